@@ -1,0 +1,2 @@
+-- Declarations: parameters, variables and return values.
+classDeclaration = {}

@@ -1,0 +1,2 @@
+-- Functions: wrappers, overload chain and registration.
+classFunction = {}

@@ -1,0 +1,2 @@
+-- Variables: get and set functions and their registration.
+classVariable = {}
