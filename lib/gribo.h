@@ -1,0 +1,94 @@
+/*
+** gribo.h -- public interface of the gribo runtime library.
+** Every generated binding includes this header and nothing else: it makes
+** the Lua 4.0 C API, NULL, malloc and free visible and declares the
+** functions that bindings and applications call.
+*/
+#ifndef GRIBO_H
+#define GRIBO_H
+
+#include <stddef.h>
+#include <stdlib.h>
+
+/* A user's own Lua 4.0 headers carry no C++ guards. */
+#ifdef __cplusplus
+extern "C" {
+#endif
+#include "lua.h"
+#ifdef __cplusplus
+}
+#endif
+
+/* Any Lua value, passed by its stack position (0: no value). */
+typedef int LUA_VALUE;
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Opening, type registry and type tests */
+int gribo_open (lua_State* L);
+void gribo_usertype (lua_State* L, const char* type);
+int gribo_tag (lua_State* L, const char* type);
+const char* gribo_type (lua_State* L, int lo);
+int gribo_istype (lua_State* L, int narg, int tag, int def);
+int gribo_arrayistype (lua_State* L, int narg, int tag, int dim, int def);
+int gribo_isnoobj (lua_State* L, int narg);
+
+/* Error reporting: raises a Lua error, never returns */
+void gribo_error (lua_State* L, const char* msg);
+
+/* Reading arguments */
+double gribo_getnumber (lua_State* L, int narg, double def);
+const char* gribo_getstring (lua_State* L, int narg, const char* def);
+void* gribo_getuserdata (lua_State* L, int narg, void* def);
+void* gribo_getusertype (lua_State* L, int narg, void* def);
+int gribo_getvalue (lua_State* L, int narg, int def);
+int gribo_getbool (lua_State* L, int narg, int def);
+
+/* Reading elements of a table argument (lo: absolute position) */
+double gribo_getfieldnumber (lua_State* L, int lo, int index, double def);
+const char* gribo_getfieldstring (lua_State* L, int lo, int index, const char* def);
+void* gribo_getfielduserdata (lua_State* L, int lo, int index, void* def);
+void* gribo_getfieldusertype (lua_State* L, int lo, int index, void* def);
+int gribo_getfieldvalue (lua_State* L, int lo, int index, int def);
+int gribo_getfieldbool (lua_State* L, int lo, int index, int def);
+
+/* Pushing results */
+void gribo_pushnumber (lua_State* L, double value);
+void gribo_pushstring (lua_State* L, const char* value);
+void gribo_pushuserdata (lua_State* L, void* value);
+void gribo_pushusertype (lua_State* L, void* value, int tag);
+void gribo_pushvalue (lua_State* L, int lo);
+void gribo_pushbool (lua_State* L, int value);
+
+/* Writing elements of a table argument (lo: absolute position) */
+void gribo_pushfieldnumber (lua_State* L, int lo, int index, double v);
+void gribo_pushfieldstring (lua_State* L, int lo, int index, const char* v);
+void gribo_pushfielduserdata (lua_State* L, int lo, int index, void* v);
+void gribo_pushfieldusertype (lua_State* L, int lo, int index, void* v, int tag);
+void gribo_pushfieldvalue (lua_State* L, int lo, int index, int v);
+void gribo_pushfieldbool (lua_State* L, int lo, int index, int v);
+
+/* Registration (parent NULL: the table of globals; set NULL: read-only) */
+void gribo_function (lua_State* L, const char* parent, const char* name, lua_CFunction func);
+void gribo_constant (lua_State* L, const char* parent, const char* name, double value);
+void gribo_globalvar (lua_State* L, const char* name, lua_CFunction get, lua_CFunction set);
+void gribo_tablevar (lua_State* L, const char* parent, const char* name, lua_CFunction get, lua_CFunction set);
+void gribo_globalarray (lua_State* L, const char* name, lua_CFunction get, lua_CFunction set);
+void gribo_tablearray (lua_State* L, const char* parent, const char* name, lua_CFunction get, lua_CFunction set);
+void gribo_module (lua_State* L, const char* name);
+void gribo_cclass (lua_State* L, const char* name, const char* base);
+
+/* Objects owned by Lua */
+void* gribo_copy (lua_State* L, void* value, size_t size);
+void* gribo_doclone (lua_State* L, void* value, int tag);
+
+/* Importing the names of a module as globals */
+void gribo_using (lua_State* L, int lo);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

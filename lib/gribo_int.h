@@ -1,0 +1,79 @@
+/*
+** gribo_int.h -- functions shared between the modules of the runtime
+** library (prefix griboI_), not part of the public interface.
+*/
+#ifndef GRIBO_INT_H
+#define GRIBO_INT_H
+
+#include "gribo.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Size of every static text buffer of the library. */
+#define GRIBO_BUFSIZE 8192
+
+/* Registry keys */
+#define GRIBO_REG_OPEN        "GRIBO"
+#define GRIBO_REG_ITYPE       "gribo_tbl_itype"
+#define GRIBO_REG_ITAG        "gribo_tbl_itag"
+#define GRIBO_REG_CONST       "gribo_tbl_const"
+#define GRIBO_REG_HIERARCHY   "gribo_tbl_hierarchy"
+#define GRIBO_REG_FOREACH     "gribo_orig_foreach"
+#define GRIBO_REG_ERR_NARG    "gribo_err_narg"
+#define GRIBO_REG_ERR_PROV    "gribo_err_provided"
+#define GRIBO_REG_ERR_EXP     "gribo_err_expected"
+#define GRIBO_REG_CLASS       "gribo_tbl_class"
+#define GRIBO_REG_CLONE       "gribo_tbl_clone"
+#define GRIBO_REG_MATE        "gribo_tbl_mate"
+#define GRIBO_TAG_GLOBAL      "gribo_tag_global"
+#define GRIBO_TAG_MODULE      "gribo_tag_module"
+#define GRIBO_TAG_CLASS       "gribo_tag_class"
+#define GRIBO_TAG_INSTANCE    "gribo_tag_instance"
+#define GRIBO_TAG_LINSTANCE   "gribo_tag_linstance"
+#define GRIBO_TAG_INDIRECT    "gribo_tag_indirect"
+
+/* Registry access (gribo_lb) */
+void griboI_setregistry (lua_State* L, const char* key);
+void griboI_getregistry (lua_State* L, const char* key);
+
+/* Type registry (gribo_tt) */
+void griboI_tt_init (lua_State* L);
+void griboI_tt_register (lua_State* L, int tag, const char* name);
+int griboI_tt_gettag (lua_State* L, const char* name);
+const char* griboI_tt_getobjtype (lua_State* L, int lo);
+void griboI_tt_class (lua_State* L, int lo, const char* name, const char* base);
+void griboI_tt_sethierarchy (lua_State* L, int tag, int btag);
+const char* griboI_tt_concat (const char* s1, const char* s2);
+int griboI_tt_isusertype (lua_State* L, int lo);
+
+/* Error recording (gribo_eh) */
+void griboI_eh_set (lua_State* L, int narg, const char* provided, const char* expected);
+
+/* Tags and tag methods (gribo_tm) */
+void griboI_tm_init (lua_State* L);
+void griboI_tm_global (lua_State* L, int lo);
+void griboI_tm_module (lua_State* L, int lo);
+void griboI_tm_setclass (lua_State* L, int lo);
+void griboI_tm_class (lua_State* L, int lo, const char* name);
+void griboI_tm_instance (lua_State* L, int tag, int lo);
+int griboI_gettag (lua_State* L, const char* key);
+void griboI_tm_using (lua_State* L, int lo);
+
+/* Accessors installed by the registration (gribo_rg) */
+int griboI_get_array (lua_State* L);
+int griboI_const_global_array (lua_State* L);
+int griboI_const_array (lua_State* L);
+
+/* A stack position that stays valid while values are pushed. */
+static inline int griboI_absindex (lua_State* L, int lo)
+{
+  return lo < 0 ? lua_gettop(L) + lo + 1 : lo;
+}
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

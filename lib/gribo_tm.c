@@ -1,0 +1,274 @@
+/*
+** gribo_tm.c -- the library's generic tags and their tag methods: bound
+** global variables, modules, and the import tables made by using.
+** Handlers read the library's own fields raw, so that they never re-enter
+** the events they serve, and call accessors through protected calls.
+*/
+#include <string.h>
+
+#include "gribo_int.h"
+
+static void newtable (lua_State* L, const char* key)
+{
+  lua_newtable(L);
+  griboI_setregistry(L, key);
+}
+
+static void newtag (lua_State* L, const char* key)
+{
+  lua_pushnumber(L, lua_newtag(L));
+  griboI_setregistry(L, key);
+}
+
+int griboI_gettag (lua_State* L, const char* key)
+{
+  int tag;
+  griboI_getregistry(L, key);
+  tag = (int) lua_tonumber(L, -1);
+  lua_pop(L, 1);
+  return tag;
+}
+
+static void settag (lua_State* L, int lo, const char* key)
+{
+  int tag = griboI_gettag(L, key);
+  lua_pushvalue(L, lo);
+  lua_settag(L, tag);
+  lua_pop(L, 1);
+}
+
+void griboI_tm_global (lua_State* L, int lo)
+{
+  settag(L, lo, GRIBO_TAG_GLOBAL);
+}
+
+void griboI_tm_module (lua_State* L, int lo)
+{
+  settag(L, lo, GRIBO_TAG_MODULE);
+}
+
+void griboI_tm_setclass (lua_State* L, int lo)
+{
+  settag(L, lo, GRIBO_TAG_CLASS);
+}
+
+/* Pushes the raw field key of the table at lo. */
+static void rawfield (lua_State* L, int lo, const char* key)
+{
+  lua_pushstring(L, key);
+  lua_rawget(L, lo);
+}
+
+/* Calls the function on top with the n values below it, asking for one
+   result. A failed call has been reported through _ERRORMESSAGE and leaves
+   nothing, so nil stands for its result. */
+static void call1 (lua_State* L, int n)
+{
+  if (lua_call(L, n, 1) != 0)
+    lua_pushnil(L);
+}
+
+/* Bound global variables: (name, accessor table [, new value]) */
+
+static int global_getglobal (lua_State* L)
+{
+  rawfield(L, 2, ".get");
+  call1(L, 0);
+  return 1;
+}
+
+static int global_setglobal (lua_State* L)
+{
+  rawfield(L, 2, ".set");
+  if (lua_isnil(L, -1))
+    lua_error(L, "value of const variable cannot be changed");
+  lua_pushvalue(L, 3);
+  lua_call(L, 1, 0);
+  return 0;
+}
+
+/* Modules: (module, key [, value]) */
+
+static int module_index (lua_State* L)
+{
+  rawfield(L, 1, ".get");
+  if (!lua_istable(L, -1))
+  {
+    lua_pushnil(L);
+    return 1;
+  }
+  lua_pushvalue(L, 2);
+  lua_rawget(L, -2);
+  if (lua_isnil(L, -1))
+    return 1;
+  call1(L, 0);
+  return 1;
+}
+
+static int module_settable (lua_State* L)
+{
+  rawfield(L, 1, ".set");
+  if (lua_istable(L, -1))
+  {
+    lua_pushvalue(L, 2);
+    lua_rawget(L, -2);
+    if (!lua_isnil(L, -1))
+    {
+      lua_pushvalue(L, 3);
+      lua_call(L, 1, 0);
+      return 0;
+    }
+  }
+  lua_pushvalue(L, 2);
+  lua_pushvalue(L, 3);
+  lua_rawset(L, 1);
+  return 0;
+}
+
+/* Import tables: (name, import table [, new value]) */
+
+static int indirect_getglobal (lua_State* L)
+{
+  rawfield(L, 2, ".module");
+  lua_pushvalue(L, 1);
+  lua_gettable(L, -2);
+  return 1;
+}
+
+static int indirect_setglobal (lua_State* L)
+{
+  rawfield(L, 2, ".module");
+  lua_pushvalue(L, 1);
+  lua_pushvalue(L, 3);
+  lua_settable(L, -3);
+  return 0;
+}
+
+static void setmethod (lua_State* L, const char* tagkey, const char* event, lua_CFunction f)
+{
+  lua_pushcfunction(L, f);
+  lua_settagmethod(L, griboI_gettag(L, tagkey), event);
+}
+
+static void setmethods (lua_State* L)
+{
+  setmethod(L, GRIBO_TAG_GLOBAL, "getglobal", global_getglobal);
+  setmethod(L, GRIBO_TAG_GLOBAL, "setglobal", global_setglobal);
+  setmethod(L, GRIBO_TAG_MODULE, "index", module_index);
+  setmethod(L, GRIBO_TAG_MODULE, "settable", module_settable);
+  setmethod(L, GRIBO_TAG_INDIRECT, "getglobal", indirect_getglobal);
+  setmethod(L, GRIBO_TAG_INDIRECT, "setglobal", indirect_setglobal);
+}
+
+void griboI_tm_init (lua_State* L)
+{
+  newtable(L, GRIBO_REG_CLASS);
+  newtable(L, GRIBO_REG_CLONE);
+  newtable(L, GRIBO_REG_MATE);
+  newtag(L, GRIBO_TAG_GLOBAL);
+  newtag(L, GRIBO_TAG_MODULE);
+  newtag(L, GRIBO_TAG_CLASS);
+  newtag(L, GRIBO_TAG_INSTANCE);
+  newtag(L, GRIBO_TAG_LINSTANCE);
+  newtag(L, GRIBO_TAG_INDIRECT);
+  griboI_tt_register(L, griboI_gettag(L, GRIBO_TAG_GLOBAL), "generic variable");
+  griboI_tt_register(L, griboI_gettag(L, GRIBO_TAG_MODULE), "generic module");
+  griboI_tt_register(L, griboI_gettag(L, GRIBO_TAG_CLASS), "generic class");
+  griboI_tt_register(L, griboI_gettag(L, GRIBO_TAG_INDIRECT), "generic indirect");
+  griboI_tt_register(L, griboI_gettag(L, GRIBO_TAG_INSTANCE), "generic instance");
+  griboI_tt_register(L, griboI_gettag(L, GRIBO_TAG_LINSTANCE), "generic lua instance");
+  griboI_tt_sethierarchy(L, griboI_gettag(L, GRIBO_TAG_MODULE), LUA_TTABLE);
+  griboI_tt_sethierarchy(L, griboI_gettag(L, GRIBO_TAG_CLASS), LUA_TTABLE);
+  setmethods(L);
+}
+
+/* Class tables and object tags */
+
+void griboI_tm_class (lua_State* L, int lo, const char* name)
+{
+  int classtag = griboI_gettag(L, GRIBO_TAG_CLASS);
+  int tag = lua_newtag(L);
+  lua_copytagmethods(L, tag, classtag);
+  griboI_tt_register(L, tag, griboI_tt_concat("class ", name));
+  griboI_tt_sethierarchy(L, tag, classtag);
+  lua_pushvalue(L, lo);
+  lua_settag(L, tag);
+  lua_pop(L, 1);
+}
+
+void griboI_tm_instance (lua_State* L, int tag, int lo)
+{
+  lo = griboI_absindex(L, lo);
+  griboI_getregistry(L, GRIBO_REG_CLASS);
+  lua_pushnumber(L, tag);
+  lua_pushvalue(L, lo);
+  lua_settable(L, -3);
+  lua_pop(L, 1);
+  lua_copytagmethods(L, tag, griboI_gettag(L, GRIBO_TAG_INSTANCE));
+}
+
+/* using: every key of the imported table that does not begin with '.',
+   and every name of its ".get" table, becomes a global holding the import
+   table, stored raw so that no handler of the old value runs. */
+
+static int map (lua_State* L)
+{
+  int imp = lua_gettop(L);   /* the upvalue follows the arguments */
+  if (lua_type(L, 1) == LUA_TSTRING && lua_tostring(L, 1)[0] == '.')
+    return 0;
+  lua_getglobals(L);
+  lua_pushvalue(L, 1);
+  lua_pushvalue(L, imp);
+  lua_rawset(L, -3);
+  return 0;
+}
+
+static void foreach_map (lua_State* L, int imp)
+{
+  lua_getglobal(L, "foreach");
+  lua_insert(L, -2);
+  lua_pushvalue(L, imp);
+  lua_pushcclosure(L, map, 1);
+  lua_call(L, 2, 0);
+}
+
+void griboI_tm_using (lua_State* L, int lo)
+{
+  int imp;
+  lo = griboI_absindex(L, lo);
+  lua_newtable(L);
+  imp = lua_gettop(L);
+  settag(L, imp, GRIBO_TAG_INDIRECT);
+  lua_pushstring(L, ".module");
+  lua_pushvalue(L, lo);
+  lua_rawset(L, imp);
+  lua_pushvalue(L, lo);
+  foreach_map(L, imp);
+  lua_pushvalue(L, lo);
+  lua_pushstring(L, ".get");
+  lua_gettable(L, -2);
+  lua_remove(L, -2);
+  foreach_map(L, imp);
+  lua_pop(L, 1);
+}
+
+/* Objects owned by Lua */
+
+void* gribo_copy (lua_State* L, void* value, size_t size)
+{
+  void* copy = malloc(size);
+  if (copy == NULL)
+    gribo_error(L, "insuficient memory");
+  memcpy(copy, value, size);
+  return copy;
+}
+
+void* gribo_doclone (lua_State* L, void* value, int tag)
+{
+  griboI_getregistry(L, GRIBO_REG_CLONE);
+  lua_pushusertag(L, value, LUA_TUSERDATA);
+  lua_pushnumber(L, tag);
+  lua_settable(L, -3);
+  lua_pop(L, 1);
+  return value;
+}
