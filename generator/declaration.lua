@@ -1,2 +1,354 @@
--- Declarations: parameters, variables and return values.
-classDeclaration = {}
+-- Declarations: one C declarator (variable, array, parameter or function
+-- head) split into named parts, and the pieces of C that wrappers use.
+
+classDeclaration = {
+ _base = classFeature,
+ mod = "",
+ type = "",
+ ptr = "",
+ name = "",
+ dim = "",
+ ret = "",
+ def = "",
+}
+settag(classDeclaration, gribo_tag)
+
+-- Type word and modifiers of a piece of declarator: the last word is the
+-- type, the words before it are the modifiers.
+function classDeclaration.typemod (piece)
+ local w = split(piece, "%s+")
+ return w[w.n], concat(w, 1, w.n - 1)
+end
+
+-- Builds a declaration of kind "var" or "func" from its text.
+function Declaration (s, kind)
+ s = gsub(s, "%s*=%s*", "=")
+ if kind == "var" and (s == "" or s == "void") then
+  return _Declaration{type = "void", kind = kind}
+ end
+ local typemod = classDeclaration.typemod
+ local t = split(s, "%*%s*&")
+ if t.n == 2 then
+  if kind == "func" then error("#invalid function return type: " .. s) end
+  local type, mod = typemod(t[1])
+  return _Declaration{type = type, mod = mod, name = t[2], ptr = "*", ret = "&", kind = kind}
+ end
+ t = split(s, "%*%s*%*")
+ if t.n == 2 then
+  if kind == "func" then error("#invalid function return type: " .. s) end
+  local type, mod = typemod(t[1])
+  return _Declaration{type = type, mod = mod, name = t[2], ptr = "*", ret = "*", kind = kind}
+ end
+ t = split(s, "&")
+ if t.n == 2 then
+  local type, mod = typemod(t[1])
+  return _Declaration{type = type, mod = mod, name = t[2], ptr = "&", kind = kind}
+ end
+ -- stars inside brackets belong to a dimension, not to a pointer
+ local hidden = gsub(s, "%b[]", function (b) local h = gsub(b, "%*", "\1") return h end)
+ t = split(hidden, "%*")
+ if t.n == 2 then
+  local type, mod = typemod(gsub(t[1], "\1", "*"))
+  local name = gsub(t[2], "\1", "*")
+  return _Declaration{type = type, mod = mod, name = name, ptr = "*", kind = kind}
+ end
+ local w = split(s, "%s+")
+ local name = ""
+ if kind == "var" then
+  if not istype(w[w.n]) then
+   name = w[w.n]
+   w[w.n] = nil
+   w.n = w.n - 1
+  end
+  return _Declaration{type = w[w.n], mod = concat(w, 1, w.n - 1), name = name, kind = kind}
+ end
+ if w.n >= 2 then
+  return _Declaration{type = w[w.n - 1], mod = concat(w, 1, w.n - 2), name = w[w.n], kind = kind}
+ end
+ return _Declaration{name = w[w.n], kind = kind}
+end
+
+-- Completes a table of declaration fields.
+function _Declaration (t)
+ if t.name and t.name ~= "" then
+  local n = split(t.name, "@")
+  t.name = n[1]
+  t.lname = gsub(n[2] or n[1], "%[.-%]", "")
+ end
+ t._base = classDeclaration
+ settag(t, gribo_tag)
+ t:checkname()
+ t:checktype()
+ return t
+end
+
+function create_varname ()
+ if not _varnumber then _varnumber = 0 end
+ _varnumber = _varnumber + 1
+ return "gribo_var_" .. _varnumber
+end
+
+-- Fixes the name: a name split from its brackets, the default value, the
+-- dimension and the invented name of an unnamed parameter.
+function classDeclaration:checkname ()
+ if strsub(self.name, 1, 1) == "[" and not istype(self.type) then
+  local renamed = self.lname ~= gsub(self.name, "%[.-%]", "")
+  self.name = self.type .. self.name
+  self.type, self.mod = classDeclaration.typemod(self.mod)
+  if not renamed then self.lname = gsub(self.name, "%[.-%]", "") end
+ end
+ local d = split(self.name, "=")
+ if d.n == 2 then
+  self.name = d[1]
+  self.def = d[2]
+ end
+ local b, e, dim = strfind(self.name, "%[(.-)%]")
+ if b then
+  self.name = strsub(self.name, 1, b - 1)
+  self.dim = dim
+ end
+ if self.type ~= "" and self.type ~= "void" and self.name == "" then
+  self.name = create_varname()
+ elseif self.kind == "var" then
+  if self.type == "" and self.name ~= "" then
+   self.type = self.name
+   self.name = create_varname()
+  elseif istype(self.name) then
+   if self.type == "" then self.type = self.name else self.type = self.type .. " " .. self.name end
+   self.name = create_varname()
+  end
+ end
+end
+
+-- Pointers to basic types become returned values; user types are
+-- registered; the rewritten pointer words get their C spelling back.
+function classDeclaration:checktype ()
+ local kind = isbasic(self.type)
+ if kind and self.ptr ~= "" then
+  self.ret = self.ptr
+  self.ptr = ""
+ end
+ if self.dim ~= "" and self.ret ~= "" then
+  error("#invalid parameter: cannot return an array of values")
+ end
+ if self.dim ~= "" and kind == "value" then
+  error("#invalid array: LUA_VALUE has no meaning outside a call: " .. self.name)
+ end
+ if self.type ~= "" then regtype(self.type) end
+ if self.type == "_userdata" then self.type = "void*"
+ elseif self.type == "_cstring" then self.type = "char*" end
+end
+
+function classDeclaration:decltag ()
+ local _, tag = tagvar(self.type, strfind(self.mod, "const"))
+ self.tag = tag
+end
+
+-- Helpers of the emitters.
+
+-- Modifiers followed by one blank, or nothing.
+function classDeclaration.modtext (mod)
+ if mod == "" then return "" end
+ return mod .. " "
+end
+
+-- Modifiers of the local of an array: an array of const elements is
+-- filled element by element, so its local drops the const.
+function classDeclaration:localmod ()
+ if self:isconstarray() then
+  local w = split(self.mod, "%s+")
+  local kept = {n = 0}
+  local i = 1
+  while i <= w.n do
+   if w[i] ~= "const" then tinsert(kept, w[i]) end
+   i = i + 1
+  end
+  return classDeclaration.modtext(concat(kept, 1, kept.n))
+ end
+ return classDeclaration.modtext(self.mod)
+end
+
+function classDeclaration:isconstarray ()
+ return self.dim ~= "" and self.ptr == "" and strfind(" " .. self.mod .. " ", "%sconst%s")
+end
+
+function classDeclaration:isvardim ()
+ return self.dim ~= "" and not tonumber(self.dim)
+end
+
+-- The default value as written, or 0.
+function classDeclaration:defvalue ()
+ if self.def == "" then return "0" end
+ return self.def
+end
+
+function classDeclaration:defflag ()
+ if self.def == "" then return 0 end
+ return 1
+end
+
+-- True for a user type held by value or by reference: a nil there would
+-- leave nothing to read or to refer to.
+function classDeclaration:needsobject ()
+ return not isbasic(self.type) and self.ptr ~= "*"
+end
+
+-- Kind and C conversion type of a basic type (a stack position for
+-- LUA_VALUE), or nil for a user type.
+function basicctype (type)
+ local t, ctype = isbasic(type)
+ if t == "value" then ctype = "int" end
+ return t, ctype
+end
+
+-- The test of the argument at narg.
+function classDeclaration:outchecktype (narg)
+ if self.dim ~= "" then
+  return "gribo_istype(gribo_S," .. narg .. ",LUA_TTABLE,0)"
+ end
+ local test = "gribo_istype"
+ if self:needsobject() then test = "gribo_isobject" end
+ return test .. "(gribo_S," .. narg .. "," .. self.tag .. "," .. self:defflag() .. ")"
+end
+
+-- The local that receives the argument at narg.
+function classDeclaration:declare (narg)
+ local mod = self:localmod()
+ local type = self.type
+ local star = ""
+ if self.ptr ~= "" then star = "*" end
+ local def = self:defvalue()
+ if self.dim ~= "" then
+  if self:isvardim() then
+   local et = mod .. type .. star
+   output(" ", et .. "* " .. self.name .. " = (" .. et .. "*) malloc(" .. self.dim .. "*sizeof(" .. type .. star .. "));")
+  else
+   output(" ", mod .. type .. star, self.name .. "[" .. self.dim .. "];")
+  end
+  return
+ end
+ local t = isbasic(type)
+ local get = "(gribo_S," .. narg .. "," .. def .. "));"
+ if t then
+  output(" ", mod .. type .. " " .. self.name .. " = ((" .. mod .. type .. ") ", "gribo_get" .. t .. get)
+ elseif self.ptr == "" then
+  output(" ", mod .. type .. " " .. self.name .. " = *((" .. mod .. type .. "*) ", "gribo_getusertype" .. get)
+ else
+  output(" ", mod .. type .. "* " .. self.name .. " = ((" .. mod .. type .. "*) ", "gribo_getusertype" .. get)
+ end
+end
+
+-- Releases of the variable-dimension arrays of a parameter list, as one text.
+function classDeclaration.freetext (args)
+ local text = ""
+ local i = 1
+ while i <= args.n do
+  if args[i]:isvardim() then text = text .. " free(" .. args[i].name .. ");" end
+  i = i + 1
+ end
+ return text
+end
+
+-- Element test and copy of the table at narg into the local array; on a
+-- failed test, onfail (the releases of the caller's arrays) runs before
+-- the jump to the wrapper's failure label.
+function classDeclaration:getarray (narg, onfail)
+ if self.dim == "" then return end
+ local mod = self:localmod()
+ local type = self.type
+ local test = "gribo_arrayistype"
+ if not isbasic(type) and self.ptr == "" then test = "gribo_arrayisobject" end
+ output(" {")
+ output(" if (!" .. test .. "(gribo_S," .. narg .. "," .. self.tag .. "," .. self.dim .. "," .. self:defflag() .. "))")
+ if onfail and onfail ~= "" then
+  output(" {" .. onfail .. " goto gribo_lerror; }")
+ else
+  output(" goto gribo_lerror;")
+ end
+ output(" else\n")
+ output(" {")
+ output(" int i;")
+ output(" for(i=0; i<" .. self.dim .. ";i++)")
+ local field = "(gribo_S," .. narg .. ",i+1," .. self:defvalue() .. "));"
+ local t = isbasic(type)
+ if t then
+  output(" ", self.name .. "[i] = ((" .. mod .. type .. ") ", "gribo_getfield" .. t .. field)
+ elseif self.ptr == "" then
+  output(" ", self.name .. "[i] = *((" .. mod .. type .. "*) ", "gribo_getfieldusertype" .. field)
+ else
+  output(" ", self.name .. "[i] = ((" .. mod .. type .. "*) ", "gribo_getfieldusertype" .. field)
+ end
+ output(" }")
+ output(" }")
+end
+
+-- A heap copy of value, owned by Lua, handed to the push text push (which
+-- receives the owned pointer and the tag).
+function outclone (type, value, addr, push, tag)
+ output(" {")
+ output("#ifdef __cplusplus\n")
+ output(" void* griboI_clone = new " .. type .. "(" .. value .. ");")
+ output("#else\n")
+ output(" void* griboI_clone = gribo_copy(gribo_S,(void*)" .. addr .. ",sizeof(" .. type .. "));")
+ output("#endif\n")
+ output(" " .. push .. "gribo_doclone(gribo_S,griboI_clone," .. tag .. ")," .. tag .. ");")
+ output(" }")
+end
+
+-- Writes the local array back into the table at narg; arrays of const
+-- elements were not changed by the call and are left alone.
+function classDeclaration:setarray (narg)
+ if self.dim == "" or self:isconstarray() then return end
+ local name = self.name
+ output(" {")
+ output(" int i;")
+ output(" for(i=0; i<" .. self.dim .. ";i++)")
+ local t, ctype = basicctype(self.type)
+ if t then
+  output(" gribo_pushfield" .. t .. "(gribo_S," .. narg .. ",i+1,(" .. ctype .. ") " .. name .. "[i]);")
+ elseif self.ptr ~= "" then
+  output(" gribo_pushfieldusertype(gribo_S," .. narg .. ",i+1,(void*) " .. name .. "[i]," .. self.tag .. ");")
+ else
+  outclone(self.type, name .. "[i]", "& " .. name .. "[i]",
+   "gribo_pushfieldusertype(gribo_S," .. narg .. ",i+1,", self.tag)
+ end
+ output(" }")
+end
+
+function classDeclaration:freearray ()
+ if self:isvardim() then output(" free(" .. self.name .. ");") end
+end
+
+-- The argument as the C call takes it.
+function classDeclaration:passpar ()
+ if self.ptr == "&" then output("*" .. self.name)
+ elseif self.ret == "*" then output("&" .. self.name)
+ else output(self.name) end
+end
+
+-- Pushes a returned value; 1 if it wrote a push, else 0.
+function classDeclaration:retvalue ()
+ if self.ret == "" then return 0 end
+ local t, ctype = basicctype(self.type)
+ if t then
+  output(" gribo_push" .. t .. "(gribo_S,(" .. ctype .. ")" .. self.name .. ");")
+ else
+  output(" gribo_pushusertype(gribo_S,(void*)" .. self.name .. "," .. self.tag .. ");")
+ end
+ return 1
+end
+
+-- Prints the named fields in the dump form shared by simple features.
+function classDeclaration:printfields (ident, close, kind, fields)
+ print(ident .. kind .. "{")
+ local i = 1
+ while i <= fields.n do
+  print(ident .. " " .. fields[i] .. " = '" .. self[fields[i]] .. "',")
+  i = i + 1
+ end
+ print(ident .. "}" .. close)
+end
+
+function classDeclaration:print (ident, close)
+ self:printfields(ident, close, "Declaration", {"mod", "type", "ptr", "name", "dim", "def", "ret"; n = 7})
+end

@@ -1,2 +1,266 @@
--- Functions: wrappers, overload chain and registration.
-classFunction = {}
+-- Functions and methods: the wrapper through which Lua calls one C
+-- function, method, constructor or destructor, and its overload chain.
+
+classFunction = {
+ _base = classFeature,
+ mod = "",
+ type = "",
+ ptr = "",
+ name = "",
+ const = "",
+ args = {n = 0},
+}
+settag(classFunction, gribo_tag)
+
+-- True when the modifiers begin with the word static.
+function isstatic (mod)
+ return strfind(mod, "^static$") or strfind(mod, "^static%s")
+end
+
+-- d: head text; a: parameter list with its parentheses; c: const mark.
+function Function (d, a, c)
+ local l = split(strsub(a, 2, -2), ",")
+ local args = {n = 0}
+ local i = 1
+ while i <= l.n do
+  tinsert(args, Declaration(l[i], "var"))
+  i = i + 1
+ end
+ local f = Declaration(d, "func")
+ f.args = args
+ f.const = c
+ return _Function(f)
+end
+
+function _Function (t)
+ t._base = classFunction
+ settag(t, gribo_tag)
+ if t.const ~= "const" and t.const ~= "" then
+  error("#invalid 'const' specification")
+ end
+ append(t)
+ local class = t:inclass()
+ if class then
+  if t.name == class then
+   t.name = "new"
+   t.lname = "new"
+   t.type = class
+   t.ptr = "*"
+  elseif t.name == "~" .. class then
+   t.name = "delete"
+   t.lname = "delete"
+  end
+ end
+ t.cname = t:cfuncname("griboI") .. t:overload()
+ return t
+end
+
+function classFunction:overload ()
+ return self.parent:overload(self.lname or self.name)
+end
+
+function classFunction:decltag ()
+ classDeclaration.decltag(self)
+ local i = 1
+ while i <= self.args.n do
+  self.args[i]:decltag()
+  i = i + 1
+ end
+end
+
+-- True for an empty parameter list or (void).
+function classFunction:voidlist ()
+ return self.args.n == 1 and self.args[1].type == "void"
+end
+
+-- The parameters as the wrapper walks them: the list is empty for (void).
+function classFunction:params ()
+ if self:voidlist() then return {n = 0} end
+ return self.args
+end
+
+function classFunction:hasresult ()
+ return self.type ~= "" and self.type ~= "void"
+end
+
+-- The call with its result line; the parameters write themselves.
+function classFunction:outcall (callee, params)
+ if self:hasresult() then
+  local rtype = classDeclaration.modtext(self.mod) .. self.type .. self.ptr
+  if self.ret == "*" then rtype = rtype .. "*" end
+  output(" ", rtype .. " griboI_ret = (" .. rtype .. ") ", callee .. "(")
+ else
+  output(" ", callee .. "(")
+ end
+ local i = 1
+ while i <= params.n do
+  if i > 1 then output(",") end
+  params[i]:passpar()
+  i = i + 1
+ end
+ output(");")
+end
+
+-- Pushes the result of the call.
+function classFunction:outresult ()
+ local t, ctype = basicctype(self.type)
+ if t then
+  if self.ret == "*" then
+   output(" if (griboI_ret) gribo_push" .. t .. "(gribo_S,(" .. ctype .. ")*griboI_ret);")
+   output(" else lua_pushnil(gribo_S);")
+  else
+   output(" gribo_push" .. t .. "(gribo_S,(" .. ctype .. ")griboI_ret);")
+  end
+ elseif self.ptr == "*" then
+  output(" gribo_pushusertype(gribo_S,(void*)griboI_ret," .. self.tag .. ");")
+ elseif self.ptr == "&" then
+  output(" gribo_pushusertype(gribo_S,(void*)&griboI_ret," .. self.tag .. ");")
+ else
+  outclone(self.type, "griboI_ret", "&griboI_ret", "gribo_pushusertype(gribo_S,", self.tag)
+ end
+end
+
+-- The wrapper.
+function classFunction:supcode ()
+ local class = self:inclass()
+ local static = isstatic(self.mod)
+ if static then self.mod = gsub(self.mod, "^static%s*", "") end
+ local withself = class and not static and self.name ~= "new"
+ local first = 1
+ if class then first = 2 end
+ local params = self:params()
+ local i, narg
+
+ if class then
+  output("/* method: " .. self.name .. " of class ", class .. " */")
+ else
+  output("/* function: " .. self.name .. " */")
+ end
+ output("static int " .. self.cname .. "(lua_State* gribo_S)")
+ output("{")
+ output(" if (\n")
+ if withself then
+  local tag = self.parent.tag
+  if self.const == "const" then tag = self.parent.ctag end
+  output(" !gribo_istype(gribo_S,1," .. tag .. ",0) ||\n")
+ end
+ i, narg = 1, first
+ while i <= params.n do
+  if isbasic(params[i].type) ~= "value" then
+   output(" !" .. params[i]:outchecktype(narg) .. " ||\n")
+  end
+  i, narg = i + 1, narg + 1
+ end
+ output(" !gribo_isnoobj(gribo_S," .. narg .. ")")
+ output(" )")
+ output(" goto gribo_lerror;")
+ output(" else\n")
+ output(" {")
+ if withself then
+  local const = ""
+  if self.const == "const" then const = "const " end
+  output(" ", const .. class .. "* self = (" .. const .. class .. "*) ", "gribo_getusertype(gribo_S,1,0);")
+ end
+ i, narg = 1, first
+ while i <= params.n do
+  params[i]:declare(narg)
+  i, narg = i + 1, narg + 1
+ end
+ if withself then
+  output(" if (!self) gribo_error(gribo_S,\"invalid 'self' in function '" .. self.name .. "'\");")
+ end
+ local frees = classDeclaration.freetext(params)
+ i, narg = 1, first
+ while i <= params.n do
+  params[i]:getarray(narg, frees)
+  i, narg = i + 1, narg + 1
+ end
+
+ local nret = 0
+ if class and self.name == "delete" then
+  output(" delete self;")
+ elseif class and self.name == "operator&[]" then
+  output(" self->operator[](" .. params[1].name .. ") = ", params[2].name .. ";")
+ else
+  local callee = self.name
+  if class and self.name == "new" then callee = "new " .. class
+  elseif class and static then callee = class .. "::" .. self.name
+  elseif class then callee = "self->" .. self.name end
+  output(" {")
+  self:outcall(callee, params)
+  if self:hasresult() then
+   self:outresult()
+   nret = 1
+  end
+  i = 1
+  while i <= params.n do
+   nret = nret + params[i]:retvalue()
+   i = i + 1
+  end
+  output(" }")
+  i, narg = 1, first
+  while i <= params.n do
+   params[i]:setarray(narg)
+   i, narg = i + 1, narg + 1
+  end
+  i = 1
+  while i <= params.n do
+   params[i]:freearray()
+   i = i + 1
+  end
+ end
+ output(" }")
+ output(" return " .. nret .. ";")
+ output("gribo_lerror:\n")
+ local n = tonumber(strsub(self.cname, -2))
+ if n and n >= 1 then
+  output(" return " .. strsub(self.cname, 1, -3) .. format("%02d", n - 1) .. "(gribo_S);")
+ else
+  output(" gribo_error(gribo_S,\"#ferror in function '" .. self.lname .. "'.\");")
+  output(" return 0;")
+ end
+ output("}")
+ output("\n")
+end
+
+function classFunction:register ()
+ local parent = self:inclass() or self:inmodule()
+ if parent then
+  output(" gribo_function(gribo_S,\"" .. parent .. "\",\"" .. self.lname .. "\"," .. self.cname .. ");")
+ else
+  output(" gribo_function(gribo_S,NULL,\"" .. self.lname .. "\"," .. self.cname .. ");")
+ end
+end
+
+function classFunction:unregister ()
+ if not self:inclass() and not self:inmodule() then
+  output(" lua_pushnil(gribo_S); lua_setglobal(gribo_S,\"" .. self.lname .. "\");")
+ end
+end
+
+-- The dump; head is the header word (an operator prints its own).
+function classFunction:print (ident, close)
+ self:printhead(ident, "Function")
+ self:printbody(ident, close)
+end
+
+function classFunction:printhead (ident, head)
+ print(ident .. head .. "{")
+end
+
+function classFunction:printbody (ident, close)
+ local fields = {"mod", "type", "ptr", "name", "const", "cname", "lname"; n = 7}
+ local i = 1
+ while i <= fields.n do
+  print(ident .. " " .. fields[i] .. " = '" .. (self[fields[i]] or "") .. "',")
+  i = i + 1
+ end
+ print(ident .. " args = {")
+ i = 1
+ while i <= self.args.n do
+  self.args[i]:print(ident .. " ", ",")
+  i = i + 1
+ end
+ print(ident .. " }")
+ print(ident .. "}" .. close)
+end

@@ -1,2 +1,113 @@
--- Variables: get and set functions and their registration.
-classVariable = {}
+-- Variables: the get and set functions through which Lua reaches one C
+-- variable, and their registration.
+
+classVariable = {
+ _base = classDeclaration,
+}
+settag(classVariable, gribo_tag)
+
+function Variable (s)
+ return _Variable(Declaration(s, "var"))
+end
+
+function _Variable (t)
+ if isbasic(t.type) == "value" then
+  error("#invalid variable: LUA_VALUE has no meaning outside a call: " .. t.name)
+ end
+ t._base = classVariable
+ append(t)
+ return t
+end
+
+-- The C expression that reaches the variable.
+function classVariable:getvalue (class, static)
+ if class and static then return class .. "::" .. self.name end
+ if class then return "self->" .. self.name end
+ return self.name
+end
+
+-- The comment line of an accessor: what is "get function" or "set function".
+function classVariable:outcomment (what, class)
+ if class then
+  output("/* " .. what .. ": " .. self.name .. " of class ", class .. " */")
+ else
+  output("/* " .. what .. ": " .. self.name .. " */")
+ end
+end
+
+-- The object of a member, taken from position 1.
+function classVariable:outself (class)
+ output(" ", class .. "* self = (" .. class .. "*) ", "gribo_getusertype(gribo_S,1,0);")
+ output(" if (!self) gribo_error(gribo_S,\"invalid 'self' in accessing variable '" .. self.name .. "'\");")
+end
+
+function classVariable:supcode ()
+ local class = self:inclass()
+ local static = isstatic(self.mod)
+ if static then self.mod = gsub(self.mod, "^static%s*", "") end
+ local member = class and not static
+ local access = self:getvalue(class, static)
+ local mod = classDeclaration.modtext(self.mod)
+ local t, ctype = isbasic(self.type)
+
+ self.cgetname = self:cfuncname("griboI_get")
+ self:outcomment("get function", class)
+ output("static int " .. self.cgetname .. "(lua_State* gribo_S)")
+ output("{")
+ if member then self:outself(class) end
+ if t then
+  output(" gribo_push" .. t .. "(gribo_S,(" .. ctype .. ")" .. access .. ");")
+ elseif self.ptr == "*" then
+  output(" gribo_pushusertype(gribo_S,(void*)" .. access .. "," .. self.tag .. ");")
+ else
+  output(" gribo_pushusertype(gribo_S,(void*)&" .. access .. "," .. self.tag .. ");")
+ end
+ output(" return 1;")
+ output("}")
+ output("\n")
+
+ if strfind(self.mod, "const") then return end
+ local narg = 1
+ if class then narg = 2 end
+ self.csetname = self:cfuncname("griboI_set")
+ self:outcomment("set function", class)
+ output("static int " .. self.csetname .. "(lua_State* gribo_S)")
+ output("{")
+ if member then self:outself(class) end
+ output(" if (!" .. self:outchecktype(narg) .. ")")
+ output(" gribo_error(gribo_S,\"#vinvalid type in variable assignment.\");")
+ local get = "(gribo_S," .. narg .. ",0));"
+ if t then
+  output(" ", access .. " = ((" .. mod .. self.type .. ") ", "gribo_get" .. t .. get)
+ elseif self.ptr == "" then
+  output(" ", access .. " = *((" .. mod .. self.type .. "*) ", "gribo_getusertype" .. get)
+ else
+  output(" ", access .. " = ((" .. mod .. self.type .. "*) ", "gribo_getusertype" .. get)
+ end
+ output(" return 0;")
+ output("}")
+ output("\n")
+end
+
+function classVariable:register ()
+ local parent = self:inclass() or self:inmodule()
+ local set = self.csetname or "NULL"
+ if parent then
+  output(" gribo_tablevar(gribo_S,\"" .. parent .. "\",\"" .. self.lname .. "\"," .. self.cgetname .. "," .. set .. ");")
+ else
+  output(" gribo_globalvar(gribo_S,\"" .. self.lname .. "\"," .. self.cgetname .. "," .. set .. ");")
+ end
+end
+
+-- A global's value is the accessor table, whose assignment event would run
+-- the set function: the name is removed with a raw write.
+function classVariable:unregister ()
+ if self:inclass() or self:inmodule() then return end
+ output(" lua_getglobals(gribo_S);")
+ output(" lua_pushstring(gribo_S,\"" .. self.lname .. "\"); lua_pushnil(gribo_S); lua_rawset(gribo_S,-3);")
+ output(" lua_pop(gribo_S,1);")
+end
+
+function classVariable:print (ident, close)
+ self:printfields(ident, close, "Variable", {"mod", "type", "ptr", "name", "def", "ret"; n = 6})
+end
