@@ -1,0 +1,612 @@
+/*
+ * strlib.cpp -- string library: substrings, case, repetition, patterns, format.
+ */
+#include <ctype.h>
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "lauxlib.h"
+#include "lualib.h"
+#include "libutil.h"
+
+/* Longest string the library builds (lengths are ints in many callers). */
+#define STR_MAXRESULT ((size_t)INT_MAX)
+
+static inline unsigned char uchar (char c) { return (unsigned char)c; }
+
+/* A relative position: negatives count from the end (-1 is the last byte). */
+static long str_posrelat (long pos, size_t len) {
+  return pos >= 0 ? pos : (long)len + pos + 1;
+}
+
+static int str_len (lua_State *L) {
+  size_t l;
+  luaL_check_lstr(L, 1, &l);
+  lua_pushnumber(L, (double)l);
+  return 1;
+}
+
+static int str_sub (lua_State *L) {
+  size_t l;
+  const char *s = luaL_check_lstr(L, 1, &l);
+  long start = str_posrelat(libU_checklong(L, 2), l);
+  long end = str_posrelat(libU_optlong(L, 3, -1), l);
+  if (start < 1) start = 1;
+  if (end > (long)l) end = (long)l;
+  if (start <= end)
+    lua_pushlstring(L, s + start - 1, (size_t)(end - start + 1));
+  else
+    lua_pushlstring(L, "", 0);
+  return 1;
+}
+
+static int str_mapcase (lua_State *L, int (*map)(int)) {
+  size_t l;
+  const char *s = luaL_check_lstr(L, 1, &l);
+  luaL_Buffer b;
+  luaL_buffinit(L, &b);
+  for (size_t i = 0; i < l; i++) luaL_putchar(&b, map(uchar(s[i])));
+  luaL_pushresult(&b);
+  return 1;
+}
+
+static int str_lower (lua_State *L) { return str_mapcase(L, tolower); }
+static int str_upper (lua_State *L) { return str_mapcase(L, toupper); }
+
+static int str_rep (lua_State *L) {
+  size_t l;
+  const char *s = luaL_check_lstr(L, 1, &l);
+  int n = libU_checkint(L, 2);
+  if (n <= 0 || l == 0) {
+    lua_pushlstring(L, "", 0);
+    return 1;
+  }
+  if (l > STR_MAXRESULT / (size_t)n) lua_error(L, "resulting string too large in `strrep'");
+  size_t total = l * (size_t)n;
+  /* a collectable scratch block, so an error while pushing leaks nothing */
+  char *block = (char *)lua_newuserdata(L, total);
+  for (size_t i = 0; i < total; i += l) memcpy(block + i, s, l);
+  lua_pushlstring(L, block, total);
+  return 1;
+}
+
+static int str_byte (lua_State *L) {
+  size_t l;
+  const char *s = luaL_check_lstr(L, 1, &l);
+  long pos = str_posrelat(libU_optlong(L, 2, 1), l);
+  luaL_arg_check(L, 0 < pos && (size_t)pos <= l, 2, "out of range");
+  lua_pushnumber(L, uchar(s[pos - 1]));
+  return 1;
+}
+
+static int str_char (lua_State *L) {
+  int n = lua_gettop(L);
+  luaL_Buffer b;
+  luaL_buffinit(L, &b);
+  for (int i = 1; i <= n; i++) {
+    int c = libU_checkint(L, i);
+    luaL_arg_check(L, uchar((char)c) == c, i, "invalid value");
+    luaL_putchar(&b, c);
+  }
+  luaL_pushresult(&b);
+  return 1;
+}
+
+/*
+ * Pattern matching. The pattern is a C string; the subject is a counted
+ * byte range. Matching backtracks by recursion over pattern items.
+ */
+
+#define MAXCAPTURES 32
+#define CAP_UNFINISHED (-1)
+#define MAXMATCHDEPTH 1000 /* recursion bound: one level per pattern item or so */
+#define PATTERN_SPECIALS "^$*+?.([%-"
+
+struct MatchState {
+  const char *src_init;
+  const char *src_end;
+  lua_State *L;
+  int level;  /* captures opened so far */
+  int depth;
+  struct {
+    const char *init;
+    long len;
+  } capture[MAXCAPTURES];
+};
+
+static const char *match (MatchState *ms, const char *s, const char *p);
+
+static const char *class_end (lua_State *L, const char *p) {
+  switch (*p++) {
+    case '%':
+      if (*p == '\0') lua_error(L, "malformed pattern (ends with `%')");
+      return p + 1;
+    case '[':
+      if (*p == '^') p++;
+      do {  /* the first character is always part of the set (`[]]') */
+        if (*p == '\0') lua_error(L, "malformed pattern (missing `]')");
+        if (*p++ == '%' && *p != '\0') p++;
+      } while (*p != ']');
+      return p + 1;
+    default:
+      return p;
+  }
+}
+
+const char *luaI_classend (lua_State *L, const char *p) { return class_end(L, p); }
+
+static int class_match (int c, int cl) {
+  int res;
+  switch (tolower(cl)) {
+    case 'a': res = isalpha(c); break;
+    case 'c': res = iscntrl(c); break;
+    case 'd': res = isdigit(c); break;
+    case 'l': res = islower(c); break;
+    case 'p': res = ispunct(c); break;
+    case 's': res = isspace(c); break;
+    case 'u': res = isupper(c); break;
+    case 'w': res = isalnum(c); break;
+    case 'x': res = isxdigit(c); break;
+    case 'z': res = (c == 0); break;
+    default: return cl == c;  /* `%y' is a literal `y' */
+  }
+  res = res != 0;
+  return isupper(cl) ? !res : res;
+}
+
+/* p is at `[', ec at the closing `]'. */
+static int set_match (int c, const char *p, const char *ec) {
+  int found = 1;
+  p++;
+  if (*p == '^') {
+    found = 0;
+    p++;
+  }
+  while (p < ec) {
+    if (*p == '%') {
+      p++;
+      if (class_match(c, uchar(*p))) return found;
+      p++;
+    } else if (p[1] == '-' && p + 2 < ec) {
+      if (uchar(p[0]) <= c && c <= uchar(p[2])) return found;
+      p += 3;
+    } else {
+      if (uchar(*p) == c) return found;
+      p++;
+    }
+  }
+  return !found;
+}
+
+/* Does byte c match the single-character class p..ep? */
+static int class_single (int c, const char *p, const char *ep) {
+  switch (*p) {
+    case '.': return 1;
+    case '%': return class_match(c, uchar(p[1]));
+    case '[': return set_match(c, p, ep - 1);
+    default: return uchar(*p) == c;
+  }
+}
+
+int luaI_singlematch (int c, const char *p, const char *ep) {
+  return class_single(c, p, ep);
+}
+
+static inline int single_match (MatchState *ms, const char *s, const char *p,
+                                const char *ep) {
+  return s < ms->src_end && class_single(uchar(*s), p, ep);
+}
+
+static const char *match_balance (MatchState *ms, const char *s, const char *p) {
+  if (p[0] == '\0' || p[1] == '\0') lua_error(ms->L, "unbalanced pattern");
+  if (s >= ms->src_end || *s != p[0]) return NULL;
+  int open = p[0], close = p[1];
+  int depth = 1;
+  while (++s < ms->src_end) {
+    if (*s == close) {
+      if (--depth == 0) return s + 1;
+    } else if (*s == open) {
+      depth++;
+    }
+  }
+  return NULL;
+}
+
+static int capture_index (MatchState *ms, int c) {
+  int l = c - '1';
+  if (l < 0 || l >= ms->level || ms->capture[l].len == CAP_UNFINISHED)
+    lua_error(ms->L, "invalid capture index");
+  return l;
+}
+
+static const char *match_backref (MatchState *ms, const char *s, int c) {
+  int l = capture_index(ms, c);
+  size_t len = (size_t)ms->capture[l].len;
+  if ((size_t)(ms->src_end - s) >= len && memcmp(ms->capture[l].init, s, len) == 0)
+    return s + len;
+  return NULL;
+}
+
+static const char *max_expand (MatchState *ms, const char *s, const char *p,
+                               const char *ep) {
+  long n = 0;
+  while (single_match(ms, s + n, p, ep)) n++;
+  for (; n >= 0; n--) {
+    const char *res = match(ms, s + n, ep + 1);
+    if (res) return res;
+  }
+  return NULL;
+}
+
+static const char *min_expand (MatchState *ms, const char *s, const char *p,
+                               const char *ep) {
+  for (;;) {
+    const char *res = match(ms, s, ep + 1);
+    if (res) return res;
+    if (!single_match(ms, s, p, ep)) return NULL;
+    s++;
+  }
+}
+
+static const char *start_capture (MatchState *ms, const char *s, const char *p) {
+  if (ms->level >= MAXCAPTURES) lua_error(ms->L, "too many captures");
+  ms->capture[ms->level].init = s;
+  ms->capture[ms->level].len = CAP_UNFINISHED;
+  ms->level++;
+  const char *res = match(ms, s, p);
+  if (!res) ms->level--;
+  return res;
+}
+
+static const char *end_capture (MatchState *ms, const char *s, const char *p) {
+  int l = ms->level - 1;
+  while (l >= 0 && ms->capture[l].len != CAP_UNFINISHED) l--;
+  if (l < 0) lua_error(ms->L, "invalid pattern capture");
+  ms->capture[l].len = s - ms->capture[l].init;
+  const char *res = match(ms, s, p);
+  if (!res) ms->capture[l].len = CAP_UNFINISHED;
+  return res;
+}
+
+static const char *match_items (MatchState *ms, const char *s, const char *p) {
+  for (;;) {
+    switch (*p) {
+      case '\0':
+        return s;
+      case '(':
+        return start_capture(ms, s, p + 1);
+      case ')':
+        return end_capture(ms, s, p + 1);
+      case '$':
+        if (p[1] == '\0') return s == ms->src_end ? s : NULL;
+        break;
+      case '%':
+        if (p[1] == 'b') {
+          s = match_balance(ms, s, p + 2);
+          if (!s) return NULL;
+          p += 4;
+          continue;
+        }
+        if (isdigit(uchar(p[1]))) {
+          s = match_backref(ms, s, uchar(p[1]));
+          if (!s) return NULL;
+          p += 2;
+          continue;
+        }
+        break;
+      default:
+        break;
+    }
+    const char *ep = class_end(ms->L, p);
+    int m = single_match(ms, s, p, ep);
+    switch (*ep) {
+      case '?': {
+        const char *res;
+        if (m && (res = match(ms, s + 1, ep + 1))) return res;
+        p = ep + 1;
+        continue;
+      }
+      case '*':
+        return max_expand(ms, s, p, ep);
+      case '+':
+        return m ? max_expand(ms, s + 1, p, ep) : NULL;
+      case '-':
+        return min_expand(ms, s, p, ep);
+      default:
+        if (!m) return NULL;
+        s++;
+        p = ep;
+        continue;
+    }
+  }
+}
+
+static const char *match (MatchState *ms, const char *s, const char *p) {
+  if (++ms->depth > MAXMATCHDEPTH) lua_error(ms->L, "pattern too complex");
+  const char *res = match_items(ms, s, p);
+  ms->depth--;
+  return res;
+}
+
+static void match_init (MatchState *ms, lua_State *L, const char *s, size_t l) {
+  ms->L = L;
+  ms->src_init = s;
+  ms->src_end = s + l;
+  ms->level = 0;
+  ms->depth = 0;
+}
+
+static void push_capture (MatchState *ms, int i) {
+  long len = ms->capture[i].len;
+  if (len == CAP_UNFINISHED) lua_error(ms->L, "unfinished capture");
+  lua_pushlstring(ms->L, ms->capture[i].init, (size_t)len);
+}
+
+static int push_captures (MatchState *ms) {
+  luaL_checkstack(ms->L, ms->level, "too many captures");
+  for (int i = 0; i < ms->level; i++) push_capture(ms, i);
+  return ms->level;
+}
+
+static const char *mem_find (const char *s, size_t ls, const char *p, size_t lp) {
+  if (lp == 0) return s;
+  if (lp > ls) return NULL;
+  const char *last = s + (ls - lp);
+  while (s <= last) {
+    const char *hit = (const char *)memchr(s, p[0], (size_t)(last - s) + 1);
+    if (!hit) return NULL;
+    if (memcmp(hit + 1, p + 1, lp - 1) == 0) return hit;
+    s = hit + 1;
+  }
+  return NULL;
+}
+
+static int str_find (lua_State *L) {
+  size_t ls, lp;
+  const char *s = luaL_check_lstr(L, 1, &ls);
+  const char *p = luaL_check_lstr(L, 2, &lp);
+  long init = str_posrelat(libU_optlong(L, 3, 1), ls) - 1;
+  luaL_arg_check(L, 0 <= init && (size_t)init <= ls, 3, "out of range");
+  if (lua_gettop(L) >= 4 || strpbrk(p, PATTERN_SPECIALS) == NULL) {
+    const char *hit = mem_find(s + init, ls - (size_t)init, p, lp);
+    if (!hit) {
+      lua_pushnil(L);
+      return 1;
+    }
+    lua_pushnumber(L, (double)(hit - s + 1));
+    lua_pushnumber(L, (double)(hit - s + (long)lp));
+    return 2;
+  }
+  MatchState ms;
+  match_init(&ms, L, s, ls);
+  int anchor = (*p == '^');
+  if (anchor) p++;
+  const char *s1 = s + init;
+  do {
+    ms.level = 0;
+    ms.depth = 0;
+    const char *e = match(&ms, s1, p);
+    if (e) {
+      lua_pushnumber(L, (double)(s1 - s + 1));
+      lua_pushnumber(L, (double)(e - s));
+      return push_captures(&ms) + 2;
+    }
+  } while (s1++ < ms.src_end && !anchor);
+  lua_pushnil(L);
+  return 1;
+}
+
+/* Appends the replacement for the match s..e (argument 3 gives it). */
+static void add_replacement (MatchState *ms, luaL_Buffer *b, const char *s,
+                             const char *e) {
+  lua_State *L = ms->L;
+  if (lua_isstring(L, 3)) {
+    size_t l;
+    const char *r = lua_tostring(L, 3);
+    l = lua_strlen(L, 3);
+    for (size_t i = 0; i < l; i++) {
+      if (r[i] != '%' || i + 1 == l) {  /* a lone `%' at the end stands for itself */
+        luaL_putchar(b, r[i]);
+        continue;
+      }
+      i++;
+      if (isdigit(uchar(r[i]))) {
+        push_capture(ms, capture_index(ms, uchar(r[i])));
+        luaL_addvalue(b);
+      } else {
+        luaL_putchar(b, r[i]);
+      }
+    }
+    return;
+  }
+  (void)s;
+  (void)e;
+  lua_pushvalue(L, 3);
+  int n = push_captures(ms);
+  lua_rawcall(L, n, 1);
+  if (lua_isstring(L, -1))
+    luaL_addvalue(b);
+  else
+    lua_pop(L, 1);
+}
+
+static int str_gsub (lua_State *L) {
+  size_t srcl;
+  const char *src = luaL_check_lstr(L, 1, &srcl);
+  const char *p = luaL_check_string(L, 2);
+  int type3 = lua_type(L, 3);
+  luaL_arg_check(L, type3 == LUA_TSTRING || type3 == LUA_TNUMBER || type3 == LUA_TFUNCTION,
+                 3, "string or function expected");
+  long max_s = libU_optlong(L, 4, (long)srcl + 1);
+  int anchor = (*p == '^');
+  if (anchor) p++;
+  MatchState ms;
+  match_init(&ms, L, src, srcl);
+  luaL_Buffer b;
+  luaL_buffinit(L, &b);
+  long n = 0;
+  while (n < max_s) {
+    ms.level = 0;
+    ms.depth = 0;
+    const char *e = match(&ms, src, p);
+    if (e) {
+      n++;
+      add_replacement(&ms, &b, src, e);
+    }
+    if (e && e > src)
+      src = e;
+    else if (src < ms.src_end)
+      luaL_putchar(&b, *src++);
+    else
+      break;
+    if (anchor) break;
+  }
+  luaL_addlstring(&b, src, (size_t)(ms.src_end - src));
+  luaL_pushresult(&b);
+  lua_pushnumber(L, (double)n);
+  return 2;
+}
+
+/*
+ * format
+ */
+
+#define FORMAT_FLAGS "-+ #0"
+#define FORMAT_MAXSPEC 18 /* characters between `%' and the conversion */
+#define FORMAT_ITEMSIZE 512 /* fits `%99.99f' of the largest double */
+
+static void add_quoted (lua_State *L, luaL_Buffer *b, int arg) {
+  size_t l;
+  const char *s = luaL_check_lstr(L, arg, &l);
+  luaL_putchar(b, '"');
+  for (size_t i = 0; i < l; i++) {
+    switch (s[i]) {
+      case '"':
+      case '\\':
+      case '\n':
+        luaL_putchar(b, '\\');
+        luaL_putchar(b, s[i]);
+        break;
+      case '\0':
+        luaL_addlstring(b, "\\000", 4);
+        break;
+      default:
+        luaL_putchar(b, s[i]);
+    }
+  }
+  luaL_putchar(b, '"');
+}
+
+/* Copies `%' plus flags, width and precision into spec; returns the conversion. */
+static const char *scan_format (lua_State *L, const char *p, char *spec) {
+  const char *start = p;
+  while (*p != '\0' && strchr(FORMAT_FLAGS, *p)) p++;
+  for (int i = 0; i < 2 && isdigit(uchar(*p)); i++) p++;
+  if (*p == '.') {
+    p++;
+    for (int i = 0; i < 2 && isdigit(uchar(*p)); i++) p++;
+  }
+  if (isdigit(uchar(*p)) || p - start > FORMAT_MAXSPEC)
+    lua_error(L, "invalid format (width or precision too long)");
+  spec[0] = '%';
+  memcpy(spec + 1, start, (size_t)(p - start));
+  spec[p - start + 1] = '\0';
+  return p;
+}
+
+/* Appends the conversion letter c to spec. */
+static void spec_finish (char *spec, char c) {
+  size_t l = strlen(spec);
+  spec[l] = c;
+  spec[l + 1] = '\0';
+}
+
+/* The unsigned conversions wrap modulo 2^32, as the x86 cast does. */
+static unsigned int to_uint (double d) {
+  if (d > -9223372036854775808.0 && d < 9223372036854775808.0)
+    return (unsigned int)(long long)d;
+  return 0;
+}
+
+static int str_format (lua_State *L) {
+  const char *fmt = luaL_check_string(L, 1);
+  int arg = 1;
+  luaL_Buffer b;
+  luaL_buffinit(L, &b);
+  while (*fmt) {
+    if (*fmt != '%') {
+      luaL_putchar(&b, *fmt++);
+      continue;
+    }
+    if (*++fmt == '%') {
+      luaL_putchar(&b, *fmt++);
+      continue;
+    }
+    if (isdigit(uchar(*fmt)) && fmt[1] == '$') {
+      arg = *fmt - '0';
+      fmt += 2;
+    }
+    arg++;
+    char spec[FORMAT_MAXSPEC + 4];
+    char item[FORMAT_ITEMSIZE];
+    int len = 0;
+    fmt = scan_format(L, fmt, spec);
+    char conv = *fmt++;
+    switch (conv) {
+      case 'c':
+      case 'd':
+      case 'i':
+        spec_finish(spec, conv);
+        len = snprintf(item, sizeof(item), spec, libU_checkint(L, arg));
+        break;
+      case 'o':
+      case 'u':
+      case 'x':
+      case 'X':
+        spec_finish(spec, conv);
+        len = snprintf(item, sizeof(item), spec, to_uint(luaL_check_number(L, arg)));
+        break;
+      case 'e':
+      case 'E':
+      case 'f':
+      case 'g':
+      case 'G':
+        spec_finish(spec, conv);
+        len = snprintf(item, sizeof(item), spec, luaL_check_number(L, arg));
+        break;
+      case 'q':
+        add_quoted(L, &b, arg);
+        continue;
+      case 's': {
+        size_t l;
+        const char *s = luaL_check_lstr(L, arg, &l);
+        if (!strchr(spec, '.') && l >= 100) {  /* long strings go in whole */
+          lua_pushvalue(L, arg);
+          luaL_addvalue(&b);
+          continue;
+        }
+        spec_finish(spec, conv);
+        len = snprintf(item, sizeof(item), spec, s);
+        break;
+      }
+      default:
+        lua_error(L, "invalid option in `format'");
+    }
+    if (len < 0) lua_error(L, "invalid format in `format'");
+    /* the length from snprintf keeps a zero byte made by `%c' */
+    luaL_addlstring(&b, item, (size_t)len < sizeof(item) ? (size_t)len : sizeof(item) - 1);
+  }
+  luaL_pushresult(&b);
+  return 1;
+}
+
+static const struct luaL_reg str_funcs[] = {
+    {"strlen", str_len},     {"strsub", str_sub},     {"strlower", str_lower},
+    {"strupper", str_upper}, {"strchar", str_char},   {"strrep", str_rep},
+    {"ascii", str_byte},     {"strbyte", str_byte},   {"format", str_format},
+    {"strfind", str_find},   {"gsub", str_gsub},
+};
+
+LUALIB_API void lua_strlibopen (lua_State *L) { luaL_openl(L, str_funcs); }
