@@ -34,6 +34,8 @@ const char* gribo_type (lua_State* L, int lo);
 int gribo_istype (lua_State* L, int narg, int tag, int def);
 int gribo_arrayistype (lua_State* L, int narg, int tag, int dim, int def);
 int gribo_isnoobj (lua_State* L, int narg);
+int gribo_isobject (lua_State* L, int narg, int tag, int def);
+int gribo_arrayisobject (lua_State* L, int narg, int tag, int dim, int def);
 
 /* Error reporting: raises a Lua error, never returns */
 void gribo_error (lua_State* L, const char* msg);

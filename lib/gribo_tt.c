@@ -227,7 +227,9 @@ int gribo_istype (lua_State* L, int narg, int tag, int def)
   return 0;
 }
 
-int gribo_arrayistype (lua_State* L, int narg, int tag, int dim, int def)
+/* The element test of both array tests; nilfails: a nil element fails
+   unless there is a default. */
+static int arraytest (lua_State* L, int narg, int tag, int dim, int def, int nilfails)
 {
   int i;
   narg = griboI_absindex(L, narg);
@@ -236,7 +238,10 @@ int gribo_arrayistype (lua_State* L, int narg, int tag, int dim, int def)
     int pass;
     lua_pushnumber(L, i);
     lua_gettable(L, narg);
-    pass = istype(L, lua_gettop(L), tag) || (def != 0 && lua_isnil(L, -1));
+    if (lua_isnil(L, -1))
+      pass = def != 0 || (!nilfails && istype(L, lua_gettop(L), tag));
+    else
+      pass = istype(L, lua_gettop(L), tag);
     if (!pass)
     {
       snprintf(array_provided, sizeof array_provided, "array of %s",
@@ -250,6 +255,31 @@ int gribo_arrayistype (lua_State* L, int narg, int tag, int dim, int def)
     lua_pop(L, 1);
   }
   return 1;
+}
+
+int gribo_arrayistype (lua_State* L, int narg, int tag, int dim, int def)
+{
+  return arraytest(L, narg, tag, dim, def, 0);
+}
+
+/* As gribo_istype, for an object passed by value or by reference: nil,
+   which converts to a null pointer, fails. */
+int gribo_isobject (lua_State* L, int narg, int tag, int def)
+{
+  if (!isabsent(L, narg) && lua_isnil(L, narg))
+  {
+    const char* expected = gettype(L, tag);
+    griboI_eh_set(L, narg, griboI_tt_getobjtype(L, narg), expected);
+    return 0;
+  }
+  return gribo_istype(L, narg, tag, def);
+}
+
+/* As gribo_arrayistype, for elements held by value: a nil element fails
+   unless the parameter has a default. */
+int gribo_arrayisobject (lua_State* L, int narg, int tag, int dim, int def)
+{
+  return arraytest(L, narg, tag, dim, def, 1);
 }
 
 int gribo_isnoobj (lua_State* L, int narg)
