@@ -1,0 +1,269 @@
+// Registration, and the tag methods of bound globals, modules and using.
+#include <string>
+#include <vector>
+
+#include "lib_fixture.h"
+
+namespace {
+
+// One bound C variable with counting accessors.
+double value = 0;
+int reads = 0, writes = 0, getter_top = -1, setter_top = -1;
+int objects[4];
+
+int get_value(lua_State* L) {
+  getter_top = lua_gettop(L);
+  reads++;
+  lua_pushnumber(L, value);
+  return 1;
+}
+int set_value(lua_State* L) {
+  setter_top = lua_gettop(L);
+  if (!gribo_istype(L, 1, LUA_TNUMBER, 0)) gribo_error(L, "#vinvalid type in variable assignment.");
+  writes++;
+  value = lua_tonumber(L, 1);
+  return 0;
+}
+int failing_get(lua_State* L) {
+  gribo_error(L, "getter failed");
+  return 0;
+}
+int twice(lua_State* L) {
+  lua_pushnumber(L, 2 * lua_tonumber(L, 1));
+  return 1;
+}
+// Element events of array proxies: (proxy, index [, value]).
+int element_get(lua_State* L) {
+  lua_pushnumber(L, lua_istable(L, 1) ? 10 * lua_tonumber(L, 2) : -1);
+  return 1;
+}
+int element_set(lua_State* L) {
+  value = lua_tonumber(L, 2) * 100 + lua_tonumber(L, 3);
+  return 0;
+}
+int using_f(lua_State* L) {
+  gribo_using(L, 1);
+  return 0;
+}
+int type_f(lua_State* L) {
+  lua_pushstring(L, gribo_type(L, 1));
+  return 1;
+}
+// object(name, i): the userdata of objects[i] with the tag of type name.
+int object_f(lua_State* L) {
+  lua_pushusertag(L, &objects[(int)lua_tonumber(L, 2)], gribo_tag(L, lua_tostring(L, 1)));
+  return 1;
+}
+
+class RegistrationTest : public LibTest {
+ protected:
+  void SetUp() override {
+    LibTest::SetUp();
+    value = 0;
+    reads = writes = 0;
+    getter_top = setter_top = -1;
+    lua_register(L, "using", using_f);
+    lua_register(L, "gtype", type_f);
+    lua_register(L, "object", object_f);
+  }
+  // Runs code that must succeed and report nothing.
+  void ok(const std::string& code) {
+    messages.clear();
+    EXPECT_EQ(0, run(code)) << code;
+    EXPECT_TRUE(messages.empty()) << code << ": " << (messages.empty() ? "" : messages[0]);
+  }
+  // Runs code and returns the messages reported; fails tells whether the
+  // chunk itself must fail.
+  std::vector<std::string> reported(const std::string& code, bool fails) {
+    messages.clear();
+    EXPECT_EQ(fails, run(code) != 0) << code;
+    return messages;
+  }
+  using Strings = std::vector<std::string>;
+};
+
+TEST_F(RegistrationTest, FunctionsAndConstants) {
+  gribo_module(L, "m");
+  gribo_function(L, nullptr, "twice", twice);
+  gribo_function(L, "m", "twice", twice);
+  gribo_constant(L, nullptr, "K", 7);
+  gribo_constant(L, "m", "K", 8);
+  ok("assert(twice(3) == 6 and m.twice(4) == 8 and K == 7 and m.K == 8)");
+  ok("assert(rawget(m, 'twice') == twice and rawget(m, 'K') == 8)");
+}
+
+TEST_F(RegistrationTest, GlobalVariable) {
+  gribo_globalvar(L, "scale", get_value, set_value);
+  value = 1.5;
+  ok("a = scale; b = scale");
+  EXPECT_EQ(2, reads) << "every read calls the getter";
+  EXPECT_EQ(0, getter_top);
+  EXPECT_EQ(1.5, number("b"));
+  ok("scale = 3");
+  EXPECT_EQ(3, value);
+  EXPECT_EQ(1, setter_top);
+  EXPECT_EQ(Strings{"invalid type in variable assignment.\n     value is 'string'; 'number' expected.\n"},
+            reported("scale = 'x'; after = scale", false));
+  EXPECT_EQ(3, number("after")) << "the script went on, the value stayed";
+  ok("t = rawget(globals(), 'scale'); assert(type(t) == 'table' and gtype(t) == 'generic variable')");
+  ok("rawset(globals(), 'scale', 5); assert(scale == 5)");
+  EXPECT_EQ(3, value);
+}
+
+TEST_F(RegistrationTest, ReadOnlyGlobalVariable) {
+  gribo_globalvar(L, "limit", get_value, nullptr);
+  value = 4;
+  EXPECT_EQ(Strings{"value of const variable cannot be changed"},
+            reported("limit = 1; reached = 1", true));
+  EXPECT_EQ(0, number("reached"));
+  ok("assert(limit == 4)");
+  EXPECT_EQ(4, value);
+}
+
+TEST_F(RegistrationTest, FailingGetterReadsNil) {
+  gribo_globalvar(L, "bad", failing_get, nullptr);
+  gribo_module(L, "m");
+  gribo_tablevar(L, "m", "bad", failing_get, nullptr);
+  EXPECT_EQ((Strings{"getter failed", "getter failed"}),
+            reported("v = bad; w = m.bad; after = 1", false));
+  ok("assert(v == nil and w == nil and after == 1)");
+}
+
+TEST_F(RegistrationTest, GlobalVariableRegisteredTwiceGoesThroughSetter) {
+  gribo_globalvar(L, "scale", get_value, set_value);
+  messages.clear();
+  gribo_globalvar(L, "scale", get_value, set_value);
+  EXPECT_EQ(Strings{"invalid type in variable assignment.\n     value is 'table'; 'number' expected.\n"},
+            messages);
+}
+
+TEST_F(RegistrationTest, Module) {
+  gribo_module(L, "m");
+  gribo_tablevar(L, "m", "level", get_value, set_value);
+  gribo_tablevar(L, "m", "ro", get_value, nullptr);
+  gribo_function(L, "m", "f", twice);
+  value = 2;
+  ok("a = m.level; m.level = 4; b = m.missing");
+  EXPECT_EQ(2, number("a"));
+  EXPECT_EQ(0, getter_top) << "module getters take no arguments";
+  EXPECT_EQ(1, setter_top);
+  EXPECT_EQ(4, value);
+  ok("assert(b == nil and gtype(m) == 'generic module')");
+
+  reads = 0;
+  ok("m.ro = 5; assert(m.ro == 5 and rawget(m, 'ro') == 5)");
+  EXPECT_EQ(0, reads) << "the raw field hides the getter";
+  ok("m.f = 1; assert(m.f == 1)");
+
+  ok("m.marker = 1");
+  gribo_module(L, "m");
+  ok("assert(m.marker == 1 and m.level == 4)");
+
+  ok("plain = {}");
+  gribo_module(L, "plain");
+  ok("assert(rawget(plain, '.get') == nil and gtype(plain) == 'table')");
+}
+
+TEST_F(RegistrationTest, UsingImportsNamesAndVariables) {
+  gribo_module(L, "m");
+  gribo_function(L, "m", "f", twice);
+  gribo_constant(L, "m", "K", 8);
+  gribo_tablevar(L, "m", "level", get_value, set_value);
+  gribo_globalvar(L, "level", failing_get, failing_get);  // replaced, never called
+  value = 1;
+  ok("using(m)");
+  ok("assert(f(2) == 4 and K == 8 and level == 1)");
+  ok("level = 6");
+  EXPECT_EQ(6, value);
+  ok("assert(gtype(rawget(globals(), 'K')) == 'generic indirect')");
+  ok("assert(rawget(globals(), '.get') == nil and rawget(globals(), '.set') == nil)");
+  ok("m.later = 1; assert(later == nil)");
+  ok("K = 9; assert(m.K == 9)");
+
+  gribo_module(L, "n");
+  gribo_constant(L, "n", "K", 10);
+  ok("using(n); assert(K == 10 and f(1) == 2)");
+}
+
+TEST_F(RegistrationTest, UsingPlainTableReportsMissingGet) {
+  Strings got = reported("using({x = 1}); after = x", false);
+  ASSERT_EQ(1u, got.size());
+  EXPECT_NE(std::string::npos, got[0].find("foreach")) << got[0];
+  EXPECT_EQ(1, number("after"));
+  EXPECT_EQ(2u, reported("using(3)", true).size()) << "foreach's error, then indexing a number";
+}
+
+TEST_F(RegistrationTest, UsingCallsTheCurrentForeach) {
+  gribo_module(L, "m");
+  ok("calls = 0; local f = foreach; foreach = function(t, g) calls = calls + 1; return %f(t, g) end");
+  ok("using(m); assert(calls == 2)");
+}
+
+TEST_F(RegistrationTest, GlobalArrays) {
+  gribo_globalarray(L, "grid", element_get, nullptr);
+  gribo_globalarray(L, "cells", element_get, element_set);
+  ok("assert(grid[2] == 20 and cells[3] == 30)");
+  EXPECT_EQ(Strings{"value of const array cannot be changed"}, reported("grid[1] = 5", true));
+  ok("cells[2] = 7");
+  EXPECT_EQ(207, value);
+  ok("assert(gtype(grid) == '[undefined]')");
+}
+
+TEST_F(RegistrationTest, ClassTablesAndBases) {
+  for (const char* t : {"Shape", "Rect", "Square", "Later"}) gribo_usertype(L, t);
+  gribo_cclass(L, "Shape", "");
+  gribo_cclass(L, "Rect", "Shape");
+  gribo_cclass(L, "Square", "Later");
+  ok("assert(rawget(Shape, '.base') == nil and rawget(Rect, '.base') == Shape)");
+  ok("assert(rawget(Square, '.base') == nil and gtype(Rect) == 'class Rect')");
+  ok("assert(type(rawget(Rect, '.get')) == 'table' and type(rawget(Rect, '.array')) == 'table')");
+  lua_settop(L, 0);
+  lua_pushusertag(L, &objects[0], gribo_tag(L, "Square"));
+  EXPECT_EQ(1, gribo_istype(L, 1, gribo_tag(L, "Later"), 0)) << "hierarchy links the tags";
+}
+
+TEST_F(RegistrationTest, MemberArrays) {
+  for (const char* t : {"Point", "Derived", "Other"}) gribo_usertype(L, t);
+  gribo_cclass(L, "Point", "");
+  gribo_cclass(L, "Derived", "Point");
+  gribo_tablearray(L, "Point", "v", element_get, nullptr);
+  ok("get = rawget(rawget(Point, '.get'), 'v'); proxy = rawget(rawget(Point, '.array'), 'v')");
+  ok("p = object('Point', 0); assert(get(p, 'v') == proxy and rawget(proxy, '.self') == p)");
+  ok("assert(proxy[2] == 20)");
+  EXPECT_EQ(Strings{"value of const field cannot be changed"}, reported("proxy[1] = 1", true));
+  ok("q = object('Point', 1); get(q, 'v'); assert(rawget(proxy, '.self') == q)");
+
+  // objects of the const type and of derived classes find the array too
+  ok("c = object('const Point', 0); assert(get(c, 'v') == proxy)");
+  ok("d = object('Derived', 0); assert(get(d, 'v') == proxy and rawget(proxy, '.self') == d)");
+
+  struct { const char* code; const char* message; } errors[] = {
+      {"get(Point, 'v')", "invalid 'self' in accessing array 'v'"},
+      {"get(p)", "invalid 'field' in accessing array"},
+      {"get(p, {})", "invalid 'field' in accessing array"},
+      {"get(object('Other', 0), 'v')", "no array 'v' in the class of 'Other'"},
+  };
+  for (auto& e : errors) EXPECT_EQ(Strings{e.message}, reported(e.code, true)) << e.code;
+}
+
+int register_array(lua_State* L) {
+  gribo_tablearray(L, lua_tostring(L, 1), "v", element_get, nullptr);
+  return 0;
+}
+
+TEST_F(RegistrationTest, MemberArraysNeedAClassTable) {
+  lua_register(L, "register_array", register_array);
+  gribo_module(L, "m");
+  ok("number = 1");
+  struct { const char* parent; const char* message; } cases[] = {
+      {"m", "cannot register array 'v': 'm' is not a class (arrays in modules are not supported)"},
+      {"number", "cannot register array 'v': 'number' is not a table"},
+      {"nothing", "cannot register array 'v': 'nothing' is not a table"},
+  };
+  for (auto& c : cases)
+    EXPECT_EQ(Strings{c.message}, reported(std::string("register_array('") + c.parent + "')", true))
+        << c.parent;
+  ok("assert(rawget(rawget(m, '.get'), 'v') == nil)");
+}
+
+}  // namespace
