@@ -1,0 +1,54 @@
+-- Classes: a container whose members are bound into a Lua class table.
+
+classClass = {
+ _base = classContainer,
+ type = "class",
+ name = "",
+ base = "",
+}
+settag(classClass, gribo_tag)
+
+-- n: name; p: base name or empty; b: body with its braces.
+function Class (n, p, b)
+ local c = _Class(_Container{name = n, base = p})
+ push(c)
+ c:parse(strsub(b, 2, -2))
+ pop()
+ return c
+end
+
+function _Class (t)
+ t._base = classClass
+ append(t)
+ return t
+end
+
+-- The class's tags first, then its members with the class current.
+function classClass:decltag ()
+ local _
+ _, self.tag = tagvar(self.name)
+ _, self.ctag = tagvar(self.name, "const")
+ classContainer.decltag(self)
+end
+
+function classClass:register ()
+ output(" gribo_cclass(gribo_S,\"" .. self.name .. "\",\"" .. self.base .. "\");")
+ local i = 1
+ while i <= self.n do
+  self[i]:register()
+  i = i + 1
+ end
+end
+
+-- Members live in the class table: only its global goes.
+function classClass:unregister ()
+ output(" lua_pushnil(gribo_S); lua_setglobal(gribo_S,\"" .. self.name .. "\");")
+end
+
+function classClass:print (ident, close)
+ print(ident .. "Class{")
+ print(ident .. " name = '" .. self.name .. "',")
+ print(ident .. " base = '" .. self.base .. "';")
+ self:printmembers(ident)
+ print(ident .. "}" .. close)
+end
