@@ -1,0 +1,28 @@
+-- Constants and enumerations, at the top level and in modules.
+check("define", MAX_SIZE, 100)
+check("renamed define", lowest, -3)
+check("C name of a renamed define", MIN_SIZE, nil)
+check("enumerator", RED, 0)
+check("enumerator with a value", GREEN, 5)
+check("enumerator after a value", BLUE, 6)
+
+check("module define", geo.ORIGIN, 0.5)
+check("module enumerator", geo.NORTH, 0)
+check("renamed module enumerator", geo.south, 10)
+check("module members stay out of the globals", ORIGIN, nil)
+check("module type", e2e_type(geo), "generic module")
+check("nested module is a global", inner.DEPTH, 7)
+check("nested module is no field of the outer", rawget(geo, "inner"), nil)
+check("module declared twice: second part", geo.EXTRA, 42)
+check("module declared twice: first part", geo.ORIGIN, 0.5)
+
+e2e_close()
+check("closed: define", MAX_SIZE, nil)
+check("closed: renamed define", lowest, nil)
+check("closed: enumerators", RED or GREEN or BLUE, nil)
+check("closed: module", geo, nil)
+check("closed: a nested module is not removed", inner.DEPTH, 7)
+
+e2e_open()
+check("reopened: define", MAX_SIZE, 100)
+check("reopened: module", geo.EXTRA, 42)

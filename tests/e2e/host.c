@@ -1,0 +1,88 @@
+/*
+** host.c -- the host program of an end-to-end case: opens the case's
+** binding in a fresh state, runs the prelude and the case script, and
+** exits with failure when a check failed or the script stopped early.
+** Valid C and C++, so that it links with a binding compiled as either.
+** The binding's entry points are named by E2E_OPEN and E2E_CLOSE.
+*/
+#include <stdio.h>
+
+#include "gribo.h"
+#ifdef __cplusplus
+extern "C" {
+#endif
+#include "lualib.h"
+#ifdef __cplusplus
+}
+#endif
+
+int E2E_OPEN (lua_State* gribo_S);
+void E2E_CLOSE (lua_State* gribo_S);
+
+static int open_binding (lua_State* L)
+{
+  E2E_OPEN(L);
+  return 0;
+}
+
+static int close_binding (lua_State* L)
+{
+  E2E_CLOSE(L);
+  return 0;
+}
+
+/* The script-side library module is not part of the runtime yet: its two
+   C functions that cases need are offered under test names. */
+static int using_module (lua_State* L)
+{
+  gribo_using(L, 1);
+  return 0;
+}
+
+static int type_name (lua_State* L)
+{
+  lua_pushstring(L, gribo_type(L, 1));
+  return 1;
+}
+
+static int counter (lua_State* L, const char* name)
+{
+  int n;
+  lua_getglobal(L, "e2e");
+  lua_pushstring(L, name);
+  lua_gettable(L, -2);
+  n = (int) lua_tonumber(L, -1);
+  lua_pop(L, 2);
+  return n;
+}
+
+int main (int argc, char** argv)
+{
+  lua_State* L;
+  int status, passed, failed;
+  if (argc != 4)
+  {
+    fprintf(stderr, "usage: %s case-name prelude.lua script.lua\n", argv[0]);
+    return 2;
+  }
+  L = lua_open(0);
+  lua_baselibopen(L);
+  lua_strlibopen(L);
+  lua_register(L, "e2e_open", open_binding);
+  lua_register(L, "e2e_close", close_binding);
+  lua_register(L, "e2e_using", using_module);
+  lua_register(L, "e2e_type", type_name);
+  status = lua_dofile(L, argv[2]);
+  if (status == 0)
+  {
+    E2E_OPEN(L);
+    status = lua_dofile(L, argv[3]);
+  }
+  passed = counter(L, "passed");
+  failed = counter(L, "failed");
+  printf("e2e %s: %d passed, %d failed\n", argv[1], passed, failed);
+  if (status != 0)
+    printf("e2e %s: the script stopped with status %d\n", argv[1], status);
+  lua_close(L);
+  return status != 0 || failed != 0 || passed == 0;
+}
