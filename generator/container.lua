@@ -1,0 +1,270 @@
+-- Containers (package, module, class): features in order, typedef scopes,
+-- overload numbers, and the parse loop.
+
+classContainer = _class(classFeature, {})
+
+function _Container (t)
+ t._base = classContainer
+ settag(t, gribo_tag)
+ t.n = 0
+ t.typedefs = {n = 0}
+ t.lnames = {}
+ return t
+end
+
+function push (t)
+ classContainer.curr = t
+end
+
+function pop ()
+ classContainer.curr = classContainer.curr.parent
+end
+
+function append (t)
+ return classContainer.curr:append(t)
+end
+
+function appendtypedef (t)
+ return classContainer.curr:appendtypedef(t)
+end
+
+-- With no current container (after the tag walk) no typedef is visible.
+function findtypedef (t)
+ local c = classContainer.curr
+ if not c then
+  return "", t
+ end
+ return c:findtypedef(t)
+end
+
+function istypedef (t)
+ local c = classContainer.curr
+ if not c then
+  return nil
+ end
+ return c:istypedef(t)
+end
+
+function classContainer:append (t)
+ self.n = self.n + 1
+ self[self.n] = t
+ t.parent = self
+end
+
+function classContainer:appendtypedef (t)
+ local d = self.typedefs
+ d.n = d.n + 1
+ d[d.n] = t
+end
+
+function classContainer:overload (lname)
+ local v = self.lnames[lname]
+ if v then
+  v = v + 1
+ else
+  v = 0
+ end
+ self.lnames[lname] = v
+ return format("%02d", v)
+end
+
+-- The first typedef of the name, here or in an enclosing container.
+function classContainer:_typedef (t)
+ local c = self
+ while c do
+  local d = c.typedefs
+  local i = 1
+  while i <= d.n do
+   if d[i].utype == t then
+    return d[i], c
+   end
+   i = i + 1
+  end
+  c = c.parent
+ end
+ return nil
+end
+
+-- Typedefs being resolved, to stop at a cycle.
+_typedef_busy = {}
+
+-- Modifiers (innermost first) and final type of a type name.
+function classContainer:findtypedef (t)
+ local d, c = self:_typedef(t)
+ if not d then
+  return "", t
+ end
+ local m, ft
+ if d.type == t then
+  -- typedef struct X X: the name stands for itself, or for an outer typedef
+  if c.parent then
+   m, ft = c.parent:findtypedef(t)
+  else
+   m, ft = "", t
+  end
+ else
+  if _typedef_busy[d] then
+   error("#typedef cycle: type '" .. t .. "' refers to itself")
+  end
+  _typedef_busy[d] = 1
+  m, ft = findtypedef(d.type)
+  _typedef_busy[d] = nil
+ end
+ return m .. " " .. d.mod, ft
+end
+
+function classContainer:istypedef (t)
+ if self:_typedef(t) then
+  return 1
+ end
+ return nil
+end
+
+function classContainer:decltag ()
+ push(self)
+ local i = 1
+ while i <= self.n do
+  self[i]:decltag()
+  i = i + 1
+ end
+ pop()
+end
+
+function classContainer:supcode ()
+ push(self)
+ local i = 1
+ while i <= self.n do
+  self[i]:supcode()
+  i = i + 1
+ end
+ pop()
+end
+
+-- Prints every member one level deeper.
+function classContainer:printmembers (ident)
+ local i = 1
+ while i <= self.n do
+  self[i]:print(ident .. " ", ",")
+  i = i + 1
+ end
+end
+
+-- The forms of the parse loop, tried in this order at the start of the
+-- remaining text. Each form lists its patterns (alternatives tried in turn),
+-- each with the call that hands the captures to the constructor; a form
+-- takes part once its constructor (ctor) is defined. Forms 12 and 13 leave
+-- _curr_code alone (nocode).
+_parse_forms = {
+ -- 1 module
+ {{"^%s*module%s%s*([_%w][_%w]*)%s*(%b{})%s*",
+   function (n, b) Module(n, b) end};
+  ctor = "Module"},
+ -- 2 define
+ {{"^%s*#define%s%s*([^%s]*)[^\n]*\n%s*",
+   function (n) Define(n) end};
+  ctor = "Define"},
+ -- 3 enumeration
+ {{"^%s*enum[^{]*(%b{})%s*;?%s*",
+   function (b) Enumerate(b) end};
+  ctor = "Enumerate"},
+ -- 4 typedef of an enumeration
+ {{"^%s*typedef%s%s*enum[^{]*(%b{})%s*([%w_][^%s]*)%s*;%s*",
+   function (b, n) Enumerate(b) Typedef("int " .. n) end};
+  ctor = "Enumerate"},
+ -- Forms 5 to 11 belong to features of their own files (operators,
+ -- functions, classes, variables, arrays); each joins the loop when the
+ -- file defining its constructor is loaded.
+ -- 5 operator
+ {{"^%s*([_%w][_%w%s%*&]*operator)%s*([^%s][^%s]*)%s*(%b())%s*(c?o?n?s?t?)%s*;%s*",
+   function (d, o, a, c) Operator(d, o, a, c) end};
+  ctor = "Operator"},
+ -- 6 function declaration
+ {{"^%s*([~_%w][_@%w%s%*&]*[_%w])%s*(%b())%s*(c?o?n?s?t?)%s*=?%s*0?%s*;%s*",
+   function (d, a, c) Function(d, a, c) end},
+  {"^%s*([_%w])%s*(%b())%s*(c?o?n?s?t?)%s*;%s*",
+   function (d, a, c) Function(d, a, c) end};
+  ctor = "Function"},
+ -- 7 function with a body (the body is dropped)
+ {{"^%s*([~_%w][_@%w%s%*&]*[_%w])%s*(%b())%s*(c?o?n?s?t?)%s*%b{}%s*",
+   function (d, a, c) Function(d, a, c) end},
+  {"^%s*([_%w])%s*(%b())%s*(c?o?n?s?t?)%s*%b{}%s*",
+   function (d, a, c) Function(d, a, c) end};
+  ctor = "Function"},
+ -- 8 class or struct
+ {{"^%s*class%s*([_%w][_%w]*)%s*(.-)%s*(%b{})%s*;%s*",
+   function (n, p, b) Class(n, _classbase(p), b) end},
+  {"^%s*struct%s*([_%w][_%w]*)%s*(.-)%s*(%b{})%s*;%s*",
+   function (n, p, b) Class(n, _classbase(p), b) end},
+  {"^%s*typedef%s%s*struct%s%s*[_%w]*%s*(%b{})%s*([_%w][_%w]*)%s*;%s*",
+   function (b, n) Class(n, "", b) end};
+  ctor = "Class"},
+ -- 9 typedef
+ {{"^%s*typedef%s%s*(.-)%s*;%s*",
+   function (s) Typedef(s) end};
+  ctor = "Typedef"},
+ -- 10 variable
+ {{"^%s*([_%w][_@%s%w%d%*&]*[_%w%d])%s*;%s*",
+   function (s) Variable(s) end};
+  ctor = "Variable"},
+ -- 11 array
+ {{"^%s*([_%w][][_@%s%w%d%*&]*[]_%w%d])%s*;%s*",
+   function (s) Array(s) end};
+  ctor = "Array"},
+ -- 12 code block
+ {{"^%s*(%b\001\002)",
+   function (s) Code(strsub(s, 2, -2)) end};
+  ctor = "Code", nocode = 1},
+ -- 13 verbatim line
+ {{"^%s*%$(.-\n)",
+   function (s) Verbatim(s) end};
+  ctor = "Verbatim", nocode = 1},
+}
+
+-- The base named in a class head: the identifier at its very end, if any.
+function _classbase (p)
+ if p == "" then
+  return ""
+ end
+ local _, _, b = strfind(p, ".-([_%w][_%w]*)$")
+ return b or ""
+end
+
+-- Parses s with this container current. The remaining text is the part of
+-- s from pos on, so no construct copies what follows it.
+function classContainer:parse (s)
+ local pos = 1
+ local len = strlen(s)
+ while pos <= len do
+  pos = self:doparse(s, pos)
+ end
+end
+
+-- One step: the first form that matches at pos builds its feature; returns
+-- the position after the match.
+function classContainer:doparse (s, pos)
+ local g = globals()
+ local i = 1
+ while _parse_forms[i] do
+  local form = _parse_forms[i]
+  if rawget(g, form.ctor) then
+   local j = 1
+   while form[j] do
+    local b, e, c1, c2, c3, c4 = strfind(s, form[j][1], pos)
+    if b then
+     if not form.nocode then
+      _curr_code = strsub(s, pos, e)
+     end
+     form[j][2](c1, c2, c3, c4)
+     return e + 1
+    end
+    j = j + 1
+   end
+  end
+  i = i + 1
+ end
+ if strfind(s, "%S", pos) then
+  _curr_code = strsub(s, pos)
+  error("#parse error")
+ end
+ return strlen(s) + 1
+end

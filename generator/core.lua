@@ -1,0 +1,257 @@
+-- Generator core: type tables, the feature class mechanism, the error
+-- handler, type lookup helpers, the output routine and classFeature.
+
+-- C type (as spelled after preprocessing) -> kind of Lua value
+_basic = {
+ ["void"] = "",
+ ["char"] = "number",
+ ["int"] = "number",
+ ["short"] = "number",
+ ["long"] = "number",
+ ["float"] = "number",
+ ["double"] = "number",
+ ["_cstring"] = "string",
+ ["_userdata"] = "userdata",
+ ["char*"] = "string",
+ ["void*"] = "userdata",
+ ["bool"] = "bool",
+ ["LUA_VALUE"] = "value",
+}
+
+-- C type -> tag expression written into generated code
+_basic_tag = {
+ ["void"] = "",
+ ["char"] = "LUA_TNUMBER",
+ ["int"] = "LUA_TNUMBER",
+ ["short"] = "LUA_TNUMBER",
+ ["long"] = "LUA_TNUMBER",
+ ["float"] = "LUA_TNUMBER",
+ ["double"] = "LUA_TNUMBER",
+ ["_cstring"] = "LUA_TSTRING",
+ ["char*"] = "LUA_TSTRING",
+ ["_userdata"] = "LUA_TUSERDATA",
+ ["void*"] = "LUA_TUSERDATA",
+ ["bool"] = 'gribo_tag(gribo_S,"bool")',
+}
+
+-- kind -> C type through which generated code converts the value
+_basic_ctype = {
+ number = "double",
+ string = "const char*",
+ userdata = "void*",
+ bool = "int",
+}
+
+-- user type names met so far (name -> name)
+_usertype = {}
+
+-- Every feature object and every class table but the root carries this tag;
+-- a missing field is looked up in the table's _base, up to classFeature.
+gribo_tag = newtag()
+
+function gribo_index (t, f)
+ if f == "_base" then
+  return gribo_old_index(t, f)
+ end
+ return t._base[f]
+end
+
+gribo_old_index = settagmethod(gribo_tag, "index", gribo_index)
+
+-- The error handler: user errors start with "#" and show the code being parsed.
+function gribo_error (s)
+ local out = _OUTPUT
+ _OUTPUT = _STDERR
+ if type(s) ~= "string" then
+  s = tostring(s)
+ end
+ if strsub(s, 1, 1) == "#" then
+  write("\n** gribo: " .. strsub(s, 2) .. ".\n\n")
+  if _curr_code then
+   local _, _, line = strfind(_curr_code, "^%s*(.-\n)")
+   if not line then
+    line = _curr_code
+   end
+   line = gsub(line, "_userdata", "void*")
+   line = gsub(line, "_cstring", "char*")
+   write("Code being processed:\n" .. line .. "\n")
+  end
+ else
+  write("\n** gribo internal error: " .. s .. ".\n\n")
+ end
+ _OUTPUT = out
+end
+
+_ERRORMESSAGE = gribo_error
+
+-- Adds a name to the user types unless it is already a known type.
+function regtype (t)
+ if not istype(t) then
+  _usertype[t] = t
+ end
+ return t
+end
+
+-- The type as generated code spells it, and its tag expression.
+function tagvar (t, c)
+ if t == "" or t == "void" then
+  return t, 0
+ end
+ local m, ft = findtypedef(t)
+ if isbasic(ft) then
+  return ft, _basic_tag[ft]
+ end
+ local const = c and c ~= ""
+ if strfind(m, "const", 1, 1) then
+  const = 1
+ end
+ regtype(ft)
+ if const then
+  ft = "const " .. ft
+ end
+ return ft, 'gribo_tag(gribo_S,"' .. ft .. '")'
+end
+
+-- Kind and C conversion type of a basic type (typedefs resolved), or nil.
+function isbasic (t)
+ local m, ft = findtypedef(t)
+ local kind = _basic[ft]
+ if kind then
+  return kind, _basic_ctype[kind]
+ end
+ return nil
+end
+
+function istype (t)
+ return _basic[t] or _usertype[t] or istypedef(t)
+end
+
+-- Removes leading and trailing white space without backtracking over it.
+function trim (s)
+ local b = strfind(s, "%S")
+ if not b then
+  return ""
+ end
+ local e = strlen(s)
+ while strfind(strsub(s, e, e), "%s") do
+  e = e - 1
+ end
+ return strsub(s, b, e)
+end
+
+-- Splits at the pattern p; the pieces are trimmed.
+function split (s, p)
+ s = trim(s)
+ local t = {n = 0}
+ local pat = "^%s*(.-)%s*" .. p .. "%s*"
+ local pos = 1
+ while 1 do
+  local b, e, c = strfind(s, pat, pos)
+  if not b or e < pos then
+   break
+  end
+  t.n = t.n + 1
+  t[t.n] = c
+  pos = e + 1
+ end
+ t.n = t.n + 1
+ t[t.n] = strsub(s, pos)
+ return t
+end
+
+-- Joins the elements f to l of a list with single blanks.
+function concat (t, f, l)
+ local s = ""
+ local i = f
+ while i <= l do
+  if i > f then
+   s = s .. " "
+  end
+  s = s .. t[i]
+  i = i + 1
+ end
+ return s
+end
+
+-- The output rule: a blank between a word-like fragment and what precedes it
+-- (unless that ends in "(", "," or a quote), a line break after a last
+-- fragment ending in one of / ) ; { }.
+function output (...)
+ local i = 1
+ local s
+ while i <= arg.n do
+  s = arg[i]
+  if type(s) == "number" then
+   s = tostring(s)
+  end
+  if _cont and not strfind('(,"', _cont, 1, 1) and strfind(s, "^[A-Za-z_~]") then
+   write(" ")
+  end
+  write(s)
+  if s ~= "" then
+   _cont = strsub(s, -1)
+  end
+  i = i + 1
+ end
+ if s and strfind(s, "[/%);{}]$") then
+  write("\n")
+  _cont = nil
+ end
+end
+
+-- The root of every feature class.
+classFeature = {}
+
+function classFeature:decltag ()
+end
+
+function classFeature:preamble ()
+end
+
+function classFeature:supcode ()
+end
+
+function classFeature:register ()
+end
+
+function classFeature:unregister ()
+end
+
+function classFeature:inclass ()
+ local p = self.parent
+ if p and p.type == "class" then
+  return p.name
+ end
+ return nil
+end
+
+function classFeature:inmodule ()
+ local p = self.parent
+ if p and p.type == "module" then
+  return p.name
+ end
+ return nil
+end
+
+-- C name of a generated function: the prefix, each enclosing container's
+-- name, then the feature's Lua name (or its name).
+function classFeature:cfuncname (n)
+ if self.parent then
+  n = self.parent:cfuncname(n)
+ end
+ return n .. "_" .. (self.lname or self.name)
+end
+
+-- Gives a new feature its class and tag.
+function _feature (t, class)
+ t._base = class
+ settag(t, gribo_tag)
+ return t
+end
+
+-- A class table deriving from base.
+function _class (base, t)
+ t._base = base
+ settag(t, gribo_tag)
+ return t
+end

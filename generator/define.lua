@@ -1,0 +1,47 @@
+-- #define constants: numeric constants in Lua, valued by the C compiler.
+
+classDefine = _class(classFeature, {
+ name = "",
+ lname = "",
+})
+
+function _Define (t)
+ _feature(t, classDefine)
+ if t.name == "" then
+  error("#invalid define")
+ end
+ append(t)
+ return t
+end
+
+-- s: the first word after #define, "name" or "name@lname"
+function Define (s)
+ if strfind(s, "(", 1, 1) then
+  gribo_error("#invalid define: function-like macros are not supported")
+  return nil
+ end
+ local w = split(s, "@")
+ return _Define({name = w[1], lname = w[2] or w[1]})
+end
+
+function classDefine:register ()
+ local m = self:inmodule()
+ if m then
+  output(' gribo_constant(gribo_S,"' .. m .. '","' .. self.lname .. '",' .. self.name .. ');')
+ else
+  output(' gribo_constant(gribo_S,NULL,"' .. self.lname .. '",' .. self.name .. ');')
+ end
+end
+
+function classDefine:unregister ()
+ if not self:inmodule() then
+  output(' lua_pushnil(gribo_S); lua_setglobal(gribo_S,"' .. self.lname .. '");')
+ end
+end
+
+function classDefine:print (ident, close)
+ print(ident .. "Define{")
+ print(ident .. " name = '" .. self.name .. "',")
+ print(ident .. " lname = '" .. self.lname .. "',")
+ print(ident .. "}" .. close)
+end

@@ -1,0 +1,40 @@
+-- Modules: features grouped under a Lua table of their own.
+
+classModule = _class(classContainer, {
+ type = "module",
+})
+
+function _Module (t)
+ t._base = classModule
+ append(t)
+ return t
+end
+
+-- n: the module name; b: the body with its braces
+function Module (n, b)
+ local t = _Module(_Container({name = n}))
+ push(t)
+ t:parse(strsub(b, 2, -2))
+ pop()
+ return t
+end
+
+function classModule:register ()
+ output(' gribo_module(gribo_S,"' .. self.name .. '");')
+ local i = 1
+ while i <= self.n do
+  self[i]:register()
+  i = i + 1
+ end
+end
+
+function classModule:unregister ()
+ output(' lua_pushnil(gribo_S); lua_setglobal(gribo_S,"' .. self.name .. '");')
+end
+
+function classModule:print (ident, close)
+ print(ident .. "Module{")
+ print(ident .. " name = '" .. self.name .. "';")
+ self:printmembers(ident)
+ print(ident .. "}" .. close)
+end

@@ -1,0 +1,267 @@
+-- The package: reading the input, both kinds of inclusion, preprocessing,
+-- and the frame of the binding and of the header file.
+
+classPackage = _class(classContainer, {
+ type = "package",
+})
+
+function _Package (t)
+ t._base = classPackage
+ settag(t, gribo_tag)
+ return t
+end
+
+-- Contents of included files, read once per run.
+_included = {}
+
+function _readfile (name)
+ local s = _included[name]
+ if not s then
+  local h, msg = openfile(name, "r")
+  if not h then
+   error("#" .. msg .. ": " .. name)
+  end
+  s = read(h, "*a")
+  closefile(h)
+  _included[name] = s
+ end
+ return s
+end
+
+-- Inclusion lines: "$<file>" takes the whole file, "${file}" its marked text.
+-- Each has its pattern over the text and its pattern for one line.
+_INCLUDE_FILE = {"\n[ \t]*%$<([^\n]-)>[ \t\r]*\n", "^[ \t]*%$<(.-)>[ \t\r]*$"}
+_INCLUDE_MARKED = {"\n[ \t]*%${([^\n]-)}[ \t\r]*\n", "^[ \t]*%${(.-)}[ \t\r]*$"}
+
+-- Deepest chain of inclusions followed before giving up.
+_INCLUDE_DEPTH = 200
+
+-- The files named by the inclusion lines of s that match the line pattern p.
+function _inclusions (s, p)
+ local names = {n = 0}
+ gsub(s, "[^\n]+", function (l)
+  local _, _, f = strfind(l, %p)
+  if f then
+   tinsert(%names, f)
+  end
+ end)
+ return names
+end
+
+-- Stops with a user error when a file includes itself, directly or through
+-- others. text is what includes; chain holds the files being included;
+-- body(f) gives the text that including f adds.
+function _checkcycle (text, p, body, chain, depth)
+ local names = _inclusions(text, p)
+ local i = 1
+ while i <= names.n do
+  local f = names[i]
+  if chain[f] then
+   error("#file '" .. f .. "' includes itself")
+  end
+  if depth >= _INCLUDE_DEPTH then
+   error("#inclusions nested too deeply at file '" .. f .. "'")
+  end
+  chain[f] = 1
+  _checkcycle(body(f), p, body, chain, depth + 1)
+  chain[f] = nil
+  i = i + 1
+ end
+end
+
+-- Repeats the substitution of inclusion lines until a pass makes none.
+function _include (s, p, body)
+ _checkcycle(s, p[2], body, {}, 0)
+ local passes = 0
+ local n = 1
+ while n > 0 do
+  passes = passes + 1
+  if passes > 4 * _INCLUDE_DEPTH then
+   error("#inclusions nested too deeply")
+  end
+  s, n = gsub(s, p[1], body)
+ end
+ return s
+end
+
+function _wholefile (f)
+ return "\n" .. _readfile(f)
+end
+
+-- The text that "${file}" takes from a header: its export lines (the part
+-- before the marker), then the lines of each begin/end region.
+function _markedtext (f)
+ local s = "\n" .. _readfile(f) .. "\n"
+ local exports = gsub(s, "([^\n]*)\n", function (l)
+  local p = strfind(strlower(l), "gribo_export", 1, 1)
+  if p then
+   return strsub(l, 1, p - 1) .. "\n"
+  end
+  return ""
+ end)
+ local low = strlower(s)
+ local regions = ""
+ local pos = 1
+ while 1 do
+  local b = strfind(low, "gribo_begin", pos, 1)
+  if not b then
+   break
+  end
+  local first = strfind(s, "\n", b, 1) + 1
+  -- the line holding the end marker: the first line after the begin line
+  local e = strfind(low, "gribo_end", first, 1)
+  if not e then
+   break
+  end
+  local ls = first
+  while 1 do
+   local nl = strfind(s, "\n", ls, 1)
+   if nl >= e then
+    break
+   end
+   ls = nl + 1
+  end
+  regions = regions .. "\n" .. strsub(s, first, ls - 1)
+  pos = strfind(s, "\n", e, 1) + 1
+ end
+ return "\n" .. exports .. regions
+end
+
+function Package (name)
+ local code = "\n" .. read("*a")
+ code = _include(code, _INCLUDE_FILE, _wholefile)
+ code = _include(code, _INCLUDE_MARKED, _markedtext)
+ local t = _Package(_Container({name = name, code = code}))
+ push(t)
+ t:preprocess()
+ t:parse(t.code)
+ pop()
+ return t
+end
+
+-- Stops at a code block delimiter left without its partner.
+function _checkdelimiters (s)
+ if strfind(s, "\001", 1, 1) then
+  error("#unmatched '$[': code block without its closing '$]'")
+ end
+ if strfind(s, "\002", 1, 1) then
+  error("#unmatched '$]': no code block open")
+ end
+end
+
+-- Reduces the text to the language of the parse loop. Verbatim lines and
+-- code blocks are set aside while comments and keywords are removed.
+function classPackage:preprocess ()
+ local verbatim = {n = 0}
+ local blocks = {n = 0}
+ local s = "\n" .. self.code
+ s = gsub(s, "\n(%s*%$[^%[%]][^\n]*)", function (l)
+  tinsert(%verbatim, l)
+  return "\n$" .. %verbatim.n .. "$"
+ end)
+ s = gsub(s, "\n%s*%$%[", "\001")
+ s = gsub(s, "\n%s*%$%]", "\002")
+ s = gsub(s, "(%b\001\002)", function (c)
+  tinsert(%blocks, c)
+  return "\n$[" .. %blocks.n .. "]$"
+ end)
+ _checkdelimiters(s)
+ s = gsub(s, "//[^\n]*", "")
+ s = gsub(s, "/%*", "\001")
+ s = gsub(s, "%*/", "\002")
+ s = gsub(s, "%b\001\002", "")
+ s = gsub(s, "\001", "/*")
+ s = gsub(s, "\002", "*/")
+ s = gsub(s, "%s*@%s*", "@")
+ s = gsub(s, "%s?inline(%s)", "%1")
+ s = gsub(s, "%s?extern(%s)", "%1")
+ s = gsub(s, "%s?virtual(%s)", "%1")
+ s = gsub(s, "public:", "")
+ s = gsub(s, "([^%w_])void%s*%*", "%1_userdata ")
+ s = gsub(s, "([^%w_])void%s*%*", "%1_userdata ")
+ s = gsub(s, "([^%w_])char%s*%*", "%1_cstring ")
+ s = gsub(s, "%$%[(%d+)%]%$", function (n)
+  return %blocks[tonumber(n)] or "$[" .. n .. "]$"
+ end)
+ s = gsub(s, "%$(%d+)%$", function (n)
+  return %verbatim[tonumber(n)] or "$" .. n .. "$"
+ end)
+ self.code = s
+end
+
+-- The head comment of the binding and of the header file.
+function classPackage:headcomment ()
+ output("/*")
+ output("** Lua binding: " .. self.name .. "\n")
+ output("** Generated automatically by " .. GRIBO_VERSION .. " on " .. date() .. ".\n")
+ output("*/")
+ output("\n")
+end
+
+function classPackage:prototypes ()
+ output("/* Exported function */")
+ output("int gribo_" .. self.name .. "_open (lua_State* gribo_S);")
+ output("void gribo_" .. self.name .. "_close (lua_State* gribo_S);")
+ output("\n")
+end
+
+function classPackage:preamble ()
+ self:headcomment()
+ output('#include "gribo.h"\n')
+ output("\n")
+ self:prototypes()
+ local i = 1
+ while i <= self.n do
+  self[i]:preamble()
+  i = i + 1
+ end
+ output("\n/* function to register type */")
+ output("static void griboI_reg_types (lua_State* gribo_S)")
+ output("{")
+ foreach(_usertype, function (n)
+  output(' gribo_usertype(gribo_S,"' .. n .. '");')
+ end)
+ output("}")
+ output("\n")
+end
+
+function classPackage:register ()
+ output("/* Open function */")
+ output("int gribo_" .. self.name .. "_open (lua_State* gribo_S)")
+ output("{")
+ output(" gribo_open(gribo_S);")
+ output(" griboI_reg_types(gribo_S);")
+ local i = 1
+ while i <= self.n do
+  self[i]:register()
+  i = i + 1
+ end
+ output(" return 1;")
+ output("}")
+end
+
+function classPackage:unregister ()
+ output("/* Close function */")
+ output("void gribo_" .. self.name .. "_close (lua_State* gribo_S)")
+ output("{")
+ local i = 1
+ while i <= self.n do
+  self[i]:unregister()
+  i = i + 1
+ end
+ output("}")
+end
+
+function classPackage:header ()
+ self:headcomment()
+ self:prototypes()
+end
+
+function classPackage:print ()
+ print("Package: " .. self.name)
+ local i = 1
+ while i <= self.n do
+  self[i]:print("", "")
+  i = i + 1
+ end
+end
