@@ -236,3 +236,31 @@ TEST(TypeConcat, JoinsAndStopsBeforeOverrunning) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TypeTest, ObjectTestsRefuseNil) {
+  lua_pushnil(L);
+  pushobject(point);
+  EXPECT_EQ(0, gribo_isobject(L, 1, point, 1));
+  EXPECT_EQ("nil", provided());
+  EXPECT_EQ("Point", expected());
+  EXPECT_EQ(1, gribo_isobject(L, 2, point, 0));
+  EXPECT_EQ(1, gribo_isobject(L, 3, point, 1)) << "absent with a default";
+  EXPECT_EQ(0, gribo_isobject(L, 3, point, 0));
+  EXPECT_EQ("[no object]", provided());
+
+  lua_settop(L, 0);
+  int t = push("{}");
+  pushobject(point);
+  lua_pushnumber(L, 1);
+  lua_pushvalue(L, 2);
+  lua_settable(L, t);  // t = {object}
+  EXPECT_EQ(1, gribo_arrayisobject(L, t, point, 1, 0));
+  EXPECT_EQ(0, gribo_arrayisobject(L, t, point, 2, 0));
+  EXPECT_EQ("array of nil", provided());
+  EXPECT_EQ(1, gribo_arrayisobject(L, t, point, 2, 1));
+  EXPECT_EQ(1, gribo_arrayistype(L, t, point, 2, 0)) << "the plain test lets nil pass";
+}
+
+}  // namespace

@@ -1,0 +1,2 @@
+double add (double a, double b);
+extern double value;
