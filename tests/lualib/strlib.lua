@@ -1,0 +1,282 @@
+-- String library: substrings, bytes, patterns, gsub and format.
+
+-- strsub, strbyte, strchar, strrep, strlen, case ----------------------------
+local cases = {
+  {pack(strsub("hello", 2)), pack("ello")},
+  {pack(strsub("hello", -3)), pack("llo")},
+  {pack(strsub("hello", 2, -2)), pack("ell")},
+  {pack(strsub("hello", 0)), pack("hello")},
+  {pack(strsub("hello", 10)), pack("")},
+  {pack(strsub("hello", -100, 2)), pack("he")},
+  {pack(strsub("hello", 2.7, 3.9)), pack("el")},
+  {pack(strsub("a\0b", 2, 3)), pack("\0b")},
+  {pack(strbyte("A")), pack(65)},
+  {pack(strbyte("abc", -1)), pack(99)},
+  {pack(strbyte("\255")), pack(255)},
+  {pack(ascii("b")), pack(98)},
+  {pack(strchar(72, 105)), pack("Hi")},
+  {pack(strchar()), pack("")},
+  {pack(strchar(0, 255)), pack("\0\255")},
+  {pack(strrep("ab", 3)), pack("ababab")},
+  {pack(strrep("x", 0)), pack("")},
+  {pack(strrep("x", -1)), pack("")},
+  {pack(strlen("a\0b")), pack(3)},
+  {pack(strlen(123)), pack(3)},
+  {pack(strlower("HeLLo 1")), pack("hello 1")},
+  {pack(strupper("abc\200")), pack("ABC\200")},
+}
+for i = 1, getn(cases) do
+  same(cases[i][1], cases[i][2], "basic case " .. i)
+end
+
+local errors = {
+  {strsub, {"abc", 2, nil; n = 3}, "bad argument #3 to `strsub' (number expected, got nil)"},
+  {strsub, {}, "bad argument #1 to `strsub' (string expected, got no value)"},
+  {strlen, {{}}, "bad argument #1 to `strlen' (string expected, got table)"},
+  {strbyte, {"abc", 0}, "bad argument #2 to `strbyte' (out of range)"},
+  {strbyte, {"", 1}, "bad argument #2 to `strbyte' (out of range)"},
+  {strbyte, {"abc", 4}, "bad argument #2 to `strbyte' (out of range)"},
+  {strchar, {256}, "bad argument #1 to `strchar' (invalid value)"},
+  {strchar, {65, -1}, "bad argument #2 to `strchar' (invalid value)"},
+  {strrep, {"abc", 1e9}, "resulting string too large in `strrep'"},
+  {strrep, {"x", 2147483647 + 1}, "resulting string too large in `strrep'"},
+}
+for i = 1, getn(errors) do
+  local e = errors[i]
+  raises(e[1], e[2], e[3], "error case " .. i)
+end
+
+-- strfind: (subject, pattern, init, plain) -> results -----------------------
+local S = strrep("a?", 1100)
+local finds = {
+  {"hello", "l", nil, nil, pack(3, 3)},
+  {"hello", "l+", nil, nil, pack(3, 4)},
+  {"hello", "^h", nil, nil, pack(1, 1)},
+  {"hello", "^e", nil, nil, pack(nil)},
+  {"hello", "o$", nil, nil, pack(5, 5)},
+  {"hello", "l$", nil, nil, pack(nil)},
+  {"a$c", "$c", nil, nil, pack(2, 3)},
+  {"a^b", "a^b", nil, nil, pack(1, 3)},
+  {"a)c", "a)", nil, nil, pack(1, 2)},
+  {"f(a(b)c)d", "%b()", nil, nil, pack(2, 8)},
+  {"f(a(b)c", "%b()", nil, nil, pack(4, 6)},
+  {"abc", "()b()", nil, nil, pack(2, 2, "", "")},
+  {"hello world", "(%w+) (%w+)", nil, nil, pack(1, 11, "hello", "world")},
+  {"key = value", "^(%w+)%s*=%s*(%w+)$", nil, nil, pack(1, 11, "key", "value")},
+  {"  x", "%s*x", nil, nil, pack(1, 3)},
+  {"a]c", "[]]", nil, nil, pack(2, 2)},
+  {"a]c", "[^]]+", nil, nil, pack(1, 1)},
+  {"b-a", "[a-]+", nil, nil, pack(2, 3)},
+  {"5-z", "[%d-z]+", nil, nil, pack(1, 3)},
+  {"xyz", "[a-c]", nil, nil, pack(nil)},
+  {"x%y", "[%%]", nil, nil, pack(2, 2)},
+  {"ab12", "[^%a]+", nil, nil, pack(3, 4)},
+  {"xyz", "%y", nil, nil, pack(2, 2)},
+  {"xYz", "%Y", nil, nil, pack(2, 2)},
+  {"a\0b", "%z", nil, nil, pack(2, 2)},
+  {"a\0b", "%Z+", nil, nil, pack(1, 1)},
+  {"aaab", "a-b", nil, nil, pack(1, 4)},
+  {"aaab", "a*", nil, nil, pack(1, 3)},
+  {"baaa", "a*", nil, nil, pack(1, 0)},
+  {"b", "a?b", nil, nil, pack(1, 1)},
+  {"ab", "a?b", nil, nil, pack(1, 2)},
+  {"<a><b>", "<(.-)>", nil, nil, pack(1, 3, "a")},
+  {"<a><b>", "<(.*)>", nil, nil, pack(1, 6, "a><b")},
+  {"say \"hi\" ok", "([\"'])(.-)%1", nil, nil, pack(5, 8, "\"", "hi")},
+  {"abcabc", "(abc)%1", nil, nil, pack(1, 6, "abc")},
+  {"0x1F", "^0[xX](%x+)$", nil, nil, pack(1, 4, "1F")},
+  {"a.b", "%.", nil, nil, pack(2, 2)},
+  {"[[x]]", "%[(.*)%]", nil, nil, pack(1, 5, "[x]")},
+  {"HeLLo", "%u+", nil, nil, pack(1, 1)},
+  {"HeLLo", "%l+", nil, nil, pack(2, 2)},
+  {"tab\there", "%c", nil, nil, pack(4, 4)},
+  {"a,b;c", "%p", nil, nil, pack(2, 2)},
+  {"x = y", "%S+$", nil, nil, pack(5, 5)},
+  {"(a(b))", "((a)(%b()))", nil, nil, pack(2, 5, "a(b)", "a", "(b)")},
+  {"hello", "", 6, nil, pack(6, 5)},
+  {"hello", "l", -2, nil, pack(4, 4)},
+  {"hello", "x*", 3, nil, pack(3, 2)},
+  {"hello", "^l", 3, nil, pack(3, 3)},
+  {"abc", "b", 1, "NIL", pack(2, 2)},
+  {"a.c", ".", 1, 1, pack(2, 2)},
+  {"a(%c", "(%", 1, 1, pack(2, 3)},
+  {"a\0b\0c", "b\0c", nil, nil, pack(3, 5)},
+  {"aaa", S, nil, nil, "pattern too complex"},
+  {"aaa", strrep("a?", 500), nil, nil, pack(1, 3)},
+}
+for i = 1, getn(finds) do
+  local c = finds[i]
+  local args = {c[1], c[2]}
+  if c[3] then args[3] = c[3] end
+  if c[4] == "NIL" then args.n = 4 elseif c[4] then args[4] = c[4] end
+  local label = "strfind(" .. show(c[1]) .. ", " .. show(c[2]) .. ")"
+  if type(c[5]) == "string" then
+    raises(strfind, args, c[5], label)
+  else
+    same(call(strfind, args), c[5], label)
+  end
+end
+
+local S1 = strrep("()", 32)
+local S2 = strrep("()", 33)
+local perrors = {
+  {"a", "[a", "malformed pattern (missing `]')"},
+  {"a", "[", "malformed pattern (missing `]')"},
+  {"a", "[^", "malformed pattern (missing `]')"},
+  {"a", "a%", "malformed pattern (ends with `%')"},
+  {"a", "(a", "unfinished capture"},
+  {"a", "%a)", "invalid pattern capture"},
+  {"a", "%b", "unbalanced pattern"},
+  {"a", "%ba", "unbalanced pattern"},
+  {"a", "%1", "invalid capture index"},
+  {"a", "(a%1)", "invalid capture index"},
+  {"a", "%0", "invalid capture index"},
+  {"a", S2, "too many captures"},
+}
+for i = 1, getn(perrors) do
+  local c = perrors[i]
+  raises(strfind, {c[1], c[2]}, c[3], "strfind error " .. show(c[2]))
+end
+eq(getn(pack(strfind("a", S1))), 34, "32 captures")
+raises(strfind, {"hello", "", 10}, "bad argument #3 to `strfind' (out of range)", "init past end")
+raises(strfind, {"hello", "", -10}, "bad argument #3 to `strfind' (out of range)", "init before start")
+
+-- gsub: (subject, pattern, replacement, limit) -> string, count --------------
+function upper1(c) return strupper(c) end
+function noargs(c) return c end
+function const42() return 42 end
+function gives_table() return {} end
+function argcount(...) return tostring(arg.n) end
+local gsubs = {
+  {"abc", "x*", "-", nil, "-a-b-c-", 4},
+  {"abc", "b*", "X", nil, "XaXXcX", 4},
+  {"", "", "X", nil, "X", 1},
+  {"hello world", "o", "0", nil, "hell0 w0rld", 2},
+  {"hello world", "o", "0", 1, "hell0 world", 1},
+  {"hello", "l", "L", 0, "hello", 0},
+  {"hello", "l", "L", -1, "hello", 0},
+  {"hello world", "(%w+)", "<%1>", nil, "<hello> <world>", 2},
+  {"x = 1, y = 2", "(%w+) = (%w+)", "%2 = %1", nil, "1 = x, 2 = y", 2},
+  {"abc", "%w", "%%", nil, "%%%", 3},
+  {"abc", "b", "%a", nil, "aac", 1},
+  {"abc", "b", "x%", nil, "ax%c", 1},
+  {"hello", "(l)", "[%1%1]", nil, "he[ll][ll]o", 2},
+  {"aaa", "^a", "X", nil, "Xaa", 1},
+  {"abc", "^b", "X", nil, "abc", 0},
+  {"abc", "(a", "x", nil, "xbc", 1},
+  {"a,b,,c", ",", ";", nil, "a;b;;c", 3},
+  {"f(a(b)c) g(x)", "%b()", "", nil, "f g", 2},
+  {"abc", "b", 5, nil, "a5c", 1},
+  {"a\0b", "%z", "0", nil, "a0b", 1},
+  {"a.b", ".", "%0x", 1, nil, "invalid capture index"},
+  {"abc", "b", "%2", nil, nil, "invalid capture index"},
+  {"abc", "(b)", upper1, nil, "aBc", 1},
+  {"abc", "%w", noargs, nil, "", 3},
+  {"abc", "%w", argcount, nil, "000", 3},
+  {"ab", "(a)(b)", argcount, nil, "2", 1},
+  {"abc", "b", const42, nil, "a42c", 1},
+  {"abc", "b", gives_table, nil, "ac", 1},
+  {"abc", "b", {}, nil, nil, "bad argument #3 to `gsub' (string or function expected)"},
+  {"abc", "(", "x", nil, "xaxbxcx", 4},
+  {"abc", "(", upper1, nil, nil, "unfinished capture"},
+}
+for i = 1, getn(gsubs) do
+  local c = gsubs[i]
+  local args = {c[1], c[2], c[3]}
+  if c[4] then args[4] = c[4] end
+  local label = "gsub(" .. show(c[1]) .. ", " .. show(c[2]) .. ")"
+  if c[5] == nil then
+    raises(gsub, args, c[6], label)
+  else
+    same(call(gsub, args), pack(c[5], c[6]), label)
+  end
+end
+raises(gsub, {"abc", "b", "x", nil; n = 4}, "bad argument #4 to `gsub' (number expected, got nil)", "gsub nil limit")
+raises(gsub, {"abc", "b", function(s) error("in replacement") end}, "in replacement",
+       "gsub function errors propagate")
+
+-- a long subject: many matches, growing result
+local big = strrep("word ", 20000)
+local r, n = gsub(big, "(%w+)", "<%1>")
+eq(n, 20000, "gsub count on a long subject")
+eq(strlen(r), 20000 * 7, "gsub length on a long subject")
+eq(strsub(r, 1, 14), "<word> <word> ", "gsub content on a long subject")
+
+-- format --------------------------------------------------------------------
+local long = strrep("x", 150)
+local longz = strrep("y", 99) .. "\0z"
+local formats = {
+  {"%d", {42}, "42"},
+  {"%5d", {42}, "   42"},
+  {"%-5d|", {42}, "42   |"},
+  {"%+d % d", {5, 5}, "+5  5"},
+  {"%05.1f", {3.14159}, "003.1"},
+  {"%x %X %o", {255, 255, 8}, "ff FF 10"},
+  {"%#x", {255}, "0xff"},
+  {"%x", {-1}, "ffffffff"},
+  {"%x", {4294967301}, "5"},
+  {"%u", {-1}, "4294967295"},
+  {"%d", {2147483648}, "-2147483648"},
+  {"%d %d", {3.9, -3.9}, "3 -3"},
+  {"%d", {"10"}, "10"},
+  {"%i", {7}, "7"},
+  {"%c%c", {72, 105}, "Hi"},
+  {"%c", {0}, "\0"},
+  {"%3c|", {65}, "  A|"},
+  {"%e", {1}, "1.000000e+00"},
+  {"%E", {12345.678}, "1.234568E+04"},
+  {"%g %g", {0.1, 1e20}, "0.1 1e+20"},
+  {"%.3g", {2 / 3}, "0.667"},
+  {"%G", {1e-10}, "1E-10"},
+  {"%s", {"x"}, "x"},
+  {"%s", {12}, "12"},
+  {"%5s|%-5s|", {"ab", "cd"}, "   ab|cd   |"},
+  {"%.2s", {"abc"}, "ab"},
+  {"%5s", {"a\0b"}, "    a"},
+  {"%5s", {long}, long},
+  {"%s", {longz}, longz},
+  {"%.3s", {long}, "xxx"},
+  {"%q", {"a\"b\\c\nd\0e\r"}, "\"a\\\"b\\\\c\\\nd\\000e\r\""},
+  {"%5q", {"ab"}, "\"ab\""},
+  {"100%%", {}, "100%"},
+  {"%2$d %d", {1, 2, 3}, "2 3"},
+  {"%2$d -> %1$03d", {1, 34}, "34 -> 001"},
+  {"%0$s", {}, "%0$s"},
+  {"a\0b%d", {1}, "a"},
+  {"%s=%d;", {"k", 1}, "k=1;"},
+}
+for i = 1, getn(formats) do
+  local c = formats[i]
+  local args = {c[1]}
+  for j = 1, getn(c[2]) do args[j + 1] = c[2][j] end
+  eq(call(format, args), c[3], "format(" .. show(c[1]) .. ")")
+end
+eq(strlen(format("%99.99f", 1)), 101, "widest format item")
+eq(strlen(format("%99.99f", -1e308)), 410, "widest format item of a huge number")
+
+local ferrors = {
+  {{"%100d", 1}, "invalid format (width or precision too long)"},
+  {{"%.100f", 1}, "invalid format (width or precision too long)"},
+  {{"%-------------------d", 1}, "invalid format (width or precision too long)"},
+  {{"%l", 1}, "invalid option in `format'"},
+  {{"%"}, "invalid option in `format'"},
+  {{"%*d", 1}, "invalid option in `format'"},
+  {{"%n", 1}, "invalid option in `format'"},
+  {{"%p", 1}, "invalid option in `format'"},
+  {{"%d"}, "bad argument #2 to `format' (number expected, got no value)"},
+  {{"%s %d", "a", "x"}, "bad argument #3 to `format' (number expected, got string)"},
+  {{"%s", {}}, "bad argument #2 to `format' (string expected, got table)"},
+  {{}, "bad argument #1 to `format' (string expected, got no value)"},
+}
+for i = 1, getn(ferrors) do
+  raises(format, ferrors[i][1], ferrors[i][2], "format error " .. show(ferrors[i][1][1]))
+end
+
+-- building strings in a loop goes through the buffer's merging
+local parts = {}
+for i = 1, 3000 do parts[i] = format("%05d", i) end
+local joined = ""
+for i = 1, 3000 do joined = joined .. parts[i] end
+eq(strlen(joined), 15000, "concatenation in a loop")
+eq(strsub(joined, -5), "03000", "concatenation tail")
+eq(strlen(strrep("abc", 100000)), 300000, "long strrep")
