@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Generator benchmark for functions and variables: the tool's time on
+# packages of 2,500, 10,000 and 40,000 features, the ratio of the largest
+# to the smallest (goal: at most 20), and beside it the time the C compiler
+# takes to check the binding of the largest (goal: the tool at most a
+# quarter of it).   run.sh [BUILDDIR]   (default: build)
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+build=$(cd "${1:-$root/build}" && pwd)
+gribo=$build/gribo
+cc=${CC:-cc}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+seconds () { # seconds COMMAND...: wall time of one run
+  local t0 t1
+  t0=$(date +%s.%N)
+  "$@" >/dev/null
+  t1=$(date +%s.%N)
+  awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }'
+}
+
+declare -A time
+for n in 2500 10000 40000; do
+  awk -v n=$n -v pkg="$work/b$n.pkg" -v hdr="$work/bench.h" -f "$here/gen.awk"
+  time[$n]=$(seconds "$gribo" -n bench -o "$work/b$n.c" "$work/b$n.pkg")
+  printf "tool, %6d functions and variables: %8.3f s\n" $n "${time[$n]}"
+done
+div () { awk -v a="$1" -v b="$2" 'BEGIN { print a / b }'; }
+ratio=$(div "${time[40000]}" "${time[2500]}")
+printf "ratio 40000/2500: %.2f (goal: at most 20)\n" "$ratio"
+ctime=$(seconds "$cc" -fsyntax-only -w -I"$root/lib" -I"$root/lua/include" -I"$work" "$work/b40000.c")
+printf "cc -fsyntax-only on the binding of 40000: %8.3f s\n" "$ctime"
+printf "tool / compiler: %.3f (goal: at most 0.25)\n" "$(div "${time[40000]}" "$ctime")"
