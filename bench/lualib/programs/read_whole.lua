@@ -1,0 +1,8 @@
+local total = 0
+for i = 1, 5 do
+  readfrom(LINES)
+  local s = read("*a")
+  readfrom()
+  total = total + strlen(s)
+end
+print(total)
