@@ -1,0 +1,559 @@
+// The gribo tool run as a user runs it: command line, run sequence,
+// packages and inclusions, the binding frame and the features of the core.
+#include <gtest/gtest.h>
+
+#include "tool.h"
+
+namespace {
+
+const std::string USAGE =
+    "\n"
+    "usage: gribo [options] input_file\n"
+    "\n"
+    "Command line options are:\n"
+    "  -v       : print version information.\n"
+    "  -o  file : set output file; default is stdout.\n"
+    "  -H  file : create include file.\n"
+    "  -n  name : set package name; default is input file root name.\n"
+    "  -p       : parse only.\n"
+    "  -P       : parse and print structure information (for debug).\n"
+    "  -h       : print this message.\n"
+    "Should the input file be omitted, stdin is assumed;\n"
+    "in that case, the package name must be explicitly set.\n"
+    "\n";
+const std::string VERSION = "gribo 4.0a (written by Orvando)\n";
+
+std::string unknown(const std::string& o) { return "gribo: unknown option '" + o + "'\n" + USAGE; }
+
+std::string user_error(const std::string& msg) { return "\n** gribo: " + msg + ".\n\n"; }
+
+// The binding of an empty package named name, date aside.
+std::string empty_frame(const std::string& name) {
+  return "/*\n"
+         "** Lua binding: " + name + "\n"
+         "** Generated automatically by gribo 4.0a on DATE.\n"
+         "*/\n"
+         "\n"
+         "#include \"gribo.h\"\n"
+         "\n"
+         "/* Exported function */\n"
+         "int gribo_" + name + "_open (lua_State* gribo_S);\n"
+         "void gribo_" + name + "_close (lua_State* gribo_S);\n"
+         "\n"
+         "\n"
+         "/* function to register type */\n"
+         "static void griboI_reg_types (lua_State* gribo_S)\n"
+         "{\n"
+         "}\n"
+         "\n"
+         "/* Open function */\n"
+         "int gribo_" + name + "_open (lua_State* gribo_S)\n"
+         "{\n"
+         " gribo_open(gribo_S);\n"
+         " griboI_reg_types(gribo_S);\n"
+         " return 1;\n"
+         "}\n"
+         "/* Close function */\n"
+         "void gribo_" + name + "_close (lua_State* gribo_S)\n"
+         "{\n"
+         "}\n";
+}
+
+// The text between the first line holding from and the end of the line holding to.
+std::string section(const std::string& text, const std::string& from, const std::string& to) {
+  size_t b = text.find(from);
+  if (b == std::string::npos) return "<no " + from + ">";
+  b = text.rfind('\n', b);
+  b = b == std::string::npos ? 0 : b + 1;
+  size_t e = text.find(to, b);
+  if (e == std::string::npos) return "<no " + to + ">";
+  e = text.find('\n', e);
+  return text.substr(b, e == std::string::npos ? std::string::npos : e + 1 - b);
+}
+
+struct CliCase {
+  const char* what;
+  std::vector<std::string> args;
+  int status;
+  std::string err;
+};
+
+TEST(CommandLine, OptionsThatEndTheRunBeforeTheGenerator) {
+  const CliCase cases[] = {
+      {"no arguments", {}, 0, USAGE},
+      {"-v", {"-v", "x.pkg"}, 0, VERSION},
+      {"-p then -v", {"-p", "-v"}, 0, VERSION},
+      {"-version acts as -v", {"-version"}, 0, VERSION},
+      {"-h", {"-h", "x.pkg"}, 0, USAGE},
+      {"unknown option", {"-x"}, 1, unknown("-x")},
+      {"unknown option after -p", {"-p", "-xyz"}, 1, unknown("-xyz")},
+      {"-v before an unknown option", {"-v", "-x"}, 0, VERSION},
+      {"lone dash", {"-"}, 1, unknown("-")},
+  };
+  for (const auto& c : cases) {
+    Scratch s;
+    Result r = s.run(c.args);
+    EXPECT_EQ(r.status, c.status) << c.what;
+    EXPECT_EQ(r.err, c.err) << c.what;
+    EXPECT_EQ(r.out, "") << c.what;
+  }
+}
+
+TEST(CommandLine, OptionsAfterTheInputFileAreIgnored) {
+  Scratch s;
+  s.write("a.pkg", "");
+  Result r = s.run({"a.pkg", "-o", "out.c", "-x"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(undate(r.out), empty_frame("a"));
+  EXPECT_FALSE(s.exists("out.c"));
+}
+
+TEST(CommandLine, ValueOptionsTakeTheNextArgumentWhateverItIs) {
+  Scratch s;
+  s.write("a.pkg", "");
+  // -o takes "-p" as its file; -p is therefore not set
+  Result r = s.run({"-o", "-p", "a.pkg"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(undate(s.read("-p")), empty_frame("a"));
+  // -n takes the name
+  r = s.run({"-n", "other", "a.pkg"});
+  EXPECT_EQ(undate(r.out), empty_frame("other"));
+}
+
+TEST(CommandLine, ValueOptionAsLastArgumentRemovesTheKey) {
+  Scratch s;
+  // the second -o has no value: flags.o ends absent, the binding goes to stdout
+  Result r = s.run({"-n", "k", "-o", "out.c", "-o"}, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(undate(r.out), empty_frame("k"));
+  EXPECT_FALSE(s.exists("out.c"));
+  // -n as the last argument: no name and no input file
+  r = s.run({"-n"});
+  EXPECT_EQ(r.err, user_error("no package name nor input file provided"));
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST(CommandLine, StandardInputWithName) {
+  Scratch s;
+  Result r = s.run({"-n", "s", "-P"}, "#define Z\n");
+  EXPECT_EQ(r.out, "Package: s\nDefine{\n name = 'Z',\n lname = 'Z',\n}\n");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(RunSequence, ParseOnlyCreatesNoFile) {
+  Scratch s;
+  s.write("a.pkg", "#define A\n");
+  Result r = s.run({"-p", "-o", "out.c", "-H", "out.h", "a.pkg"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out + r.err, "");
+  EXPECT_FALSE(s.exists("out.c"));
+  EXPECT_FALSE(s.exists("out.h"));
+}
+
+TEST(RunSequence, DumpCreatesTheOutputFileEmptyAndNoHeader) {
+  Scratch s;
+  s.write("a.pkg", "#define A\n");
+  Result r = s.run({"-P", "-o", "out.c", "-H", "out.h", "a.pkg"});
+  EXPECT_EQ(r.out, "Package: a\nDefine{\n name = 'A',\n lname = 'A',\n}\n");
+  EXPECT_TRUE(s.exists("out.c"));
+  EXPECT_EQ(s.read("out.c"), "");
+  EXPECT_FALSE(s.exists("out.h"));
+}
+
+TEST(RunSequence, BindingAndHeaderFiles) {
+  Scratch s;
+  s.write("lib.pkg", "");
+  Result r = s.run({"-o", "lib.c", "-H", "lib.h", "lib.pkg"});
+  EXPECT_EQ(r.out + r.err, "");
+  EXPECT_EQ(undate(s.read("lib.c")), empty_frame("lib"));
+  EXPECT_EQ(undate(s.read("lib.h")),
+            "/*\n"
+            "** Lua binding: lib\n"
+            "** Generated automatically by gribo 4.0a on DATE.\n"
+            "*/\n"
+            "\n"
+            "/* Exported function */\n"
+            "int gribo_lib_open (lua_State* gribo_S);\n"
+            "void gribo_lib_close (lua_State* gribo_S);\n"
+            "\n");
+}
+
+TEST(RunSequence, FilesThatCannotBeOpened) {
+  Scratch s;
+  s.write("a.pkg", "");
+  const std::string missing = user_error("No such file or directory");
+  EXPECT_EQ(s.run({"nofile.pkg"}).err, missing);
+  Result r = s.run({"-o", "no/dir/out.c", "a.pkg"});
+  EXPECT_EQ(r.err, missing);
+  EXPECT_EQ(r.status, 0);
+  r = s.run({"-o", "out.c", "-H", "no/dir/out.h", "a.pkg"});
+  EXPECT_EQ(r.err, missing);
+  EXPECT_EQ(undate(s.read("out.c")), empty_frame("a"));
+}
+
+TEST(RunSequence, PackageNameFromTheFileName) {
+  Scratch s;
+  ASSERT_EQ(std::system(("mkdir -p " + s.path("dir.x")).c_str()), 0);
+  s.write("dir.x/lib.pkg", "");
+  s.write("lib.v2.pkg", "");
+  EXPECT_EQ(s.run({"-P", "dir.x/lib.pkg"}).out, "Package: dir\n");
+  EXPECT_EQ(s.run({"-P", "./lib.v2.pkg"}).out, "Package: \n");
+  EXPECT_EQ(s.run({"-P", "lib.v2.pkg"}).out, "Package: lib\n");
+}
+
+TEST(Dump, VerbatimDefineModuleEnumerationAndCode) {
+  Scratch s;
+  s.write("pkg.pkg",
+          "$#include \"point.h\"\n"
+          "#define MAX_POINTS 100\n"
+          "module geo {\n"
+          " enum { A, B@b };\n"
+          " $[\n"
+          " x = 1 -- one\n"
+          " $]\n"
+          "}\n");
+  Result r = s.run({"-P", "pkg.pkg"});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            "Package: pkg\n"
+            "Verbatim{\n"
+            " line = '#include \"point.h\"\n"
+            "',\n"
+            "}\n"
+            "Define{\n"
+            " name = 'MAX_POINTS',\n"
+            " lname = 'MAX_POINTS',\n"
+            "}\n"
+            "Module{\n"
+            " name = 'geo';\n"
+            " Enumerate{\n"
+            "  'A'(A),\n"
+            "  'B'(b),\n"
+            " },\n"
+            " Code{\n"
+            "  text = [[\n"
+            " x = 1 -- one]],\n"
+            " },\n"
+            "}\n");
+}
+
+TEST(Errors, ParseErrorShowsTheFirstLineOfTheRemainingText) {
+  Scratch s;
+  s.write("a.pkg", "#define A\n\n  char* ?;\nint b;\n");
+  Result r = s.run({"-o", "a.c", "a.pkg"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, user_error("parse error") + "Code being processed:\nchar*  ?;\n\n");
+  EXPECT_FALSE(s.exists("a.c"));
+}
+
+TEST(Errors, FeatureErrorsAndWarnings) {
+  struct {
+    const char* pkg;
+    std::string err;
+    bool written;
+  } cases[] = {
+      {"#define \n", user_error("invalid define") + "Code being processed:\n#define \n\n", false},
+      {"typedef int* pint;\n",
+       user_error("invalid typedef: pointers (and references) are not supported") +
+           "Code being processed:\ntypedef int* pint;\n\n",
+       true},
+      {"#define SQ(x) ((x)*(x))\n#define K\n",
+       user_error("invalid define: function-like macros are not supported") +
+           "Code being processed:\n#define SQ(x) ((x)*(x))\n\n",
+       true},
+      {"#define A\n$[\nx = 1\n", user_error("unmatched '$[': code block without its closing '$]'"), false},
+      {"x = 1\n$]\n", user_error("unmatched '$]': no code block open"), false},
+  };
+  for (const auto& c : cases) {
+    Scratch s;
+    s.write("a.pkg", c.pkg);
+    Result r = s.run({"-o", "a.c", "a.pkg"});
+    EXPECT_EQ(r.err, c.err) << c.pkg;
+    EXPECT_EQ(s.exists("a.c"), c.written) << c.pkg;
+    EXPECT_EQ(r.status, 0);
+  }
+}
+
+TEST(Inclusion, WholeFilesNestedAndRepeated) {
+  Scratch s;
+  s.write("a.pkg", "$<b.pkg>\n#define A\n  $<c.pkg>  \n");
+  s.write("b.pkg", "#define B\n$<c.pkg>\n");
+  s.write("c.pkg", "#define C\n");
+  Result r = s.run({"-P", "a.pkg"});
+  EXPECT_EQ(r.err, "");
+  std::string names;
+  for (size_t p = 0; (p = r.out.find(" name = '", p)) != std::string::npos; p++)
+    names += r.out.substr(p + 9, 1);
+  EXPECT_EQ(names, "BCAC");
+}
+
+TEST(Inclusion, ContentWithoutFinalLineBreakJoinsTheNextLine) {
+  Scratch s;
+  s.write("a.pkg", "$<x.pkg>\n_LIMIT\n");
+  s.write("x.pkg", "#define X");
+  EXPECT_EQ(s.run({"-P", "a.pkg"}).out,
+            "Package: a\nDefine{\n name = 'X_LIMIT',\n lname = 'X_LIMIT',\n}\n");
+}
+
+TEST(Inclusion, Failures) {
+  struct {
+    std::string main, other, err;
+  } cases[] = {
+      {"$<nope.pkg>\n", "", user_error("No such file or directory: nope.pkg")},
+      {"${nope.h}\n", "", user_error("No such file or directory: nope.h")},
+      {"#define A\n$<a.pkg>\n", "", user_error("file 'a.pkg' includes itself")},
+      {"$<b.pkg>\n", "$<a.pkg>\n", user_error("file 'b.pkg' includes itself")},
+      {"${b.pkg}\n", "${b.pkg} // gribo_export\n", user_error("file 'b.pkg' includes itself")},
+  };
+  for (const auto& c : cases) {
+    Scratch s;
+    s.write("a.pkg", c.main);
+    s.write("b.pkg", c.other);
+    Result r = s.run({"-o", "a.c", "a.pkg"});
+    EXPECT_EQ(r.err, c.err) << c.main;
+    EXPECT_FALSE(s.exists("a.c")) << c.main;
+  }
+}
+
+TEST(Inclusion, MarkedLinesAndRegionsOfAHeader) {
+  Scratch s;
+  s.write("h.h",
+          "/* gribo_begin */\n"
+          "#define R1\n"
+          "#define E2 // gribo_export\n"
+          "/* gribo_end */\n"
+          "#define NOPE\n"
+          "#define E1 // Gribo_Export\n"
+          "GRIBO_BEGIN\n"
+          "#define NEVER\n");
+  s.write("a.pkg", "${h.h}\n#define LAST\n");
+  Result r = s.run({"-P", "a.pkg"});
+  EXPECT_EQ(r.err, "");
+  std::string names;
+  for (size_t p = 0; (p = r.out.find(" name = '", p)) != std::string::npos; p++)
+    names += r.out.substr(p + 9, r.out.find('\'', p + 9) - p - 9) + " ";
+  EXPECT_EQ(names, "E2 E1 R1 E2 LAST ");
+}
+
+TEST(Frame, EmptyPackage) {
+  Scratch s;
+  s.write("empty.pkg", "");
+  Result r = s.run({"empty.pkg"});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(undate(r.out), empty_frame("empty"));
+}
+
+TEST(Features, VerbatimAndConditionalLines) {
+  Scratch s;
+  s.write("v.pkg",
+          "$#include \"a.h\"\n"
+          "$$#ifdef X\n"
+          "#define K\n"
+          "$$#endif\n"
+          "module m {\n"
+          "$#include \"inner.h\"\n"
+          "$$#if Y\n"
+          "#define L\n"
+          "$$#endif\n"
+          "}\n");
+  Result r = s.run({"v.pkg"});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(undate(r.out),
+            "/*\n"
+            "** Lua binding: v\n"
+            "** Generated automatically by gribo 4.0a on DATE.\n"
+            "*/\n"
+            "\n"
+            "#include \"gribo.h\"\n"
+            "\n"
+            "/* Exported function */\n"
+            "int gribo_v_open (lua_State* gribo_S);\n"
+            "void gribo_v_close (lua_State* gribo_S);\n"
+            "\n"
+            "#include \"a.h\"\n"
+            "\n"
+            "/* function to register type */\n"
+            "static void griboI_reg_types (lua_State* gribo_S)\n"
+            "{\n"
+            "}\n"
+            "\n"
+            "#ifdef X\n"
+            "\n"
+            "#endif\n"
+            "\n"
+            "#if Y\n"
+            "\n"
+            "#endif\n"
+            "\n"
+            "/* Open function */\n"
+            "int gribo_v_open (lua_State* gribo_S)\n"
+            "{\n"
+            " gribo_open(gribo_S);\n"
+            " griboI_reg_types(gribo_S);\n"
+            "#ifdef X\n"
+            " gribo_constant(gribo_S,NULL,\"K\",K);\n"
+            "#endif\n"
+            " gribo_module(gribo_S,\"m\");\n"
+            "#if Y\n"
+            " gribo_constant(gribo_S,\"m\",\"L\",L);\n"
+            "#endif\n"
+            " return 1;\n"
+            "}\n"
+            "/* Close function */\n"
+            "void gribo_v_close (lua_State* gribo_S)\n"
+            "{\n"
+            " lua_pushnil(gribo_S); lua_setglobal(gribo_S,\"K\");\n"
+            " lua_pushnil(gribo_S); lua_setglobal(gribo_S,\"m\");\n"
+            "}\n");
+}
+
+TEST(Features, ConstantsEnumerationsAndNestedModules) {
+  Scratch s;
+  s.write("k.pkg",
+          "#define MAX\n"
+          "#define MIN @ lo\n"
+          "enum color { A, B@bee = 3, };\n"
+          "enum {};\n"
+          "typedef enum { T1 = 1 } tenum;\n"
+          "module m {\n"
+          "#define D\n"
+          "enum { E };\n"
+          "module inner {\n"
+          "#define F\n"
+          "}\n"
+          "}\n");
+  Result r = s.run({"k.pkg"});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(section(r.out, "/* Open function */", "}"),
+            "/* Open function */\n"
+            "int gribo_k_open (lua_State* gribo_S)\n"
+            "{\n"
+            " gribo_open(gribo_S);\n"
+            " griboI_reg_types(gribo_S);\n"
+            " gribo_constant(gribo_S,NULL,\"MAX\",MAX);\n"
+            " gribo_constant(gribo_S,NULL,\"lo\",MIN);\n"
+            " gribo_constant(gribo_S,NULL,\"A\",A);\n"
+            " gribo_constant(gribo_S,NULL,\"bee\",B);\n"
+            " gribo_constant(gribo_S,NULL,\"T1\",T1);\n"
+            " gribo_module(gribo_S,\"m\");\n"
+            " gribo_constant(gribo_S,\"m\",\"D\",D);\n"
+            " gribo_constant(gribo_S,\"m\",\"E\",E);\n"
+            " gribo_module(gribo_S,\"inner\");\n"
+            " gribo_constant(gribo_S,\"inner\",\"F\",F);\n"
+            " return 1;\n"
+            "}\n");
+  EXPECT_EQ(section(r.out, "/* Close function */", "}"),
+            "/* Close function */\n"
+            "void gribo_k_close (lua_State* gribo_S)\n"
+            "{\n"
+            " lua_pushnil(gribo_S); lua_setglobal(gribo_S,\"MAX\");\n"
+            " lua_pushnil(gribo_S); lua_setglobal(gribo_S,\"lo\");\n"
+            " lua_pushnil(gribo_S); lua_setglobal(gribo_S,\"A\");\n"
+            " lua_pushnil(gribo_S); lua_setglobal(gribo_S,\"bee\");\n"
+            " lua_pushnil(gribo_S); lua_setglobal(gribo_S,\"T1\");\n"
+            " lua_pushnil(gribo_S); lua_setglobal(gribo_S,\"m\");\n"
+            "}\n");
+}
+
+TEST(Features, ConstantsInAClassRegisterInItsTable) {
+  Scratch s;
+  s.write("c.pkg", "class C {\nenum { G };\n#define H\n};\n");
+  Result r = s.run({"c.pkg"});
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find(" gribo_constant(gribo_S,\"C\",\"G\",C::G);\n"
+                       " gribo_constant(gribo_S,NULL,\"H\",H);\n"),
+            std::string::npos)
+      << r.out;
+}
+
+TEST(CodeBlocks, ByteArrays) {
+  struct {
+    const char* pkg;
+    std::string block;
+  } cases[] = {
+      // 15 bytes: the closing 32 stands on its own line
+      {"$[\nprint(\"gribo\")\n$]\n",
+       "  10,112,114,105,110,116, 40, 34,103,114,105, 98,111, 34, 41,\n"
+       " 32\n"},
+      // 16 bytes
+      {"$[\nprint(\"gribo\")\n\n$]\n",
+       "  10,112,114,105,110,116, 40, 34,103,114,105, 98,111, 34, 41,\n"
+       "  10,32\n"},
+      // only comments: line breaks; a last line ending in a comment is accepted
+      {"$[\n-- one\n  -- two\n$]\n", "  10, 10,32\n"},
+      {"$[ x=1 -- set\n$]\n", "  32,120, 61, 49, 32,32\n"},
+  };
+  for (const auto& c : cases) {
+    Scratch s;
+    s.write("b.pkg", c.pkg);
+    Result r = s.run({"b.pkg"});
+    EXPECT_EQ(r.err, "") << c.pkg;
+    EXPECT_EQ(section(r.out, " griboI_reg_types(gribo_S);", " return 1;"),
+              " griboI_reg_types(gribo_S);\n"
+              "\n"
+              " { /* begin embedded lua code */\n"
+              " static unsigned char B[] = {\n" +
+                  c.block +
+                  " };\n"
+                  " lua_dobuffer(gribo_S,(char*)B,sizeof(B),\"gribo: embedded Lua code\");\n"
+                  " } /* end of embedded lua code */\n"
+                  "\n"
+                  " return 1;\n")
+        << c.pkg;
+  }
+}
+
+TEST(CodeBlocks, TwoBlocksKeepTheirOrder) {
+  Scratch s;
+  s.write("b.pkg", "$[\na=1\n$]\n#define K\n$[\nb=2\n$]\n");
+  Result r = s.run({"b.pkg"});
+  size_t first = r.out.find(" 10, 97, 61, 49,32\n");
+  size_t k = r.out.find("\"K\",K");
+  size_t second = r.out.find(" 10, 98, 61, 50,32\n");
+  EXPECT_NE(first, std::string::npos);
+  EXPECT_LT(first, k);
+  EXPECT_LT(k, second);
+  EXPECT_NE(second, std::string::npos);
+}
+
+TEST(CodeBlocks, BlockThatFailsToCompileStopsTheOpenFunction) {
+  Scratch s;
+  s.write("b.pkg", "#define K\n$[\nx = = 1\n$]\n#define L\n");
+  Result r = s.run({"-o", "b.c", "b.pkg"});
+  EXPECT_EQ(r.status, 0);
+  const std::string tail = "\n** gribo internal error: parser error in embedded code.\n\n";
+  ASSERT_GE(r.err.size(), tail.size());
+  EXPECT_EQ(r.err.substr(r.err.size() - tail.size()), tail);
+  EXPECT_EQ(r.err.find("\n** gribo internal error: "), 0u) << r.err;
+  std::string out = s.read("b.c");
+  const std::string end = " griboI_reg_types(gribo_S);\n gribo_constant(gribo_S,NULL,\"K\",K);\n";
+  ASSERT_GE(out.size(), end.size());
+  EXPECT_EQ(out.substr(out.size() - end.size()), end);
+}
+
+TEST(CodeBlocks, CodeClosingTheCheckedFunctionRunsNothing) {
+  Scratch s;
+  s.write("b.pkg", "$[\nend, writeto('pwned'), function ()\n$]\n");
+  Result r = s.run({"-o", "b.c", "b.pkg"});
+  EXPECT_FALSE(s.exists("pwned"));
+  EXPECT_NE(r.err.find("parser error in embedded code"), std::string::npos);
+}
+
+TEST(SelfReproduction, TheToolWritesItsOwnEmbeddedGenerator) {
+  Scratch s;
+  Result r = s.run({"-n", "gribolua", "-o", "gribolua.c", GRIBOLUA_PKG});
+  EXPECT_EQ(r.err, "");
+  std::string made = undate(s.read("gribolua.c"));
+  std::string built = undate(read_file(GRIBOLUA_C));
+#ifndef GRIBO_HAVE_RUNTIME
+  const std::string open_line = " gribo_open(gribo_S);\n";
+  size_t p = made.find(open_line);
+  if (p != std::string::npos) made.erase(p, open_line.size());
+#endif
+  EXPECT_TRUE(made == built) << "the built tool does not reproduce " << GRIBOLUA_C;
+  EXPECT_GT(built.size(), 10000u);
+}
+
+}  // namespace

@@ -1,0 +1,308 @@
+-- Unit checks of the generator's helpers, run by the Lua 4.0 interpreter
+-- with the global `scripts` naming the generator scripts in load order.
+
+_checks = {passed = 0, failed = 0}
+
+function check (what, got, want)
+ if got == want then
+  _checks.passed = _checks.passed + 1
+ else
+  _checks.failed = _checks.failed + 1
+  write(_STDERR, "FAIL " .. what .. "\n  got:  " .. tostring(got) .. "\n  want: " .. tostring(want) .. "\n")
+ end
+end
+
+-- Shows control characters, so that failures are readable.
+function show (s)
+ if type(s) ~= "string" then
+  return tostring(s)
+ end
+ return gsub(s, "([%c])", function (c) return format("\\%d", strbyte(c)) end)
+end
+
+-- What f writes with write(), as one string.
+function captured (f)
+ local buf = {s = ""}
+ local w = write
+ write = function (...)
+  local i = 1
+  while i <= arg.n do
+   if type(arg[i]) == "string" or type(arg[i]) == "number" then
+    %buf.s = %buf.s .. arg[i]
+   end
+   i = i + 1
+  end
+ end
+ call(f, {}, "x")
+ write = w
+ return buf.s
+end
+
+-- Load everything but the run sequence.
+do
+ local list = split(scripts or "", "|")
+ local i = 1
+ while i <= list.n do
+  if not strfind(list[i], "run%.lua$") then
+   dofile(list[i])
+  end
+  i = i + 1
+ end
+end
+
+-- split and concat
+function listtext (t)
+ local s = t.n .. ":"
+ local i = 1
+ while i <= t.n do
+  s = s .. "[" .. t[i] .. "]"
+  i = i + 1
+ end
+ return s
+end
+
+do
+ local cases = {
+  {"a,b", ",", "2:[a][b]"},
+  {"", ",", "1:[]"},
+  {"a,", ",", "2:[a][]"},
+  {"a,,b", ",", "3:[a][][b]"},
+  {"  a  ,  b  ", ",", "2:[a][b]"},
+  {"unsigned  long int", "%s+", "3:[unsigned][long][int]"},
+  {"x", "%s*", "1:[x]"},
+ }
+ local i = 1
+ while cases[i] do
+  local c = cases[i]
+  check("split " .. c[1], listtext(split(c[1], c[2])), c[3])
+  i = i + 1
+ end
+ local t = {"a", "b", "c"; n = 3}
+ check("concat 1..3", concat(t, 1, 3), "a b c")
+ check("concat 2..2", concat(t, 2, 2), "b")
+ check("concat empty", concat(t, 2, 1), "")
+end
+
+-- the output rule
+do
+ local cases = {
+  {{"static int", "griboI_p_f", "(lua_State* gribo_S)"}, "static int griboI_p_f(lua_State* gribo_S)\n"},
+  {{"f(", "x"}, "f(x"},
+  {{"a,", "b"}, "a,b"},
+  {{'"', "b"}, '"b'},
+  {{" ", "int"}, "  int"},
+  {{"x;", ""}, "x;"},
+  {{"a\n", "b;"}, "a\n b;\n"},
+  {{1, "x", 2}, "1 x2"},
+  {{"{"}, "{\n"},
+  {{"a", "~b"}, "a ~b"},
+ }
+ local i = 1
+ while cases[i] do
+  local c = cases[i]
+  _cont = nil
+  check("output case " .. i, captured(function () call(output, %c[1]) end), c[2])
+  i = i + 1
+ end
+ _cont = nil
+ check("output across calls", captured(function () output("a") output("b") output(";") end), "a b;\n")
+ _cont = nil
+end
+
+-- the error handler
+do
+ _curr_code = "  \n  _userdata f(_cstring s);\nnext line"
+ check("user error", captured(function () gribo_error("#bad thing") end),
+  "\n** gribo: bad thing.\n\nCode being processed:\nvoid* f(char* s);\n\n")
+ check("internal error", captured(function () gribo_error("boom") end),
+  "\n** gribo internal error: boom.\n\n")
+ _curr_code = "no line break"
+ check("code without line break", captured(function () gribo_error("#e") end),
+  "\n** gribo: e.\n\nCode being processed:\nno line break\n")
+ _curr_code = nil
+ check("user error without code", captured(function () gribo_error("#e") end), "\n** gribo: e.\n\n")
+end
+
+-- A package with nested containers, built without parsing.
+function container (class, name, parent)
+ local t = _Container({name = name})
+ t._base = class
+ if parent then
+  push(parent)
+  append(t)
+ end
+ return t
+end
+
+-- typedef resolution, user types, tags
+do
+ local p = _Package(_Container({name = "p"}))
+ local m = container(classModule, "m", p)
+ local inner = container(classModule, "inner", m)
+ push(p)
+ Typedef("const int cint")
+ Typedef("unsigned long int ulong")
+ Typedef("B A")
+ Typedef("A B")
+ Typedef("struct X X")
+ push(m)
+ Typedef("cint myint")
+ Typedef("Point pt")
+ push(inner)
+ Typedef("double cint")
+ local cases = {
+  -- container, name, modifiers, type
+  {p, "cint", " const", "int"},
+  {p, "ulong", " unsigned long", "int"},
+  {p, "X", " struct", "X"},
+  {p, "plain", "", "plain"},
+  {m, "myint", " const ", "int"},
+  {inner, "cint", " ", "double"},
+  {inner, "myint", "  ", "double"},
+  {p, "myint", "", "myint"},
+ }
+ local i = 1
+ while cases[i] do
+  local c = cases[i]
+  push(c[1])
+  local mods, t = findtypedef(c[2])
+  check("findtypedef " .. c[1].name .. " " .. c[2], mods .. "|" .. t, c[3] .. "|" .. c[4])
+  i = i + 1
+ end
+ push(p)
+ check("istypedef outer", istypedef("myint"), nil)
+ push(inner)
+ check("istypedef inner", istypedef("pt"), 1)
+ push(p)
+ local msg = {}
+ local old = _ERRORMESSAGE
+ _ERRORMESSAGE = function (s) %msg.s = s end
+ check("typedef cycle stops", call(findtypedef, {"A"}, "x"), nil)
+ _ERRORMESSAGE = old
+ _typedef_busy = {}
+ check("typedef cycle message", msg.s, "#typedef cycle: type 'A' refers to itself")
+
+ push(m)
+ local t, tag = tagvar("pt")
+ check("tagvar through typedef", t .. "|" .. tag, 'Point|gribo_tag(gribo_S,"Point")')
+ check("tagvar registers", _usertype.Point, "Point")
+ t, tag = tagvar("Point", "const")
+ check("tagvar const", t .. "|" .. tag, 'const Point|gribo_tag(gribo_S,"const Point")')
+ t, tag = tagvar("Point", "")
+ check("tagvar empty string is not const", t, "Point")
+ t, tag = tagvar("myint", 1)
+ check("tagvar basic ignores const", t .. "|" .. tag, "int|LUA_TNUMBER")
+ t, tag = tagvar("void")
+ check("tagvar void", t .. "|" .. tag, "void|0")
+ check("isbasic string", format("%s|%s", isbasic("_cstring")), "string|const char*")
+ check("isbasic value", isbasic("LUA_VALUE"), "value")
+ check("isbasic user type", isbasic("Point"), nil)
+ check("regtype basic", regtype("double") and _usertype.double, nil)
+ _usertype = {}
+
+ -- overload numbers and C names
+ local f = {name = "f", lname = "g"}
+ settag(f, gribo_tag)
+ f._base = classFeature
+ push(inner)
+ append(f)
+ check("cfuncname", f:cfuncname("griboI"), "griboI_p_m_inner_g")
+ check("overload 00", inner:overload("g"), "00")
+ check("overload 01", inner:overload("g"), "01")
+ check("overload elsewhere", m:overload("g"), "00")
+ local k = 2
+ while k <= 99 do
+  inner:overload("g")
+  k = k + 1
+ end
+ check("overload 100", inner:overload("g"), "100")
+ classContainer.curr = nil
+end
+
+-- enumerations: values dropped, empty entries skipped
+do
+ local p = _Package(_Container({name = "p"}))
+ push(p)
+ local cases = {
+  {"{ A, B@b = 3, }", "A/A B/b "},
+  {"{}", ""},
+  {"{ , X }", "X/X "},
+ }
+ local i = 1
+ while cases[i] do
+  local e = Enumerate(cases[i][1])
+  local s = ""
+  local j = 1
+  while j <= e.n do
+   s = s .. e[j] .. "/" .. e.lnames[j] .. " "
+   j = j + 1
+  end
+  check("enumerate " .. cases[i][1], s, cases[i][2])
+  i = i + 1
+ end
+ classContainer.curr = nil
+end
+
+-- preprocessing, step by step
+do
+ local cases = {
+  {"verbatim lines keep their comments", "$a // b\n// c", "\n$a // b\n"},
+  {"code blocks are left alone", "$[\n-- x // y /* z */\n$]", "\n\001\n-- x // y /* z */\002"},
+  {"verbatim inside a code block", "$[\n$x\n$]", "\n\001\n$x\002"},
+  {"line comments", "int a; // c\nint b;", "\nint a; \nint b;"},
+  {"nested block comments", "a /* x /* y */ z */ b", "\na  b"},
+  {"unclosed block comment", "a /* x", "\na /* x"},
+  {"renaming mark", "f @\tg", "\nf@g"},
+  {"inline at a line start", "#define A\ninline int f();", "\n#define A int f();"},
+  {"keyword endings", "myinline x; extern int y; virtual  z;", "\nmy x; int y;  z;"},
+  {"access label", "public: int a;", "\n int a;"},
+  {"const char*", "const char* s", "\nconst _cstring  s"},
+  {"unsigned char *", "unsigned char *p", "\nunsigned _cstring p"},
+  {"void **", "void ** p", "\n_userdata * p"},
+  {"identifiers ending in void or char", "avoid* a; xchar* b;", "\navoid* a; xchar* b;"},
+  {"placeholder-like text", "$[\nx = '$7$ $[9]$'\n$]", "\n\001\nx = '$7$ $[9]$'\002"},
+ }
+ local i = 1
+ while cases[i] do
+  local c = cases[i]
+  local p = _Package(_Container({name = "t", code = c[2]}))
+  p:preprocess()
+  check("preprocess: " .. c[1], show(p.code), show(c[3]))
+  i = i + 1
+ end
+end
+
+-- masking and cleaning
+do
+ check("mask order", show(mask("\\\\'\\'\"[[]]--")), show("\014\001\006\002\003\004\005"))
+ check("unmask", unmask(mask("a\\\\'\\' \"x\" [[--]]")), "a\\\\'\\' \"x\" [[--]]")
+ local cases = {
+  {"blanks and comments", "a  =\t1  -- one\n\t-- two\n  b = 2", "a = 1\n\nb = 2"},
+  {"string with two blanks", "s = 'x  y\tz'", "s = 'x y z'"},
+  {"long string lines", "s = [[ a  \n   b ]]", "s = [[ a\nb ]]"},
+  {"comment marker inside strings", "s = \"a--b\" .. 'c--d' .. [[e--f]]", "s = \"a--b\" .. 'c--d' .. [[e--f]]"},
+  {"escaped quotes", "s = 'it\\'s' -- c\nt = \"\\\"\"", "s = 'it\\'s'\nt = \"\\\"\""},
+  {"escaped backslash at the end", "s = '\\\\' -- c\nt = \"\\\\\" -- d", "s = '\\\\'\nt = \"\\\\\" "},
+  {"nested brackets in an index", "t = {} t[a[1]] = 1", "t = {} t[a[1]] = 1"},
+  {"nested long strings", "s = [[a [[b]] -- c]] -- d", "s = [[a [[b]] -- c]] "},
+  {"last line ends in a comment", "x = 1 -- done", "x = 1 "},
+ }
+ local i = 1
+ while cases[i] do
+  local c = cases[i]
+  check("clean: " .. c[1], show(clean(c[2])), show(c[3]))
+  i = i + 1
+ end
+ local old = _ERRORMESSAGE
+ _ERRORMESSAGE = function () end
+ check("clean: syntax error", clean("x = = 1"), nil)
+ _ERRORMESSAGE = old
+ check("clean: code closing the function runs nothing",
+  captured(function () _ERRORMESSAGE = function () end clean("end, setglobal('pwned', 1), function ()") end) .. tostring(pwned), "nil")
+ _ERRORMESSAGE = gribo_error
+end
+
+print(_checks.passed .. " passed, " .. _checks.failed .. " failed")
+if _checks.failed > 0 then
+ exit(1)
+end
