@@ -46,7 +46,7 @@ end
 
 -- Compiles "return function () code end" with an empty table of globals,
 -- so that text closing the function early cannot call anything; the error
--- handler still reports a syntax error.
+-- handler still reports a syntax error, and gives the empty table back.
 function _compiles (code)
  local setglobals = globals
  local real = globals()
@@ -55,6 +55,7 @@ function _compiles (code)
  box._ERRORMESSAGE = function (m)
   %setglobals(%real)
   gribo_error(m)
+  %setglobals(%box)
  end
  setglobals(box)
  local ok = run("return function () " .. code .. "\n end")
