@@ -1,5 +1,5 @@
 local count = 0
-for i = 1, 2 do
+for i = 1, 4 do
   readfrom(LINES)
   local line = read("*l")
   while line do

@@ -1,5 +1,5 @@
 local total = 0
-for i = 1, 5 do
+for i = 1, 10 do
   readfrom(LINES)
   local s = read("*a")
   readfrom()

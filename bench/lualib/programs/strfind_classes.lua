@@ -2,7 +2,7 @@ readfrom(TEXT)
 local text = read("*a")
 readfrom()
 local count = 0
-for round = 1, 3 do
+for round = 1, 10 do
   local pos = 1
   while 1 do
     local s, e = strfind(text, "%d+[,)]", pos)
