@@ -297,8 +297,16 @@ do
  _ERRORMESSAGE = function () end
  check("clean: syntax error", clean("x = = 1"), nil)
  _ERRORMESSAGE = old
- check("clean: code closing the function runs nothing",
-  captured(function () _ERRORMESSAGE = function () end clean("end, setglobal('pwned', 1), function ()") end) .. tostring(pwned), "nil")
+ local injected = {
+  "end, setglobal('pwned', 1), function ()",
+  "end, _ERRORMESSAGE('x'), setglobal('pwned', 1), function ()",
+ }
+ i = 1
+ while injected[i] do
+  captured(function () clean(%injected[%i]) end)
+  check("clean: code closing the function runs nothing " .. i, pwned, nil)
+  i = i + 1
+ end
  _ERRORMESSAGE = gribo_error
 end
 
