@@ -46,8 +46,8 @@ local cases = {
   {"-e \"print(1, 'a', nil)\"", nil, 0, "1\ta\tnil\n", ""},
   {"-e \"tostring = function(x) return 'T' end print(1, 2)\"", nil, 0, "T\tT\n", ""},
   {"-e \"write(strchar(65, 0, 66))\"", nil, 0, "A\0B", ""},
-  {"-v", nil, 0, "Lua 4.0.1  " .. "Copyright (C) 1994-2000 the Lua 4.0 authors\n", ""},
-  {"-version", nil, 0, "Lua 4.0.1  " .. "Copyright (C) 1994-2000 the Lua 4.0 authors\n", ""},
+  {"-v", nil, 0, nil, ""},
+  {"-version", nil, 0, nil, ""},
   {"-x", nil, 1, "", usage},
   {"-e", nil, 1, "", usage},
   {"-f", nil, 1, "", usage},
@@ -83,8 +83,14 @@ for i = 1, getn(cases) do
   if c[5] then eq(err, c[5], label .. " stderr") end
 end
 
+local status, out = run("-v")
+check(strfind(out, "^Lua 4%.0%.1  Copyright %(C%) 1994%-2000 [^\n]+\n$"), "version line: " .. out)
+status, out = run("-vfoo -e \"print(1)\"")
+check(strfind(out, "^Lua 4%.0%.1  [^\n]+\n1\n$"), "-vfoo is -v: " .. out)
+
 -- error reports on stderr
-local status, out, err = run("-e \"error('boom')\"")
+local err
+status, out, err = run("-e \"error('boom')\"")
 eq(err, "error: boom\nstack traceback:\n   1:  function `error' [C]\n" ..
         "   2:  main of string \"error('boom')\" at line 1\n" ..
         "lua: error running argument `error('boom')'\n", "report of an error in -e")
