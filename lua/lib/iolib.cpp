@@ -174,6 +174,15 @@ static int io_gc (lua_State *L) {
   return 0;
 }
 
+/* The stream of read/write: an open handle as argument 1, or the current one.
+   *first is set to the first argument after it. */
+static FILE *io_stream (lua_State *L, int which, int *first) {
+  IOCtrl *ctrl = io_ctrl(L);
+  FILE *f = io_tofile(L, ctrl, 1);
+  *first = f ? 2 : 1;
+  return f ? f : io_current(L, ctrl, which);
+}
+
 /* ---- read ---- */
 
 static int read_line (lua_State *L, FILE *f) {
@@ -243,13 +252,8 @@ static int read_number (lua_State *L, FILE *f) {
 }
 
 static int io_read (lua_State *L) {
-  IOCtrl *ctrl = io_ctrl(L);
-  int first = 1;
-  FILE *f = io_tofile(L, ctrl, 1);
-  if (f)
-    first = 2;
-  else
-    f = io_current(L, ctrl, IO_INPUT);
+  int first;
+  FILE *f = io_stream(L, IO_INPUT, &first);
   int last = lua_gettop(L);
   if (last < first) {  /* no formats: one line */
     lua_pushstring(L, "*l");
@@ -288,13 +292,8 @@ static int io_read (lua_State *L) {
 /* ---- write, seek, flush ---- */
 
 static int io_write (lua_State *L) {
-  IOCtrl *ctrl = io_ctrl(L);
-  int first = 1;
-  FILE *f = io_tofile(L, ctrl, 1);
-  if (f)
-    first = 2;
-  else
-    f = io_current(L, ctrl, IO_OUTPUT);
+  int first;
+  FILE *f = io_stream(L, IO_OUTPUT, &first);
   int n = lua_gettop(L);
   int ok = 1, err = 0;
   for (int arg = first; arg <= n; arg++) {
