@@ -59,3 +59,12 @@ function join(list)
   end
   return parts[1] or ""
 end
+
+-- 1 if needle occurs in s.
+function has(s, needle)
+  local n = strlen(needle)
+  for k = 1, strlen(s) - n + 1 do
+    if strsub(s, k, k + n - 1) == needle then return 1 end
+  end
+  return nil
+end
