@@ -1,0 +1,217 @@
+#include "calls.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+#include "debug.h"
+#include "gc.h"
+#include "strings.h"
+#include "table.h"
+#include "tagmethods.h"
+#include "vm.h"
+
+namespace eng {
+
+void call_throw(lua_State *L, int status) {
+  if (L->errorJmp) {
+    L->errorJmp->status = status;
+    longjmp(L->errorJmp->buf, 1);
+  }
+  exit(EXIT_FAILURE);
+}
+
+static void run_handler(lua_State *L, const char *msg) {
+  const Value *h = tab_getstr(L->gt, L->errname);
+  if (!is_function(h)) return;
+  Value *oldtop = L->top;
+  if (L->ci->isLua && L->top < L->ci->top) L->top = L->ci->top;
+  Value hv = *h;
+  call_push(L, &hv);
+  Value mv;
+  set_str(&mv, str_new(L, msg, strlen(msg)));
+  call_push(L, &mv);
+  call_function(L, L->top - 2, 0);
+  L->top = oldtop;
+}
+
+void call_error(lua_State *L, const char *msg, int status) {
+  if (msg) run_handler(L, msg);
+  if (!L->errorJmp) {
+    run_handler(L, "unable to recover; exiting\n");
+    exit(EXIT_FAILURE);
+  }
+  call_throw(L, status);
+}
+
+void call_runerror(lua_State *L, const char *fmt, ...) {
+  char buf[512];
+  va_list ap;
+  va_start(ap, fmt);
+  vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  call_error(L, buf, LUA_ERRRUN);
+}
+
+void call_stackoverflow(lua_State *L) {
+  if (L->stack_last == L->stack_limit) call_throw(L, LUA_ERRERR);
+  L->stack_last = L->stack_limit;
+  call_error(L, "stack overflow", LUA_ERRRUN);
+}
+
+int call_protected(lua_State *L, void (*f)(lua_State *, void *), void *ud, Value *restore) {
+  CallInfo *const oldci = L->ci;
+  const int oldnC = L->nCcalls;
+  const bool oldhooks = L->allowhooks;
+  Value *const oldlast = L->stack_last;
+  const bool oldblocked = L->gcblocked;
+  const ptrdiff_t restore_at = restore - L->stack;
+  ErrorJmp lj;
+  lj.prev = L->errorJmp;
+  lj.status = 0;
+  L->errorJmp = &lj;
+  if (setjmp(lj.buf) == 0) f(L, ud);
+  L->errorJmp = lj.prev;
+  int status = lj.status;
+  if (status != 0) {
+    L->ci = oldci;
+    L->nCcalls = oldnC;
+    L->allowhooks = oldhooks;
+    L->stack_last = oldlast;
+    L->gcblocked = oldblocked;
+    L->top = L->stack + restore_at;
+  }
+  return status;
+}
+
+void call_hook(lua_State *L, lua_Hook hook, CallInfo *ci, const char *event) {
+  if (!L->allowhooks || hook == nullptr) return;
+  if (L->ci + 1 >= L->end_ci || L->stack_last - L->top < LUA_MINSTACK + 1) return;
+  Value *oldtop = L->top;
+  CallInfo *oldci = L->ci;
+  lua_Debug ar;
+  ar.event = event;
+  ar._func = reinterpret_cast<lua_TObject *>(ci);
+  ar.currentline = dbg_currentline(ci);
+  // The hook gets a window of its own above the hooked frame.
+  CallInfo *hc = ++L->ci;
+  hc->func = ci->func;
+  hc->base = L->top;
+  hc->top = L->top;
+  hc->savedpc = nullptr;
+  hc->nresults = 0;
+  hc->linehook = hc->callhook = nullptr;
+  hc->lastline = -1;
+  hc->isLua = false;
+  hc->hidden = true;
+  L->allowhooks = false;
+  hook(L, &ar);
+  L->allowhooks = true;
+  L->ci = oldci;
+  L->top = oldtop;
+}
+
+// Replaces a non-function callee by its `function' tag method.
+static Value *function_tm(lua_State *L, Value *func) {
+  const Value *tm = tm_get(L, tag_of(func), EV_FUNCTION);
+  if (tm == nullptr) {
+    char desc[200];
+    dbg_describe(L, func, desc, sizeof desc);
+    call_runerror(L, "attempt to call %s", desc);
+  }
+  Value m = *tm;
+  call_checkstack(L, 1);
+  for (Value *p = L->top; p > func; p--) *p = p[-1];
+  L->top++;
+  *func = m;
+  return func;
+}
+
+static CallInfo *push_ci(lua_State *L, Value *func, int nresults, bool isLua) {
+  if (L->ci + 1 >= L->end_ci) call_stackoverflow(L);
+  CallInfo *ci = ++L->ci;
+  ci->func = func;
+  ci->base = func + 1;
+  ci->nresults = nresults;
+  ci->isLua = isLua;
+  ci->hidden = false;
+  ci->lastline = -1;
+  ci->lastpc = -1;
+  ci->savedpc = nullptr;
+  ci->linehook = L->allowhooks ? L->linehook : nullptr;
+  ci->callhook = L->allowhooks ? L->callhook : nullptr;
+  return ci;
+}
+
+bool call_precall(lua_State *L, Value *func, int nresults) {
+  if (!is_function(func)) func = function_tm(L, func);
+  Closure *cl = func->v.cl;
+  if (!cl->isC) {
+    Proto *p = cl->p;
+    Value *base = func + 1;
+    if (L->stack_last - base < int(p->maxstack) + 1) call_stackoverflow(L);
+    int nargs = int(L->top - base);
+    if (nargs < p->numparams) {
+      for (int i = nargs; i < p->numparams; i++) set_nil(base + i);
+      nargs = p->numparams;
+    }
+    if (p->is_vararg) {
+      int nextra = nargs - p->numparams;
+      Value *extra = base + p->numparams;
+      Table *t = tab_new(L, nextra, 1);
+      for (int i = 0; i < nextra; i++) *tab_setint(L, t, i + 1) = extra[i];
+      set_num(tab_setstr(L, t, str_newlit(L, "n")), nextra);
+      set_table(extra, t);
+    }
+    CallInfo *ci = push_ci(L, func, nresults, true);
+    ci->top = base + p->maxstack;
+    ci->savedpc = p->code;
+    L->top = ci->top;
+    if (ci->callhook) call_hook(L, ci->callhook, ci, "call");
+    return true;
+  }
+  int nups = cl->nups;
+  call_checkstack(L, nups + LUA_MINSTACK);
+  Value *up = cl_upvals(cl);
+  for (int i = 0; i < nups; i++) *L->top++ = up[i];
+  CallInfo *ci = push_ci(L, func, nresults, false);
+  ci->top = L->top;
+  if (ci->callhook) call_hook(L, ci->callhook, ci, "call");
+  int n = cl->f(L);
+  int avail = int(L->top - ci->base);
+  if (n < 0) n = 0;
+  if (n > avail) n = avail;
+  call_postcall(L, L->top - n);
+  return false;
+}
+
+void call_postcall(lua_State *L, Value *firstres) {
+  CallInfo *ci = L->ci;
+  if (ci->callhook) call_hook(L, ci->callhook, ci, "return");
+  Value *res = ci->func;
+  int wanted = ci->nresults;
+  int n = int(L->top - firstres);
+  L->ci = ci - 1;
+  if (wanted == LUA_MULTRET) {
+    for (int i = 0; i < n; i++) res[i] = firstres[i];
+    L->top = res + n;
+  } else {
+    int i = 0;
+    for (; i < n && i < wanted; i++) res[i] = firstres[i];
+    for (; i < wanted; i++) set_nil(res + i);
+    L->top = res + wanted;
+  }
+  gc_check(L);
+}
+
+void call_function(lua_State *L, Value *func, int nresults) {
+  ptrdiff_t at = func - L->stack;
+  if (++L->nCcalls >= MAX_C_CALLS) {
+    if (L->nCcalls == MAX_C_CALLS) call_error(L, "stack overflow", LUA_ERRRUN);
+    if (L->nCcalls >= MAX_C_CALLS + STACK_RESERVE) call_throw(L, LUA_ERRERR);
+  }
+  if (call_precall(L, L->stack + at, nresults)) vm_execute(L, L->ci);
+  L->nCcalls--;
+}
+
+}  // namespace eng

@@ -1,0 +1,398 @@
+// Code generation for expressions, jumps and constants.
+#include "calls.h"
+#include "compiler.h"
+#include "memory.h"
+#include "strings.h"
+#include "table.h"
+
+namespace eng {
+
+void cg_error(FuncState *fs, const char *msg) { lex_error(fs->ls, msg); }
+
+int cg_emit(FuncState *fs, Instruction i, int line) {
+  Proto *f = fs->f;
+  lua_State *L = fs->ls->L;
+  if (fs->pc >= f->ncode || fs->pc >= f->sizelines) {
+    if (fs->pc >= (1 << 26)) cg_error(fs, "code size overflow");
+    f->code = mem_growvector(L, f->code, &f->ncode, fs->pc, 1 << 26);
+    f->lines = mem_growvector(L, f->lines, &f->sizelines, fs->pc, 1 << 26);
+  }
+  f->code[fs->pc] = i;
+  f->lines[fs->pc] = line;
+  return fs->pc++;
+}
+
+int cg_label(FuncState *fs) {
+  fs->lasttarget = fs->pc;
+  return fs->pc;
+}
+
+void cg_reserve(FuncState *fs, int n) {
+  fs->freereg += n;
+  if (fs->freereg > MAX_REGS) cg_error(fs, "function or expression too complex");
+  if (fs->freereg > fs->f->maxstack) fs->f->maxstack = uint8_t(fs->freereg);
+}
+
+// --- jumps: unpatched jumps are linked through B (next pc + 1, 0 ends) -------
+
+int cg_jump(FuncState *fs, int line) { return cg_emit(fs, make_abc(OP_JMP, 0, 0, 0), line); }
+
+static int jump_next(FuncState *fs, int pc) {
+  int b = arg_b(fs->f->code[pc]);
+  return b == 0 ? NO_JUMP : b - 1;
+}
+
+int cg_concatjumps(FuncState *fs, int l1, int l2) {
+  if (l2 == NO_JUMP) return l1;
+  if (l1 == NO_JUMP) return l2;
+  int last = l1;
+  for (int n; (n = jump_next(fs, last)) != NO_JUMP;) last = n;
+  fs->f->code[last] = set_b(fs->f->code[last], l2 + 1);
+  return l1;
+}
+
+static void set_target(FuncState *fs, int pc, int target) {
+  int offset = target - (pc + 1);
+  if (offset > JUMP_BIAS || offset < -JUMP_BIAS) cg_error(fs, "control structure too long");
+  fs->f->code[pc] = set_b(fs->f->code[pc], offset + JUMP_BIAS);
+}
+
+void cg_patch(FuncState *fs, int list, int target) {
+  while (list != NO_JUMP) {
+    int next = jump_next(fs, list);
+    set_target(fs, list, target);
+    list = next;
+  }
+}
+
+void cg_patchhere(FuncState *fs, int list) {
+  if (list != NO_JUMP) cg_patch(fs, list, cg_label(fs));
+}
+
+// --- constants -------------------------------------------------------------
+
+static int add_constant(FuncState *fs, const Value *v) {
+  Proto *f = fs->f;
+  lua_State *L = fs->ls->L;
+  if (fs->nk >= MAX_ARG_B) cg_error(fs, "constant table overflow");
+  if (fs->nk >= f->nk) {
+    int old = f->nk;
+    f->k = mem_growvector(L, f->k, &f->nk, fs->nk, MAX_ARG_B);
+    for (int i = old; i < f->nk; i++) set_nil(&f->k[i]);
+  }
+  f->k[fs->nk] = *v;
+  return fs->nk++;
+}
+
+static int lookup_constant(FuncState *fs, const Value *v) {
+  const Value *idx = tab_get(fs->kmap, v);
+  if (idx->tt == T_NUMBER) return int(idx->v.n);
+  int n = add_constant(fs, v);
+  set_num(tab_set(fs->ls->L, fs->kmap, v), n);
+  return n;
+}
+
+int cg_stringk(FuncState *fs, TString *s) {
+  Value v;
+  set_str(&v, s);
+  return lookup_constant(fs, &v);
+}
+
+int cg_numberk(FuncState *fs, double n) {
+  Value v;
+  set_num(&v, n);
+  return lookup_constant(fs, &v);
+}
+
+static int nilk(FuncState *fs) {
+  if (fs->nilk < 0) {
+    Value v;
+    set_nil(&v);
+    fs->nilk = add_constant(fs, &v);
+  }
+  return fs->nilk;
+}
+
+// --- expressions -------------------------------------------------------------
+
+bool cg_multistep(const Exp *e) { return e->kind == E_AND || e->kind == E_OR || e->kind == E_CTOR; }
+
+int cg_tonextreg(FuncState *fs, Exp *e) {
+  int reg = fs->freereg;
+  cg_reserve(fs, 1);
+  cg_toreg(fs, e, reg);
+  return reg;
+}
+
+int cg_toanyreg(FuncState *fs, Exp *e) {
+  if (e->kind == E_LOCAL) return e->info;
+  return cg_tonextreg(fs, e);
+}
+
+int cg_tork(FuncState *fs, Exp *e) {
+  int k = -1;
+  switch (e->kind) {
+    case E_NUM: k = cg_numberk(fs, e->num); break;
+    case E_STR: k = cg_stringk(fs, e->str); break;
+    case E_NIL: k = nilk(fs); break;
+    default: return cg_toanyreg(fs, e);
+  }
+  if (k + RK_CONST <= MAX_ARG_B) return k + RK_CONST;
+  int reg = fs->freereg;
+  cg_reserve(fs, 1);
+  cg_emit(fs, make_abc(OP_LOADK, reg, k, 0), e->line);
+  return reg;
+}
+
+static void constructor(FuncState *fs, Exp *e, int reg) {
+  int t = reg;
+  if (reg != fs->freereg - 1) {
+    t = fs->freereg;
+    cg_reserve(fs, 1);
+  }
+  int nlist = e->info > MAX_ARG_B ? MAX_ARG_B : e->info;
+  int nrec = e->n > MAX_ARG_B ? MAX_ARG_B : e->n;
+  cg_emit(fs, make_abc(OP_NEWTABLE, t, nlist, nrec), e->line);
+  int pending = 0, stored = 0;
+  auto flush = [&](int line) {
+    if (pending == 0) return;
+    cg_emit(fs, make_abc(OP_SETLIST, t, pending, stored), line);
+    stored += pending;
+    pending = 0;
+    fs->freereg = t + 1;
+  };
+  for (Exp *it = e->list; it; it = it->next) {
+    if (it->kind == E_RECITEM) {
+      flush(it->line);
+      int save = fs->freereg;
+      int k = cg_tork(fs, it->a);
+      int v = cg_tork(fs, it->b);
+      cg_emit(fs, make_abc(OP_RAWSET, t, k, v), it->line);
+      fs->freereg = save;
+    } else {
+      if (stored + pending >= MAX_ARG_B) cg_error(fs, "too many elements in a table constructor (limit=16777214)");
+      cg_tonextreg(fs, it);
+      if (++pending == LIST_FLUSH) flush(it->line);
+    }
+  }
+  flush(e->line);
+  if (t != reg) cg_emit(fs, make_abc(OP_MOVE, reg, t, 0), e->line);
+}
+
+static void closure(FuncState *fs, Exp *e, int reg) {
+  if (e->n == 0) {
+    cg_emit(fs, make_abc(OP_CLOSURE, reg, e->info, 0), e->line);
+    return;
+  }
+  int base = reg == fs->freereg - 1 ? reg : fs->freereg;
+  if (base == reg) fs->freereg = reg;
+  for (Exp *u = e->list; u; u = u->next) cg_tonextreg(fs, u);
+  cg_emit(fs, make_abc(OP_CLOSURE, base, e->info, 0), e->line);
+  if (base != reg) cg_emit(fs, make_abc(OP_MOVE, reg, base, 0), e->line);
+}
+
+void cg_toreg(FuncState *fs, Exp *e, int reg) {
+  int save = fs->freereg;
+  switch (e->kind) {
+    case E_NIL: cg_emit(fs, make_abc(OP_LOADNIL, reg, 1, 0), e->line); break;
+    case E_NUM: cg_emit(fs, make_abc(OP_LOADK, reg, cg_numberk(fs, e->num), 0), e->line); break;
+    case E_STR: cg_emit(fs, make_abc(OP_LOADK, reg, cg_stringk(fs, e->str), 0), e->line); break;
+    case E_LOCAL:
+      if (e->info != reg) cg_emit(fs, make_abc(OP_MOVE, reg, e->info, 0), e->line);
+      break;
+    case E_UPVAL: cg_emit(fs, make_abc(OP_GETUPVAL, reg, e->info, 0), e->line); break;
+    case E_GLOBAL: cg_emit(fs, make_abc(OP_GETGLOBAL, reg, cg_stringk(fs, e->str), 0), e->line); break;
+    case E_INDEX: {
+      int t = cg_toanyreg(fs, e->a);
+      int k = cg_tork(fs, e->b);
+      cg_emit(fs, make_abc(OP_GETTABLE, reg, t, k), e->line);
+      break;
+    }
+    case E_CALL:
+      if (reg == save - 1) {
+        fs->freereg = reg;
+        cg_call(fs, e, 1);
+      } else {
+        int base = cg_call(fs, e, 1);
+        cg_emit(fs, make_abc(OP_MOVE, reg, base, 0), e->line);
+      }
+      break;
+    case E_FUNC: closure(fs, e, reg); break;
+    case E_BINOP: {
+      int b = cg_tork(fs, e->a);
+      int c = cg_tork(fs, e->b);
+      cg_emit(fs, make_abc(OpCode(e->op), reg, b, c), e->line);
+      break;
+    }
+    case E_UNOP: {
+      int b = cg_toanyreg(fs, e->a);
+      cg_emit(fs, make_abc(OpCode(e->op), reg, b, 0), e->line);
+      break;
+    }
+    case E_AND:
+    case E_OR: {
+      cg_toreg(fs, e->a, reg);
+      cg_emit(fs, make_abc(OP_TEST, reg, 0, e->kind == E_OR ? 1 : 0), e->line);
+      int j = cg_jump(fs, e->line);
+      cg_toreg(fs, e->b, reg);
+      cg_patchhere(fs, j);
+      break;
+    }
+    case E_CONCAT: {
+      int first = fs->freereg;
+      for (Exp *o = e->list; o; o = o->next) cg_tonextreg(fs, o);
+      cg_emit(fs, make_abc(OP_CONCAT, reg, first, fs->freereg - 1), e->line);
+      break;
+    }
+    case E_CTOR: constructor(fs, e, reg); break;
+    case E_RECITEM: break;
+  }
+  fs->freereg = save;
+}
+
+int cg_call(FuncState *fs, Exp *e, int nresults) {
+  int base = fs->freereg;
+  int nargs = e->n;
+  if (e->str) {
+    int o = cg_toanyreg(fs, e->a);
+    int k = cg_stringk(fs, e->str);
+    if (fs->freereg < base + 2) cg_reserve(fs, base + 2 - fs->freereg);
+    if (k + RK_CONST <= MAX_ARG_B) {
+      cg_emit(fs, make_abc(OP_SELF, base, o, k + RK_CONST), e->line);
+    } else {
+      Exp key{};
+      key.kind = E_STR;
+      key.str = e->str;
+      key.line = e->line;
+      int kr = cg_tork(fs, &key);
+      cg_emit(fs, make_abc(OP_SELF, base, o, kr), e->line);
+      fs->freereg = base + 2;
+    }
+    nargs++;
+  } else {
+    cg_tonextreg(fs, e->a);
+  }
+  bool open = false;
+  for (Exp *arg = e->list; arg; arg = arg->next) {
+    if (!arg->next && arg->kind == E_CALL) {
+      cg_call(fs, arg, LUA_MULTRET);
+      open = true;
+    } else {
+      cg_tonextreg(fs, arg);
+    }
+  }
+  cg_emit(fs, make_abc(OP_CALL, base, open ? 0 : nargs + 1, nresults == LUA_MULTRET ? 0 : nresults + 1),
+          e->line);
+  fs->freereg = base;
+  if (nresults > 0) cg_reserve(fs, nresults);
+  return base;
+}
+
+bool cg_explist(FuncState *fs, Exp *list, int want) {
+  int base = fs->freereg;
+  int n = 0;
+  for (Exp *e = list; e; e = e->next) {
+    if (!e->next && e->kind == E_CALL) {
+      if (want == LUA_MULTRET) {
+        cg_call(fs, e, LUA_MULTRET);
+        return true;
+      }
+      int need = want - n > 0 ? want - n : 0;
+      cg_call(fs, e, need);
+      n += need;
+      break;
+    }
+    cg_tonextreg(fs, e);
+    n++;
+  }
+  if (want != LUA_MULTRET) {
+    if (n < want) {
+      cg_emit(fs, make_abc(OP_LOADNIL, base + n, want - n, 0), fs->ls->lastline);
+      cg_reserve(fs, want - n);
+    }
+    fs->freereg = base + want;
+  }
+  return false;
+}
+
+// --- conditions ----------------------------------------------------------------
+
+static bool is_comparison(const Exp *e) {
+  return e->kind == E_BINOP && e->op >= OP_EQV && e->op <= OP_GEV;
+}
+
+// Emits a comparison followed by a jump taken when the comparison's value is `when`.
+static int compare_jump(FuncState *fs, Exp *e, bool when) {
+  int save = fs->freereg;
+  int b = cg_tork(fs, e->a);
+  int c = cg_tork(fs, e->b);
+  fs->freereg = save;
+  OpCode op = OP_EQ;
+  bool sense = true;
+  switch (e->op) {
+    case OP_EQV: op = OP_EQ; break;
+    case OP_NEV: op = OP_EQ; sense = false; break;
+    case OP_LTV: op = OP_LT; break;
+    case OP_LEV: op = OP_LE; break;
+    case OP_GTV: op = OP_GT; break;
+    default: op = OP_GE; break;
+  }
+  cg_emit(fs, make_abc(op, sense == when ? 1 : 0, b, c), e->line);
+  return cg_jump(fs, e->line);
+}
+
+static int test_jump(FuncState *fs, Exp *e, bool when) {
+  int save = fs->freereg;
+  int r = cg_toanyreg(fs, e);
+  fs->freereg = save;
+  cg_emit(fs, make_abc(OP_TEST, r, 0, when ? 1 : 0), e->line);
+  return cg_jump(fs, e->line);
+}
+
+int cg_jumpiffalse(FuncState *fs, Exp *e) {
+  switch (e->kind) {
+    case E_NIL: return cg_jump(fs, e->line);
+    case E_NUM: case E_STR: return NO_JUMP;
+    case E_UNOP:
+      if (e->op == OP_NOT) return cg_jumpiftrue(fs, e->a);
+      break;
+    case E_AND: {
+      int l = cg_jumpiffalse(fs, e->a);
+      return cg_concatjumps(fs, l, cg_jumpiffalse(fs, e->b));
+    }
+    case E_OR: {
+      int lt = cg_jumpiftrue(fs, e->a);
+      int lf = cg_jumpiffalse(fs, e->b);
+      cg_patchhere(fs, lt);
+      return lf;
+    }
+    default: break;
+  }
+  if (is_comparison(e)) return compare_jump(fs, e, false);
+  return test_jump(fs, e, false);
+}
+
+int cg_jumpiftrue(FuncState *fs, Exp *e) {
+  switch (e->kind) {
+    case E_NIL: return NO_JUMP;
+    case E_NUM: case E_STR: return cg_jump(fs, e->line);
+    case E_UNOP:
+      if (e->op == OP_NOT) return cg_jumpiffalse(fs, e->a);
+      break;
+    case E_AND: {
+      int lf = cg_jumpiffalse(fs, e->a);
+      int lt = cg_jumpiftrue(fs, e->b);
+      cg_patchhere(fs, lf);
+      return lt;
+    }
+    case E_OR: {
+      int l = cg_jumpiftrue(fs, e->a);
+      return cg_concatjumps(fs, l, cg_jumpiftrue(fs, e->b));
+    }
+    default: break;
+  }
+  if (is_comparison(e)) return compare_jump(fs, e, true);
+  return test_jump(fs, e, true);
+}
+
+}  // namespace eng

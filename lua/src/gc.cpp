@@ -1,0 +1,291 @@
+#include "gc.h"
+
+#include "calls.h"
+#include "function.h"
+#include "memory.h"
+#include "strings.h"
+#include "table.h"
+#include "userdata.h"
+
+namespace eng {
+
+static void mark_object(lua_State *L, GCObject *o) {
+  if (o->marked != GC_WHITE) return;
+  o->marked = GC_BLACK;
+  switch (o->kind) {
+    case T_TABLE: {
+      Table *t = static_cast<Table *>(o);
+      t->gclist = L->graytables;
+      L->graytables = t;
+      break;
+    }
+    case T_FUNCTION: {
+      Closure *c = static_cast<Closure *>(o);
+      c->gclist = L->grayclosures;
+      L->grayclosures = c;
+      break;
+    }
+    case T_PROTO: {
+      Proto *p = static_cast<Proto *>(o);
+      p->gclist = L->grayprotos;
+      L->grayprotos = p;
+      break;
+    }
+    default: break;  // strings and userdata hold no references
+  }
+}
+
+static inline void mark_value(lua_State *L, const Value *v) {
+  if (is_collectable(v)) mark_object(L, v->v.gc);
+}
+
+static void traverse_table(lua_State *L, Table *t) {
+  for (uint32_t i = 0; i < t->asize; i++) mark_value(L, &t->arr[i]);
+  for (uint32_t i = 0; i < t->hsize; i++) {
+    Node *n = &t->node[i];
+    if (n->key.tt != T_NIL && n->key.tt != T_DEADKEY && n->val.tt != T_NIL) {
+      mark_value(L, &n->key);
+      mark_value(L, &n->val);
+    }
+  }
+}
+
+static void traverse_proto(lua_State *L, Proto *p) {
+  if (p->source) mark_object(L, p->source);
+  for (int i = 0; i < p->nk; i++) mark_value(L, &p->k[i]);
+  for (int i = 0; i < p->np; i++)
+    if (p->p[i]) mark_object(L, p->p[i]);
+  for (int i = 0; i < p->nlocvars; i++)
+    if (p->locvars[i].name) mark_object(L, p->locvars[i].name);
+}
+
+static void propagate(lua_State *L) {
+  for (;;) {
+    if (Table *t = L->graytables) {
+      L->graytables = t->gclist;
+      t->gclist = L->marked_tables;
+      L->marked_tables = t;
+      traverse_table(L, t);
+    } else if (Closure *c = L->grayclosures) {
+      L->grayclosures = c->gclist;
+      Value *up = cl_upvals(c);
+      for (int i = 0; i < c->nups; i++) mark_value(L, &up[i]);
+      if (!c->isC) mark_object(L, c->p);
+    } else if (Proto *p = L->grayprotos) {
+      L->grayprotos = p->gclist;
+      traverse_proto(L, p);
+    } else {
+      break;
+    }
+  }
+}
+
+static void mark_roots(lua_State *L) {
+  mark_object(L, L->gt);
+  for (Value *p = L->stack; p < L->top; p++) mark_value(L, p);
+  for (int i = 0; i < L->nrefs; i++)
+    if (L->refs[i].st == REF_LOCKED) mark_value(L, &L->refs[i].value);
+  int ntm = (L->last_tag + 1) * EV_COUNT;
+  for (int i = 0; i < ntm; i++) mark_value(L, &L->tms[i]);
+}
+
+static inline bool is_dead(const Value *v) {
+  return is_collectable(v) && v->v.gc->marked == GC_WHITE;
+}
+
+static void clear_weak(lua_State *L) {
+  for (int i = 0; i < L->nrefs; i++) {
+    Ref *r = &L->refs[i];
+    if (r->st == REF_WEAK && is_dead(&r->value)) {
+      r->st = REF_COLLECTED;
+      set_nil(&r->value);
+    }
+  }
+  // Keys of cleared entries whose object dies become tombstones; a live
+  // key (such as the one a traversal holds) keeps its entry.
+  for (Table *t = L->marked_tables; t; t = t->gclist)
+    for (uint32_t i = 0; i < t->hsize; i++) {
+      Node *n = &t->node[i];
+      if (n->val.tt == T_NIL && n->key.tt != T_NIL && is_dead(&n->key)) n->key.tt = T_DEADKEY;
+    }
+  L->marked_tables = nullptr;
+}
+
+static void free_object(lua_State *L, GCObject *o) {
+  switch (o->kind) {
+    case T_TABLE: tab_free(L, static_cast<Table *>(o)); break;
+    case T_FUNCTION: fn_freeclosure(L, static_cast<Closure *>(o)); break;
+    case T_PROTO: fn_freeproto(L, static_cast<Proto *>(o)); break;
+    default: break;
+  }
+}
+
+static void sweep_objects(lua_State *L, bool all) {
+  GCObject **p = &L->allgc;
+  while (GCObject *o = *p) {
+    if (o->marked == GC_WHITE || all) {
+      *p = o->next;
+      free_object(L, o);
+    } else {
+      if (o->marked == GC_BLACK) o->marked = GC_WHITE;
+      p = &o->next;
+    }
+  }
+}
+
+static void sweep_strings(lua_State *L, bool all) {
+  for (uint32_t i = 0; i < L->strsize; i++) {
+    TString **p = &L->strt[i];
+    while (TString *s = *p) {
+      if (s->marked == GC_WHITE || all) {
+        *p = s->hnext;
+        str_free(L, s);
+      } else {
+        if (s->marked == GC_BLACK) s->marked = GC_WHITE;
+        p = &s->hnext;
+      }
+    }
+  }
+  if (!all && L->strnuse < L->strsize / 4 && L->strsize > 64) str_resize(L, L->strsize / 2);
+}
+
+// Sorts a list of userdata by decreasing tag (merge sort on hnext links).
+static Udata *sort_by_tag(Udata *list) {
+  if (!list || !list->hnext) return list;
+  Udata *a = nullptr, *b = nullptr;
+  bool flip = false;
+  while (list) {
+    Udata *n = list->hnext;
+    if (flip) list->hnext = a, a = list;
+    else list->hnext = b, b = list;
+    flip = !flip;
+    list = n;
+  }
+  a = sort_by_tag(a);
+  b = sort_by_tag(b);
+  Udata *head = nullptr, **tail = &head;
+  while (a && b) {
+    Udata **pick = a->tag >= b->tag ? &a : &b;
+    *tail = *pick;
+    tail = &(*pick)->hnext;
+    *pick = (*pick)->hnext;
+  }
+  *tail = a ? a : b;
+  return head;
+}
+
+static inline const Value *gc_method(lua_State *L, int tag) {
+  return tag > T_NIL ? (tag == T_TABLE ? nullptr : tm_get(L, tag, EV_GC)) : nullptr;
+}
+
+// Moves dead interned userdata out of the table: those with a gc method
+// join tobefnz, the others are freed. Also frees dead finalized boxes.
+static void sweep_udata(lua_State *L, bool all) {
+  Udata *dead = nullptr;
+  for (uint32_t i = 0; i < L->udsize; i++) {
+    Udata **p = &L->udt[i];
+    while (Udata *u = *p) {
+      if (u->marked == GC_WHITE || all) {
+        *p = u->hnext;
+        L->udnuse--;
+        if (gc_method(L, u->tag) && !L->closing_nomethods) {
+          u->hnext = dead;
+          dead = u;
+        } else {
+          ud_free(L, u);
+        }
+      } else {
+        u->marked = GC_WHITE;
+        p = &u->hnext;
+      }
+    }
+  }
+  Udata **p = &L->finalized;
+  while (Udata *u = *p) {
+    if (u->marked == GC_WHITE || all) {
+      *p = u->hnext;
+      ud_free(L, u);
+    } else {
+      u->marked = GC_WHITE;
+      p = &u->hnext;
+    }
+  }
+  dead = sort_by_tag(dead);
+  // Pending boxes of an interrupted cycle keep their place in front.
+  Udata **tail = &L->tobefnz;
+  while (*tail) tail = &(*tail)->hnext;
+  *tail = dead;
+}
+
+// Calls the gc method of every box waiting in tobefnz, highest tag first.
+static void run_finalizers(lua_State *L, bool protect) {
+  while (Udata *u = L->tobefnz) {
+    L->tobefnz = u->hnext;
+    u->finalized = 1;
+    u->hnext = L->finalized;
+    L->finalized = u;
+    const Value *tm = gc_method(L, u->tag);
+    if (!tm || L->stack_last - L->top < 2) continue;
+    Value *func = L->top;
+    L->top[0] = *tm;
+    set_udata(L->top + 1, u);
+    L->top += 2;
+    if (protect) {
+      struct Call { Value *f; } c{func};
+      call_protected(L, [](lua_State *S, void *ud) { call_function(S, static_cast<Call *>(ud)->f, 0); },
+                     &c, func);
+    } else {
+      call_function(L, func, 0);
+    }
+    L->top = func;
+  }
+}
+
+void gc_collect(lua_State *L) {
+  if (L->gcblocked) return;
+  L->gcblocked = true;
+  bool oldhooks = L->allowhooks;
+  L->marked_tables = nullptr;
+  mark_roots(L);
+  propagate(L);
+  clear_weak(L);
+  sweep_udata(L, false);
+  sweep_strings(L, false);
+  sweep_objects(L, false);
+  for (Value *p = L->top; p < L->stack_end; p++) set_nil(p);
+  L->gcthreshold = 2 * L->nblocks;
+  L->allowhooks = false;
+  run_finalizers(L, false);
+  const Value *niltm = tm_get(L, T_NIL, EV_GC);
+  if (niltm && L->stack_last - L->top >= 2) {
+    Value *func = L->top;
+    func[0] = *niltm;
+    set_nil(func + 1);
+    L->top += 2;
+    call_function(L, func, 0);
+    L->top = func;
+  }
+  L->allowhooks = oldhooks;
+  L->gcblocked = false;
+}
+
+void gc_closeall(lua_State *L) {
+  L->gcblocked = true;
+  L->allowhooks = false;
+  // Every remaining box is dead now: queue the ones with a gc method.
+  for (uint32_t i = 0; i < L->udsize; i++)
+    for (Udata *u = L->udt[i]; u; u = u->hnext) u->marked = GC_WHITE;
+  for (Udata *u = L->finalized; u; u = u->hnext) u->marked = GC_BLACK;  // method already ran
+  sweep_udata(L, false);
+  run_finalizers(L, true);
+  L->closing_nomethods = true;
+  sweep_udata(L, true);
+  while (Udata *u = L->tobefnz) {
+    L->tobefnz = u->hnext;
+    ud_free(L, u);
+  }
+  sweep_strings(L, true);
+  sweep_objects(L, true);
+}
+
+}  // namespace eng

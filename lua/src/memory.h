@@ -1,0 +1,37 @@
+// Accounted allocation; failure raises LUA_ERRMEM.
+#pragma once
+
+#include <cstddef>
+
+struct lua_State;
+
+namespace eng {
+
+// Resizes a block from oldsize to newsize bytes (newsize 0 frees it).
+void *mem_realloc(lua_State *L, void *block, size_t oldsize, size_t newsize);
+
+inline void *mem_alloc(lua_State *L, size_t size) { return mem_realloc(L, nullptr, 0, size); }
+inline void mem_free(lua_State *L, void *block, size_t size) { mem_realloc(L, block, size, 0); }
+
+template <typename T>
+T *mem_newvector(lua_State *L, size_t n) {
+  if (n > (size_t(1) << 40) / sizeof(T)) mem_realloc(L, nullptr, 0, ~size_t(0));
+  return static_cast<T *>(mem_alloc(L, n * sizeof(T)));
+}
+template <typename T>
+void mem_freevector(lua_State *L, T *v, size_t n) { mem_free(L, v, n * sizeof(T)); }
+
+// Grows a vector of *size elements so that index `need` fits (doubling).
+template <typename T>
+T *mem_growvector(lua_State *L, T *v, int *size, int need, int limit) {
+  if (need < *size) return v;
+  long long ns = *size < 4 ? 4 : (long long)*size * 2;
+  if (ns <= need) ns = (long long)need + 1;
+  if (ns > limit) ns = limit;
+  if (ns <= need) mem_realloc(L, nullptr, 0, ~size_t(0));
+  T *nv = static_cast<T *>(mem_realloc(L, v, size_t(*size) * sizeof(T), size_t(ns) * sizeof(T)));
+  *size = int(ns);
+  return nv;
+}
+
+}  // namespace eng

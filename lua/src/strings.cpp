@@ -1,0 +1,102 @@
+#include "strings.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+#include "memory.h"
+
+namespace eng {
+
+static uint32_t hash_bytes(const char *s, size_t len) {
+  uint32_t h = 2166136261u ^ uint32_t(len);
+  size_t step = (len >> 5) + 1;
+  for (size_t i = 0; i < len; i += step) h = (h ^ uint8_t(s[i])) * 16777619u;
+  if (len > 0) h = (h ^ uint8_t(s[len - 1])) * 16777619u;
+  return h;
+}
+
+void str_resize(lua_State *L, uint32_t newsize) {
+  TString **nt = mem_newvector<TString *>(L, newsize);
+  for (uint32_t i = 0; i < newsize; i++) nt[i] = nullptr;
+  for (uint32_t i = 0; i < L->strsize; i++) {
+    TString *s = L->strt[i];
+    while (s) {
+      TString *next = s->hnext;
+      uint32_t h = s->hash & (newsize - 1);
+      s->hnext = nt[h];
+      nt[h] = s;
+      s = next;
+    }
+  }
+  mem_freevector(L, L->strt, L->strsize);
+  L->strt = nt;
+  L->strsize = newsize;
+}
+
+TString *str_new(lua_State *L, const char *s, size_t len) {
+  uint32_t h = hash_bytes(s, len);
+  for (TString *ts = L->strt[h & (L->strsize - 1)]; ts; ts = ts->hnext)
+    if (ts->hash == h && ts->len == len && memcmp(str_data(ts), s, len) == 0) return ts;
+  if (len > (size_t(1) << 40)) mem_realloc(L, nullptr, 0, ~size_t(0));
+  if (L->strnuse >= L->strsize && L->strsize < (1u << 30)) str_resize(L, L->strsize * 2);
+  TString *ts = static_cast<TString *>(mem_alloc(L, sizeof(TString) + len + 1));
+  ts->kind = T_STRING;
+  ts->marked = GC_WHITE;
+  ts->reserved = 0;
+  ts->hash = h;
+  ts->len = len;
+  if (len) memcpy(str_data(ts), s, len);
+  str_data(ts)[len] = '\0';
+  uint32_t b = h & (L->strsize - 1);
+  ts->hnext = L->strt[b];
+  L->strt[b] = ts;
+  L->strnuse++;
+  return ts;
+}
+
+TString *str_fixed(lua_State *L, const char *s) {
+  TString *ts = str_newz(L, s);
+  ts->marked = GC_FIXED;
+  return ts;
+}
+
+void str_free(lua_State *L, TString *s) {
+  L->strnuse--;
+  mem_free(L, s, sizeof(TString) + s->len + 1);
+}
+
+bool str_tonumber(const char *s, size_t len, double *out) {
+  if (len == 0) return false;
+  char *end;
+  double d = strtod(s, &end);
+  if (end == s) return false;
+  const char *stop = s + len;
+  while (end < stop && isspace(uint8_t(*end))) end++;
+  if (end != stop) return false;
+  *out = d;
+  return true;
+}
+
+int num_format(double n, char *buf) { return snprintf(buf, 32, "%.16g", n); }
+
+bool to_number(Value *v) {
+  if (v->tt == T_NUMBER) return true;
+  double d;
+  if (v->tt == T_STRING && str_tonumber(str_data(v->v.s), v->v.s->len, &d)) {
+    set_num(v, d);
+    return true;
+  }
+  return false;
+}
+
+bool to_string(lua_State *L, Value *v) {
+  if (v->tt == T_STRING) return true;
+  if (v->tt != T_NUMBER) return false;
+  char buf[32];
+  int n = num_format(v->v.n, buf);
+  set_str(v, str_new(L, buf, size_t(n)));
+  return true;
+}
+
+}  // namespace eng

@@ -1,0 +1,26 @@
+// Interned strings and number/string conversion.
+#pragma once
+
+#include "state.h"
+
+namespace eng {
+
+TString *str_new(lua_State *L, const char *s, size_t len);
+inline TString *str_newz(lua_State *L, const char *s) { return str_new(L, s, strlen(s)); }
+template <size_t N>
+TString *str_newlit(lua_State *L, const char (&s)[N]) { return str_new(L, s, N - 1); }
+// A string that is never collected.
+TString *str_fixed(lua_State *L, const char *s);
+void str_free(lua_State *L, TString *s);
+void str_resize(lua_State *L, uint32_t newsize);
+
+// Whole-string conversion: strtod, surrounding white space allowed.
+bool str_tonumber(const char *s, size_t len, double *out);
+// "%.16g"; buf needs 32 bytes. Returns the length.
+int num_format(double n, char *buf);
+
+// In-place coercions of a value.
+bool to_number(Value *v);
+bool to_string(lua_State *L, Value *v);
+
+}  // namespace eng

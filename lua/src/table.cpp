@@ -1,0 +1,354 @@
+#include "table.h"
+
+#include <climits>
+#include <cmath>
+
+#include "calls.h"
+#include "gc.h"
+#include "memory.h"
+#include "strings.h"
+
+namespace eng {
+
+const Value nil_value = {{0}, T_NIL};
+
+constexpr int MAX_ABITS = 26;  // largest array part: 2^26 slots
+
+static inline uint32_t mix64(uint64_t x) {
+  x ^= x >> 31;
+  x *= 0x9E3779B97F4A7C15ull;
+  x ^= x >> 29;
+  return uint32_t(x);
+}
+
+static inline uint32_t hash_num(double n) {
+  if (n == 0) return 0;  // 0 and -0 are one key
+  uint64_t bits;
+  memcpy(&bits, &n, sizeof bits);
+  return mix64(bits);
+}
+
+static inline uint32_t hash_key(const Value *k) {
+  switch (k->tt) {
+    case T_NUMBER: return hash_num(k->v.n);
+    case T_STRING: return k->v.s->hash;
+    default: return mix64(uint64_t(uintptr_t(k->v.p)) >> 3);
+  }
+}
+
+static inline bool key_matches(const Value *nk, const Value *k) {
+  if (nk->tt != k->tt) return false;
+  if (k->tt == T_NUMBER) return nk->v.n == k->v.n;
+  return nk->v.p == k->v.p;
+}
+
+// Array index of an integral key 1..asize, or -1.
+static inline long array_index(const Table *t, double n) {
+  if (n >= 1 && n <= double(t->asize)) {
+    long i = long(n);
+    if (double(i) == n) return i - 1;
+  }
+  return -1;
+}
+
+Table *tab_new(lua_State *L, int narray, int nhash) {
+  Table *t = static_cast<Table *>(mem_alloc(L, sizeof(Table)));
+  t->tag = T_TABLE;
+  t->asize = 0;
+  t->hsize = 0;
+  t->hused = 0;
+  t->arr = nullptr;
+  t->node = nullptr;
+  t->gclist = nullptr;
+  gc_link(L, t, T_TABLE);
+  if (narray < 0) narray = 0;
+  if (nhash < 0) nhash = 0;
+  if (narray > (1 << MAX_ABITS)) narray = 1 << MAX_ABITS;
+  if (narray > 0) {
+    t->arr = mem_newvector<Value>(L, size_t(narray));
+    for (int i = 0; i < narray; i++) set_nil(&t->arr[i]);
+    t->asize = uint32_t(narray);
+  }
+  if (nhash > 0) {
+    uint32_t hs = 4;
+    while (hs * 3 / 4 < uint32_t(nhash) && hs < (1u << 30)) hs *= 2;
+    t->node = mem_newvector<Node>(L, hs);
+    for (uint32_t i = 0; i < hs; i++) set_nil(&t->node[i].key), set_nil(&t->node[i].val);
+    t->hsize = hs;
+  }
+  return t;
+}
+
+size_t tab_bytes(const Table *t) {
+  return sizeof(Table) + t->asize * sizeof(Value) + t->hsize * sizeof(Node);
+}
+
+void tab_free(lua_State *L, Table *t) {
+  mem_freevector(L, t->arr, t->asize);
+  mem_freevector(L, t->node, t->hsize);
+  mem_free(L, t, sizeof(Table));
+}
+
+static const Value *hash_find(const Table *t, const Value *key) {
+  if (t->hsize == 0) return nullptr;
+  uint32_t mask = t->hsize - 1;
+  uint32_t i = hash_key(key) & mask;
+  for (;;) {
+    const Node *n = &t->node[i];
+    if (n->key.tt == T_NIL) return nullptr;
+    if (key_matches(&n->key, key)) return &n->val;
+    i = (i + 1) & mask;
+  }
+}
+
+const Value *tab_getnum(Table *t, double n) {
+  long i = array_index(t, n);
+  if (i >= 0) return &t->arr[i];
+  Value k;
+  set_num(&k, n);
+  const Value *v = hash_find(t, &k);
+  return v ? v : &nil_value;
+}
+
+const Value *tab_getstr(Table *t, TString *s) {
+  if (t->hsize == 0) return &nil_value;
+  uint32_t mask = t->hsize - 1;
+  uint32_t i = s->hash & mask;
+  for (;;) {
+    const Node *n = &t->node[i];
+    if (n->key.tt == T_STRING && n->key.v.s == s) return &n->val;
+    if (n->key.tt == T_NIL) return &nil_value;
+    i = (i + 1) & mask;
+  }
+}
+
+const Value *tab_get(Table *t, const Value *key) {
+  switch (key->tt) {
+    case T_NUMBER: return tab_getnum(t, key->v.n);
+    case T_STRING: return tab_getstr(t, key->v.s);
+    case T_NIL: return &nil_value;
+    default: {
+      const Value *v = hash_find(t, key);
+      return v ? v : &nil_value;
+    }
+  }
+}
+
+// --- resizing ------------------------------------------------------------------
+
+static int ceil_log2(uint64_t x) {
+  int l = 0;
+  while ((uint64_t(1) << l) < x) l++;
+  return l;
+}
+
+// Counts an integral key into nums[ceil(log2(k))]; returns 1 if counted.
+static int count_int(const Value *key, uint32_t *nums) {
+  if (key->tt != T_NUMBER) return 0;
+  double n = key->v.n;
+  if (n >= 1 && n <= double(1 << MAX_ABITS) && double(long(n)) == n) {
+    nums[ceil_log2(uint64_t(n))]++;
+    return 1;
+  }
+  return 0;
+}
+
+static void insert_fresh(Table *t, const Value *key, const Value *val) {
+  if (key->tt == T_NUMBER) {
+    long i = array_index(t, key->v.n);
+    if (i >= 0) {
+      t->arr[i] = *val;
+      return;
+    }
+  }
+  uint32_t mask = t->hsize - 1;
+  uint32_t i = hash_key(key) & mask;
+  while (t->node[i].key.tt != T_NIL) i = (i + 1) & mask;
+  t->node[i].key = *key;
+  t->node[i].val = *val;
+  t->hused++;
+}
+
+// Rebuilds the table so that `extra` (a key about to be inserted) fits.
+static void rehash(lua_State *L, Table *t, const Value *extra) {
+  uint32_t nums[MAX_ABITS + 1] = {0};
+  uint32_t total = 0, nint = 0;
+  for (uint32_t i = 0; i < t->asize; i++)
+    if (t->arr[i].tt != T_NIL) {
+      nums[ceil_log2(uint64_t(i) + 1)]++;
+      nint++;
+      total++;
+    }
+  for (uint32_t i = 0; i < t->hsize; i++) {
+    Node *n = &t->node[i];
+    if (n->key.tt != T_NIL && n->key.tt != T_DEADKEY && n->val.tt != T_NIL) {
+      nint += count_int(&n->key, nums);
+      total++;
+    }
+  }
+  nint += count_int(extra, nums);
+  total++;
+  // Largest power of two n such that more than half of 1..n are in use.
+  uint32_t asize = 0, inarray = 0, acc = 0;
+  for (int b = 0; b <= MAX_ABITS && (uint32_t(1) << b) / 2 < nint; b++) {
+    acc += nums[b];
+    if (acc > (uint32_t(1) << b) / 2) {
+      asize = uint32_t(1) << b;
+      inarray = acc;
+    }
+  }
+  uint32_t nhash = total - inarray;
+  uint32_t hsize = 0;
+  if (nhash > 0) {
+    hsize = 4;
+    while (hsize - hsize / 4 <= nhash) {
+      if (hsize >= (1u << 30)) mem_realloc(L, nullptr, 0, ~size_t(0));
+      hsize *= 2;
+    }
+  }
+  Value *oldarr = t->arr;
+  uint32_t oldasize = t->asize;
+  Node *oldnode = t->node;
+  uint32_t oldhsize = t->hsize;
+  Node *nnode = hsize ? mem_newvector<Node>(L, hsize) : nullptr;
+  Value *narr = nullptr;
+  if (asize > 0) {
+    narr = static_cast<Value *>(mem_realloc(L, nullptr, 0, size_t(asize) * sizeof(Value)));
+  }
+  for (uint32_t i = 0; i < hsize; i++) set_nil(&nnode[i].key), set_nil(&nnode[i].val);
+  for (uint32_t i = 0; i < asize; i++) set_nil(&narr[i]);
+  t->arr = narr;
+  t->asize = asize;
+  t->node = nnode;
+  t->hsize = hsize;
+  t->hused = 0;
+  for (uint32_t i = 0; i < oldasize; i++)
+    if (oldarr[i].tt != T_NIL) {
+      Value k;
+      set_num(&k, double(i) + 1);
+      insert_fresh(t, &k, &oldarr[i]);
+    }
+  for (uint32_t i = 0; i < oldhsize; i++) {
+    Node *n = &oldnode[i];
+    if (n->key.tt != T_NIL && n->key.tt != T_DEADKEY && n->val.tt != T_NIL)
+      insert_fresh(t, &n->key, &n->val);
+  }
+  mem_freevector(L, oldarr, oldasize);
+  mem_freevector(L, oldnode, oldhsize);
+}
+
+static Value *hash_set(lua_State *L, Table *t, const Value *key) {
+  for (;;) {
+    if (t->hsize > 0) {
+      uint32_t mask = t->hsize - 1;
+      uint32_t i = hash_key(key) & mask;
+      Node *tomb = nullptr;
+      for (;;) {
+        Node *n = &t->node[i];
+        if (n->key.tt == T_NIL) break;
+        if (n->key.tt == T_DEADKEY) {
+          if (!tomb) tomb = n;
+        } else if (key_matches(&n->key, key)) {
+          return &n->val;
+        }
+        i = (i + 1) & mask;
+      }
+      if (tomb) {
+        tomb->key = *key;
+        set_nil(&tomb->val);
+        return &tomb->val;
+      }
+      if (t->hused + 1 < t->hsize - t->hsize / 4 + 1 && t->hused + 1 < t->hsize) {
+        Node *n = &t->node[i];
+        n->key = *key;
+        set_nil(&n->val);
+        t->hused++;
+        return &n->val;
+      }
+    }
+    rehash(L, t, key);
+    if (key->tt == T_NUMBER) {
+      long ai = array_index(t, key->v.n);
+      if (ai >= 0) return &t->arr[ai];
+    }
+  }
+}
+
+Value *tab_setnum(lua_State *L, Table *t, double n) {
+  long i = array_index(t, n);
+  if (i >= 0) return &t->arr[i];
+  if (n != n) call_runerror(L, "table index is NaN");
+  Value k;
+  set_num(&k, n == 0 ? 0.0 : n);
+  return hash_set(L, t, &k);
+}
+
+Value *tab_setstr(lua_State *L, Table *t, TString *s) {
+  Value k;
+  set_str(&k, s);
+  return hash_set(L, t, &k);
+}
+
+Value *tab_set(lua_State *L, Table *t, const Value *key) {
+  switch (key->tt) {
+    case T_NUMBER: return tab_setnum(L, t, key->v.n);
+    case T_NIL: call_runerror(L, "table index is nil");
+    default: return hash_set(L, t, key);
+  }
+}
+
+bool tab_next(lua_State *L, Table *t, Value *kv) {
+  uint32_t i;  // first slot index to examine
+  const Value *key = &kv[0];
+  if (key->tt == T_NIL) {
+    i = 0;
+  } else {
+    long ai = key->tt == T_NUMBER ? array_index(t, key->v.n) : -1;
+    if (ai >= 0) {
+      i = uint32_t(ai) + 1;
+    } else {
+      const Value *slot = hash_find(t, key);
+      if (slot == nullptr) call_runerror(L, "invalid key for `next'");
+      const Node *n = reinterpret_cast<const Node *>(reinterpret_cast<const char *>(slot) - offsetof(Node, val));
+      i = t->asize + uint32_t(n - t->node) + 1;
+    }
+  }
+  for (; i < t->asize; i++)
+    if (t->arr[i].tt != T_NIL) {
+      set_num(&kv[0], double(i) + 1);
+      kv[1] = t->arr[i];
+      return true;
+    }
+  for (i -= t->asize; i < t->hsize; i++) {
+    Node *n = &t->node[i];
+    if (n->key.tt != T_NIL && n->key.tt != T_DEADKEY && n->val.tt != T_NIL) {
+      kv[0] = n->key;
+      kv[1] = n->val;
+      return true;
+    }
+  }
+  return false;
+}
+
+int tab_getn(lua_State *L, Table *t) {
+  const Value *n = tab_getstr(t, str_newlit(L, "n"));
+  double m = 0;
+  if (n->tt == T_NUMBER) {
+    m = n->v.n;
+  } else {
+    for (uint32_t i = t->asize; i > 0; i--)
+      if (t->arr[i - 1].tt != T_NIL) {
+        m = i;
+        break;
+      }
+    for (uint32_t i = 0; i < t->hsize; i++) {
+      Node *nd = &t->node[i];
+      if (nd->key.tt == T_NUMBER && nd->val.tt != T_NIL && nd->key.v.n > m) m = nd->key.v.n;
+    }
+  }
+  if (!(m > INT_MIN)) return m != m ? 0 : INT_MIN;
+  if (m >= double(INT_MAX)) return INT_MAX;
+  return int(m);
+}
+
+}  // namespace eng

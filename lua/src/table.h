@@ -1,0 +1,35 @@
+// Tables: an array part for keys 1..n and an open-addressing hash part.
+#pragma once
+
+#include "state.h"
+
+namespace eng {
+
+Table *tab_new(lua_State *L, int narray, int nhash);
+void tab_free(lua_State *L, Table *t);
+
+// Raw reads; absent keys give nil_value.
+const Value *tab_get(Table *t, const Value *key);
+const Value *tab_getnum(Table *t, double n);
+const Value *tab_getstr(Table *t, TString *s);
+inline const Value *tab_getint(Table *t, int n) {
+  if (unsigned(n) - 1u < t->asize) return &t->arr[n - 1];
+  return tab_getnum(t, n);
+}
+
+// Raw writes: the slot for key, created if absent. A nil or NaN key raises.
+Value *tab_set(lua_State *L, Table *t, const Value *key);
+Value *tab_setnum(lua_State *L, Table *t, double n);
+Value *tab_setstr(lua_State *L, Table *t, TString *s);
+inline Value *tab_setint(lua_State *L, Table *t, int n) {
+  if (unsigned(n) - 1u < t->asize) return &t->arr[n - 1];
+  return tab_setnum(L, t, n);
+}
+
+// Traversal: kv[0] holds the previous key (nil to start); on success the
+// next key and value are written to kv[0], kv[1] and true is returned.
+bool tab_next(lua_State *L, Table *t, Value *kv);
+int tab_getn(lua_State *L, Table *t);
+size_t tab_bytes(const Table *t);
+
+}  // namespace eng

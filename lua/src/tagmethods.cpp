@@ -1,0 +1,70 @@
+#include "tagmethods.h"
+
+#include "calls.h"
+#include "memory.h"
+#include "strings.h"
+
+namespace eng {
+
+const char *const event_names[EV_COUNT] = {
+    "gettable", "settable", "index", "getglobal", "setglobal", "add", "sub", "mul",
+    "div", "pow", "unm", "lt", "concat", "gc", "function"};
+
+const char *const type_names[6] = {"userdata", "nil", "number", "string", "table", "function"};
+
+// Events accepted by the basic tags 0..5 (bit per event); user tags take all.
+static const uint32_t basic_valid[6] = {
+    // userdata: no index, getglobal, setglobal, gc
+    0x7FFF & ~((1u << EV_INDEX) | (1u << EV_GETGLOBAL) | (1u << EV_SETGLOBAL) | (1u << EV_GC)),
+    0x7FFF,  // nil: everything
+    (1u << EV_GETTABLE) | (1u << EV_SETTABLE) | (1u << EV_POW) | (1u << EV_FUNCTION),  // number
+    (1u << EV_GETTABLE) | (1u << EV_SETTABLE) | (1u << EV_FUNCTION),                  // string
+    // table: no gettable, settable, getglobal, setglobal, gc
+    0x7FFF & ~((1u << EV_GETTABLE) | (1u << EV_SETTABLE) | (1u << EV_GETGLOBAL) |
+               (1u << EV_SETGLOBAL) | (1u << EV_GC)),
+    // function: no index, getglobal, gc, function
+    0x7FFF & ~((1u << EV_INDEX) | (1u << EV_GETGLOBAL) | (1u << EV_GC) | (1u << EV_FUNCTION)),
+};
+
+bool tm_valid(int tag, int ev) {
+  if (tag >= 0 && tag < 6) return (basic_valid[tag] >> ev) & 1;
+  return true;
+}
+
+static void grow(lua_State *L, int ntags) {
+  if (ntags <= L->sizetms) return;
+  int ns = L->sizetms * 2;
+  if (ns < ntags) ns = ntags;
+  if (ns > (1 << 24)) call_runerror(L, "too many tags");
+  L->tms = static_cast<Value *>(mem_realloc(L, L->tms, size_t(L->sizetms) * EV_COUNT * sizeof(Value),
+                                            size_t(ns) * EV_COUNT * sizeof(Value)));
+  for (int i = L->sizetms * EV_COUNT; i < ns * EV_COUNT; i++) set_nil(&L->tms[i]);
+  L->sizetms = ns;
+}
+
+void tm_init(lua_State *L) {
+  grow(L, 16);
+  L->last_tag = T_FUNCTION;
+  for (int e = 0; e < EV_COUNT; e++) L->evnames[e] = str_fixed(L, event_names[e]);
+}
+
+int tm_newtag(lua_State *L) {
+  grow(L, L->last_tag + 2);
+  return ++L->last_tag;
+}
+
+int tm_checkevent(lua_State *L, const char *name, int tag) {
+  if (strcmp(name, "le") == 0 || strcmp(name, "gt") == 0 || strcmp(name, "ge") == 0)
+    call_runerror(L, "event `%.20s' is deprecated", name);
+  if (strcmp(name, "gc") == 0 && tag == T_TABLE)
+    call_runerror(L, "event `gc' for tables is deprecated");
+  for (int e = 0; e < EV_COUNT; e++)
+    if (strcmp(name, event_names[e]) == 0) return e;
+  call_runerror(L, "`%.50s' is not a valid event name", name);
+}
+
+void tm_checktag(lua_State *L, int tag) {
+  if (tag < 0 || tag > L->last_tag) call_runerror(L, "%d is not a valid tag", tag);
+}
+
+}  // namespace eng

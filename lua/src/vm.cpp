@@ -1,0 +1,463 @@
+#include "vm.h"
+
+#include <cstdio>
+
+#include "calls.h"
+#include "debug.h"
+#include "function.h"
+#include "gc.h"
+#include "memory.h"
+#include "opcodes.h"
+#include "strings.h"
+#include "table.h"
+#include "tagmethods.h"
+
+namespace eng {
+
+// Calls tag method tm with nargs of (a, b, c); stores its first result in res.
+static void call_tm(lua_State *L, const Value *tm, const Value *a, const Value *b, const Value *c, int nargs,
+                    Value *res) {
+  call_checkstack(L, nargs + 1);
+  Value *func = L->top;
+  func[0] = *tm;
+  func[1] = *a;
+  if (nargs > 1) func[2] = *b;
+  if (nargs > 2) func[3] = *c;
+  L->top = func + 1 + nargs;
+  call_function(L, func, res ? 1 : 0);
+  if (res) *res = *func;
+  L->top = func;
+}
+
+static void call_tm_event(lua_State *L, const Value *tm, const Value *a, const Value *b, int ev, Value *res) {
+  Value evname;
+  set_str(&evname, L->evnames[ev]);
+  call_tm(L, tm, a, b, &evname, 3, res);
+}
+
+static const Value *pick_tm(lua_State *L, const Value *a, const Value *b, int ev) {
+  const Value *tm = tm_get(L, tag_of(a), ev);
+  if (!tm) tm = tm_get(L, tag_of(b), ev);
+  if (!tm) tm = tm_get(L, T_USERDATA, ev);
+  return tm;
+}
+
+[[noreturn]] static void operand_error(lua_State *L, const char *what, const Value *v) {
+  char desc[200];
+  dbg_describe(L, v, desc, sizeof desc);
+  call_runerror(L, "attempt to %s %s", what, desc);
+}
+
+void vm_gettable(lua_State *L, const Value *t, const Value *key, Value *res) {
+  const Value *tm;
+  if (t->tt == T_TABLE) {
+    Table *h = t->v.h;
+    tm = tm_get(L, h->tag, EV_GETTABLE);
+    if (!tm) {
+      if (key->tt == T_NIL) call_runerror(L, "table index is nil");
+      const Value *v = tab_get(h, key);
+      if (v->tt != T_NIL) {
+        *res = *v;
+        return;
+      }
+      tm = tm_get(L, h->tag, EV_INDEX);
+      if (!tm) {
+        set_nil(res);
+        return;
+      }
+    }
+  } else {
+    tm = tm_get(L, tag_of(t), EV_GETTABLE);
+    if (!tm) operand_error(L, "index", t);
+  }
+  call_tm(L, tm, t, key, nullptr, 2, res);
+}
+
+void vm_settable(lua_State *L, const Value *t, const Value *key, const Value *val) {
+  const Value *tm = tm_get(L, tag_of(t), EV_SETTABLE);
+  if (t->tt == T_TABLE && !tm) {
+    *tab_set(L, t->v.h, key) = *val;
+    return;
+  }
+  if (!tm) operand_error(L, "index", t);
+  call_tm(L, tm, t, key, val, 3, nullptr);
+}
+
+void vm_getglobal(lua_State *L, TString *name, Value *res) {
+  const Value *v = tab_getstr(L->gt, name);
+  const Value *tm = tm_get(L, tag_of(v), EV_GETGLOBAL);
+  if (!tm) {
+    *res = *v;
+    return;
+  }
+  Value n, old = *v;
+  set_str(&n, name);
+  call_tm(L, tm, &n, &old, nullptr, 2, res);
+}
+
+void vm_setglobal(lua_State *L, TString *name, const Value *val) {
+  const Value *old = tab_getstr(L->gt, name);
+  const Value *tm = tm_get(L, tag_of(old), EV_SETGLOBAL);
+  if (!tm) {
+    if (old != &nil_value) *const_cast<Value *>(old) = *val;
+    else *tab_setstr(L, L->gt, name) = *val;
+    return;
+  }
+  Value n, o = *old;
+  set_str(&n, name);
+  call_tm(L, tm, &n, &o, val, 3, nullptr);
+}
+
+static void arith(lua_State *L, Value *res, const Value *a, const Value *b, int ev) {
+  Value na = *a, nb = *b;
+  if (ev != EV_POW && to_number(&na) && to_number(&nb)) {
+    double x = na.v.n, y = nb.v.n;
+    switch (ev) {
+      case EV_ADD: set_num(res, x + y); return;
+      case EV_SUB: set_num(res, x - y); return;
+      case EV_MUL: set_num(res, x * y); return;
+      default: set_num(res, x / y); return;
+    }
+  }
+  const Value *tm = pick_tm(L, &na, &nb, ev);
+  if (!tm) {
+    if (ev == EV_POW) call_runerror(L, "undefined operation");
+    operand_error(L, "perform arithmetic on", na.tt == T_NUMBER ? b : a);
+  }
+  call_tm_event(L, tm, &na, &nb, ev, res);
+}
+
+static void unary_minus(lua_State *L, Value *res, const Value *a) {
+  Value na = *a;
+  if (to_number(&na)) {
+    set_num(res, -na.v.n);
+    return;
+  }
+  const Value *tm = tm_get(L, tag_of(&na), EV_UNM);
+  if (!tm) tm = tm_get(L, T_NIL, EV_UNM);
+  if (!tm) tm = tm_get(L, T_USERDATA, EV_UNM);
+  if (!tm) operand_error(L, "perform arithmetic on", a);
+  Value nil;
+  set_nil(&nil);
+  call_tm_event(L, tm, &na, &nil, EV_UNM, res);
+}
+
+// Order of strings: strcoll over the zero-separated pieces, a prefix first.
+static int str_order(const TString *ls, const TString *rs) {
+  const char *l = str_data(ls), *r = str_data(rs);
+  size_t ll = ls->len, lr = rs->len;
+  for (;;) {
+    int c = strcoll(l, r);
+    if (c != 0) return c;
+    size_t len = strlen(l);
+    if (len == lr) return len == ll ? 0 : 1;
+    if (len == ll) return -1;
+    len++;
+    l += len, ll -= len;
+    r += len, lr -= len;
+  }
+}
+
+bool vm_lessthan(lua_State *L, const Value *a, const Value *b, const Value *x, const Value *y) {
+  if (a->tt == T_NUMBER && b->tt == T_NUMBER) return a->v.n < b->v.n;
+  if (a->tt == T_STRING && b->tt == T_STRING) return str_order(a->v.s, b->v.s) < 0;
+  const Value *tm = pick_tm(L, a, b, EV_LT);
+  if (!tm) {
+    const char *t1 = type_names[x->tt], *t2 = type_names[y->tt];
+    if (x->tt == y->tt) call_runerror(L, "attempt to compare two %s values", t1);
+    call_runerror(L, "attempt to compare %s with %s", t1, t2);
+  }
+  Value res, va = *a, vb = *b;
+  call_tm_event(L, tm, &va, &vb, EV_LT, &res);
+  return res.tt != T_NIL;
+}
+
+static inline bool is_strnum(const Value *v) { return v->tt == T_STRING || v->tt == T_NUMBER; }
+
+void vm_concat(lua_State *L, Value *first, Value *last) {
+  Value *top = last + 1;
+  while (top - first > 1) {
+    Value *a = top - 2, *b = top - 1;
+    if (is_strnum(a) && is_strnum(b)) {
+      int n = 2;
+      while (top - n > first && is_strnum(top - n - 1)) n++;
+      size_t total = 0;
+      for (int i = n; i > 0; i--) {
+        Value *v = top - i;
+        size_t l = v->tt == T_STRING ? v->v.s->len : 32;
+        if (l >= (size_t(1) << 40) - total) call_runerror(L, "string size overflow");
+        total += l;
+      }
+      if (total + 1 > L->buffsize) {
+        size_t ns = total + 1 < 64 ? 64 : total + 1;
+        L->buff = static_cast<char *>(mem_realloc(L, L->buff, L->buffsize, ns));
+        L->buffsize = ns;
+      }
+      size_t pos = 0;
+      for (int i = n; i > 0; i--) {
+        Value *v = top - i;
+        if (v->tt == T_STRING) {
+          memcpy(L->buff + pos, str_data(v->v.s), v->v.s->len);
+          pos += v->v.s->len;
+        } else {
+          pos += size_t(num_format(v->v.n, L->buff + pos));
+        }
+      }
+      set_str(top - n, str_new(L, L->buff, pos));
+      top -= n - 1;
+    } else {
+      Value na = *a, nb = *b;
+      if (to_string(L, &na)) to_string(L, &nb);
+      const Value *tm = pick_tm(L, &na, &nb, EV_CONCAT);
+      if (!tm) operand_error(L, "concat", na.tt == T_STRING ? b : a);
+      call_tm_event(L, tm, &na, &nb, EV_CONCAT, a);
+      top--;
+    }
+  }
+}
+
+static void line_hook(lua_State *L, CallInfo *ci) {
+  Proto *p = ci->func->v.cl->p;
+  int pc = int(ci->savedpc - p->code) - 1;
+  int line = p->lines[pc];
+  if (line != ci->lastline || pc <= ci->lastpc) {
+    ci->lastline = line;
+    call_hook(L, ci->linehook, ci, "line");
+  }
+  ci->lastpc = pc;
+}
+
+#define RKB(i) (arg_b(i) < RK_CONST ? base + arg_b(i) : k + (arg_b(i) - RK_CONST))
+#define RKC(i) (arg_c(i) < RK_CONST ? base + arg_c(i) : k + (arg_c(i) - RK_CONST))
+
+void vm_execute(lua_State *L, CallInfo *entry) {
+  CallInfo *ci;
+  Closure *cl;
+  const Value *k;
+  Value *base;
+  const Instruction *pc;
+newframe:
+  ci = L->ci;
+  cl = ci->func->v.cl;
+  k = cl->p->k;
+  base = ci->base;
+  pc = ci->savedpc;
+  for (;;) {
+    const Instruction i = *pc++;
+    ci->savedpc = pc;
+    if (ci->linehook) line_hook(L, ci);
+    Value *ra = base + arg_a(i);
+    switch (op_of(i)) {
+      case OP_MOVE: *ra = base[arg_b(i)]; break;
+      case OP_LOADK: *ra = k[arg_b(i)]; break;
+      case OP_LOADNIL:
+        for (int n = arg_b(i); n > 0; n--) set_nil(ra++);
+        break;
+      case OP_GETUPVAL: *ra = cl_upvals(cl)[arg_b(i)]; break;
+      case OP_GETGLOBAL: {
+        TString *name = k[arg_b(i)].v.s;
+        const Value *v = tab_getstr(L->gt, name);
+        if (!tm_get(L, tag_of(v), EV_GETGLOBAL)) *ra = *v;
+        else vm_getglobal(L, name, ra);
+        break;
+      }
+      case OP_SETGLOBAL: vm_setglobal(L, k[arg_b(i)].v.s, ra); break;
+      case OP_GETTABLE: {
+        const Value *t = base + arg_b(i);
+        if (t->tt == T_TABLE && t->v.h->tag == T_TABLE) {
+          const Value *key = RKC(i);
+          if (key->tt != T_NIL) {
+            const Value *v = tab_get(t->v.h, key);
+            if (v->tt != T_NIL) {
+              *ra = *v;
+              break;
+            }
+          }
+        }
+        vm_gettable(L, t, RKC(i), ra);
+        break;
+      }
+      case OP_SETTABLE: {
+        if (ra->tt == T_TABLE && ra->v.h->tag == T_TABLE) {
+          *tab_set(L, ra->v.h, RKB(i)) = *RKC(i);
+        } else {
+          vm_settable(L, ra, RKB(i), RKC(i));
+        }
+        break;
+      }
+      case OP_RAWSET: *tab_set(L, ra->v.h, RKB(i)) = *RKC(i); break;
+      case OP_NEWTABLE:
+        set_table(ra, tab_new(L, arg_b(i), arg_c(i)));
+        gc_check(L);
+        break;
+      case OP_SELF: {
+        Value *rb = base + arg_b(i);
+        ra[1] = *rb;
+        vm_gettable(L, ra + 1, RKC(i), ra);
+        break;
+      }
+      case OP_ADD: {
+        const Value *b = RKB(i), *c = RKC(i);
+        if (b->tt == T_NUMBER && c->tt == T_NUMBER) set_num(ra, b->v.n + c->v.n);
+        else arith(L, ra, b, c, EV_ADD);
+        break;
+      }
+      case OP_SUB: {
+        const Value *b = RKB(i), *c = RKC(i);
+        if (b->tt == T_NUMBER && c->tt == T_NUMBER) set_num(ra, b->v.n - c->v.n);
+        else arith(L, ra, b, c, EV_SUB);
+        break;
+      }
+      case OP_MUL: {
+        const Value *b = RKB(i), *c = RKC(i);
+        if (b->tt == T_NUMBER && c->tt == T_NUMBER) set_num(ra, b->v.n * c->v.n);
+        else arith(L, ra, b, c, EV_MUL);
+        break;
+      }
+      case OP_DIV: {
+        const Value *b = RKB(i), *c = RKC(i);
+        if (b->tt == T_NUMBER && c->tt == T_NUMBER) set_num(ra, b->v.n / c->v.n);
+        else arith(L, ra, b, c, EV_DIV);
+        break;
+      }
+      case OP_POW: arith(L, ra, RKB(i), RKC(i), EV_POW); break;
+      case OP_UNM: {
+        const Value *b = base + arg_b(i);
+        if (b->tt == T_NUMBER) set_num(ra, -b->v.n);
+        else unary_minus(L, ra, b);
+        break;
+      }
+      case OP_NOT:
+        if (base[arg_b(i)].tt == T_NIL) set_num(ra, 1);
+        else set_nil(ra);
+        break;
+      case OP_CONCAT: {
+        vm_concat(L, base + arg_b(i), base + arg_c(i));
+        *ra = base[arg_b(i)];
+        gc_check(L);
+        break;
+      }
+      case OP_EQV:
+      case OP_NEV: {
+        bool eq = raw_equal(RKB(i), RKC(i));
+        if (eq == (op_of(i) == OP_EQV)) set_num(ra, 1);
+        else set_nil(ra);
+        break;
+      }
+      case OP_LTV: case OP_LEV: case OP_GTV: case OP_GEV: {
+        const Value *x = RKB(i), *y = RKC(i);
+        bool r;
+        switch (op_of(i)) {
+          case OP_LTV: r = vm_lessthan(L, x, y, x, y); break;
+          case OP_LEV: r = !vm_lessthan(L, y, x, x, y); break;
+          case OP_GTV: r = vm_lessthan(L, y, x, x, y); break;
+          default: r = !vm_lessthan(L, x, y, x, y); break;
+        }
+        if (r) set_num(ra, 1);
+        else set_nil(ra);
+        break;
+      }
+      case OP_EQ:
+        if (raw_equal(RKB(i), RKC(i)) != (arg_a(i) != 0)) pc++;
+        break;
+      case OP_LT: case OP_LE: case OP_GT: case OP_GE: {
+        const Value *x = RKB(i), *y = RKC(i);
+        bool r;
+        if (x->tt == T_NUMBER && y->tt == T_NUMBER) {
+          switch (op_of(i)) {
+            case OP_LT: r = x->v.n < y->v.n; break;
+            case OP_LE: r = !(y->v.n < x->v.n); break;
+            case OP_GT: r = y->v.n < x->v.n; break;
+            default: r = !(x->v.n < y->v.n); break;
+          }
+        } else {
+          switch (op_of(i)) {
+            case OP_LT: r = vm_lessthan(L, x, y, x, y); break;
+            case OP_LE: r = !vm_lessthan(L, y, x, x, y); break;
+            case OP_GT: r = vm_lessthan(L, y, x, x, y); break;
+            default: r = !vm_lessthan(L, x, y, x, y); break;
+          }
+        }
+        if (r != (arg_a(i) != 0)) pc++;
+        break;
+      }
+      case OP_TEST:
+        if ((ra->tt != T_NIL) != (arg_c(i) != 0)) pc++;
+        break;
+      case OP_JMP: pc += arg_sb(i); break;
+      case OP_CALL: {
+        int b = arg_b(i);
+        int nres = arg_c(i) - 1;
+        if (b != 0) L->top = ra + b;
+        if (call_precall(L, ra, nres)) goto newframe;
+        if (nres >= 0) L->top = ci->top;
+        break;
+      }
+      case OP_RETURN: {
+        int b = arg_b(i);
+        if (b != 0) L->top = ra + b - 1;
+        call_postcall(L, ra);
+        if (ci == entry) return;
+        ci = L->ci;
+        if (arg_c(ci->savedpc[-1]) != 0) L->top = ci->top;
+        goto newframe;
+      }
+      case OP_FORPREP: {
+        if (!to_number(ra + 2)) call_runerror(L, "`for' step must be a number");
+        if (!to_number(ra + 1)) call_runerror(L, "`for' limit must be a number");
+        if (!to_number(ra)) call_runerror(L, "`for' initial value must be a number");
+        double a = ra->v.n, lim = ra[1].v.n, step = ra[2].v.n;
+        if (step > 0 ? a > lim : a < lim) pc += arg_sb(i);
+        break;
+      }
+      case OP_FORLOOP: {
+        if (ra->tt != T_NUMBER) call_runerror(L, "`for' index must be a number");
+        double step = ra[2].v.n, lim = ra[1].v.n;
+        double v = ra->v.n + step;
+        ra->v.n = v;
+        if (!(step > 0 ? v > lim : v < lim)) pc += arg_sb(i);
+        break;
+      }
+      case OP_TFORPREP: {
+        if (ra->tt != T_TABLE) call_runerror(L, "`for' table must be a table");
+        Value kv[2];
+        set_nil(&kv[0]);
+        if (tab_next(L, ra->v.h, kv)) {
+          ra[1] = kv[0];
+          ra[2] = kv[1];
+        } else {
+          pc += arg_sb(i);
+        }
+        break;
+      }
+      case OP_TFORLOOP: {
+        Value kv[2];
+        kv[0] = ra[1];
+        if (tab_next(L, ra->v.h, kv)) {
+          ra[1] = kv[0];
+          ra[2] = kv[1];
+          pc += arg_sb(i);
+        }
+        break;
+      }
+      case OP_SETLIST: {
+        Table *h = ra->v.h;
+        int n = arg_b(i), first = arg_c(i);
+        for (int j = 1; j <= n; j++) *tab_setint(L, h, first + j) = ra[j];
+        break;
+      }
+      case OP_CLOSURE: {
+        Proto *p = cl->p->p[arg_b(i)];
+        Closure *c = fn_newLua(L, p);
+        Value *up = cl_upvals(c);
+        for (int j = 0; j < p->nups; j++) up[j] = ra[j];
+        set_closure(ra, c);
+        gc_check(L);
+        break;
+      }
+      default: break;
+    }
+  }
+}
+
+}  // namespace eng
