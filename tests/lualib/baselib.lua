@@ -1,11 +1,12 @@
 -- Base library: conversions, tags, tables, sort, call, errors, chunks.
 
 -- tostring / tonumber / type -------------------------------------------------
+ZERO = 0
 local conv = {
   {tostring(10), "10"},
   {tostring(0.1), "0.1"},
   {tostring(1e100), "1e+100"},
-  {tostring(-0), "-0"},
+  {tostring(-ZERO), "-0"},
   {tostring(1 / 0), "inf"},
   {tostring(-1 / 0), "-inf"},
   {tostring(2 ^ 53), "9007199254740992"},
@@ -59,7 +60,7 @@ local errs = {
   {tag, {}, "bad argument #1 to `tag' (value expected)"},
   {assert, {}, "bad argument #1 to `assert' (value expected)"},
   {assert, {nil, "went wrong"}, "assertion failed!  went wrong"},
-  {assert, {nil}, "assertion failed!  "},
+  {assert, {nil; n = 1}, "assertion failed!  "},
   {error, {"boom"}, "boom"},
   {error, {12}, "12"},
   {error, {nil; n = 1}, "bad argument #1 to `error' (string expected, got nil)"},

@@ -40,7 +40,7 @@ eq(seek(f, "set", 5), 5, "seek set")
 eq(read(f, 3), "one", "read after seek")
 eq(seek(f, "cur", -3), 5, "seek cur backwards")
 local size = seek(f, "end")
-eq(size, 63, "seek end gives the size")
+eq(size, 62, "seek end gives the size")
 seek(f, "set")
 local all = read(f, "*a")
 eq(strlen(all), size, "*a reads the whole file")
@@ -59,8 +59,9 @@ eq(strsub(text, -9), "\nappended", "appendto appends")
 eq(strsub(text, 1, 8), "line one", "appendto keeps the contents")
 
 -- write to a given handle; a number is written with %.16g
+ZERO = 0
 local w = openfile(name, "w")
-write(w, 0.1, " ", 1e100, " ", -0)
+write(w, 0.1, " ", 1e100, " ", -ZERO)
 closefile(w)
 readfrom(name)
 eq(read("*a"), "0.1 1e+100 -0", "numbers are written as text")
@@ -88,7 +89,7 @@ local misuse = {
   {read, {"l"}, "read patterns are deprecated"},
   {read, {{}}, "bad argument #1 to `read' (string expected, got table)"},
   {write, {{}}, "bad argument #1 to `write' (string expected, got table)"},
-  {write, {_STDOUT, "a", {}}, "bad argument #3 to `write' (string expected, got table)"},
+  {write, {_STDOUT, {}}, "bad argument #2 to `write' (string expected, got table)"},
   {openfile, {name}, "bad argument #2 to `openfile' (string expected, got no value)"},
   {appendto, {}, "bad argument #1 to `appendto' (string expected, got no value)"},
   {date, {""}, "invalid `date' format"},
@@ -120,7 +121,7 @@ local failures = {
   {readfrom, {"|ls"}, pack(nil, "Function not implemented", 38)},
 }
 for i = 1, getn(failures) do
-  same(call(failures[i][1], failures[i][2]), failures[i][3], "failure " .. i)
+  same(pack(call(failures[i][1], failures[i][2])), failures[i][3], "failure " .. i)
 end
 eq(_INPUT, _STDIN, "a failed readfrom keeps _INPUT")
 

@@ -39,7 +39,7 @@ local errors = {
   {strchar, {256}, "bad argument #1 to `strchar' (invalid value)"},
   {strchar, {65, -1}, "bad argument #2 to `strchar' (invalid value)"},
   {strrep, {"abc", 1e9}, "resulting string too large in `strrep'"},
-  {strrep, {"x", 2147483647 + 1}, "resulting string too large in `strrep'"},
+  {strrep, {"xx", 1073741825}, "resulting string too large in `strrep'"},
 }
 for i = 1, getn(errors) do
   local e = errors[i]
@@ -101,7 +101,7 @@ local finds = {
   {"a.c", ".", 1, 1, pack(2, 2)},
   {"a(%c", "(%", 1, 1, pack(2, 3)},
   {"a\0b\0c", "b\0c", nil, nil, pack(3, 5)},
-  {"aaa", S, nil, nil, "pattern too complex"},
+  {strrep("a", 1100), S, nil, nil, "pattern too complex"},
   {"aaa", strrep("a?", 500), nil, nil, pack(1, 3)},
 }
 for i = 1, getn(finds) do
@@ -109,11 +109,11 @@ for i = 1, getn(finds) do
   local args = {c[1], c[2]}
   if c[3] then args[3] = c[3] end
   if c[4] == "NIL" then args.n = 4 elseif c[4] then args[4] = c[4] end
-  local label = "strfind(" .. show(c[1]) .. ", " .. show(c[2]) .. ")"
+  local label = "strfind(" .. show(strsub(c[1], 1, 20)) .. ", " .. show(strsub(c[2], 1, 30)) .. ")"
   if type(c[5]) == "string" then
     raises(strfind, args, c[5], label)
   else
-    same(call(strfind, args), c[5], label)
+    same(pack(call(strfind, args)), c[5], label)
   end
 end
 
@@ -188,7 +188,7 @@ for i = 1, getn(gsubs) do
   if c[5] == nil then
     raises(gsub, args, c[6], label)
   else
-    same(call(gsub, args), pack(c[5], c[6]), label)
+    same(pack(call(gsub, args)), pack(c[5], c[6]), label)
   end
 end
 raises(gsub, {"abc", "b", "x", nil; n = 4}, "bad argument #4 to `gsub' (number expected, got nil)", "gsub nil limit")
