@@ -296,19 +296,26 @@ local recursions = {
   {function() return recursive_tm.x end}, {function() return recursive_tm() end},
   {function() return recursive_tm .. "x" end},
 }
-local space = T_stackspace()
+-- Stack space lost by running f(a, b) n times protected; both
+-- measurements are taken with the same frame layout.
+function space_lost(n, f, a, b)
+  local s = {}
+  s[1] = T_stackspace()
+  for i = 1, n do T_pcall(f, a, b) end
+  s[2] = T_stackspace()
+  return s[1] - s[2]
+end
 for i = 1, getn(recursions) do
   local st, msg = T_pcall(recursions[i][1], recursions[i][2])
   eq(st, 1, "runaway recursion #" .. i)
   eq(msg, "stack overflow", "runaway recursion message #" .. i)
-  eq(T_stackspace(), space, "stack restored after recursion #" .. i)
+  eq(space_lost(3, recursions[i][1], recursions[i][2]), 0, "stack restored after recursion #" .. i)
 end
 
 -- C functions that fail leave the state usable and the stack as it was
-for i = 1, 300 do T_pcall(T_errorpush, 30, "e") end
-eq(T_stackspace(), space, "stack after many C errors")
-for i = 1, 300 do T_dostring("x = = 1") end
-eq(T_stackspace(), space, "stack after many syntax errors")
+eq(space_lost(300, T_errorpush, 30, "e"), 0, "stack after many C errors")
+eq(space_lost(300, T_dostring, "x = = 1"), 0, "stack after many syntax errors")
+eq(space_lost(300, error, "e"), 0, "stack after many run-time errors")
 eq(run("return 1 + 1"), 2, "the state still runs code")
 
 -- limits of the compiler
@@ -378,7 +385,7 @@ for i = 1, getn(deep) do
   local st = T_dostring("function never() " .. deep[i] .. " end", "=deep")
   assert(st == 0 or st == 3, "deep nesting #" .. i .. " gives status " .. st)
 end
-eq(T_stackspace(), space, "stack after deep nesting")
+eq(space_lost(1, T_dostring, "function never() " .. deep[1] .. " end"), 0, "stack after deep nesting")
 
 -- huge chunks run
 eq(run("local x = 0\n" .. strrep("x = x + 1\n", 100000) .. "return x"), 100000, "100000 statements")

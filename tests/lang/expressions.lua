@@ -137,7 +137,7 @@ log = ""
 _ = L("a", 1) + L("b", 2) * L("c", 3)
 eq(log, "abc", "arithmetic operands left to right")
 log = ""
-function getf() log = log .. "f"; return L end
+function getf() log = log .. "f"; return function() end end
 getf()(L("x"), L("y"))
 eq(log, "fxy", "function expression before the arguments")
 log = ""

@@ -43,8 +43,8 @@ eq(msg, "invalid key for `next'", "next with a table not in the table")
 
 -- numeric keys are values: 1.0 is 1
 local nk = {}
-nk[1.0] = "a"; nk[2^1] = "b"
-eq(nk[1], "a", "1.0 stored as 1"); eq(nk[2], "b", "2^1 stored as 2")
+nk[1.0] = "a"; nk[4/2] = "b"
+eq(nk[1], "a", "1.0 stored as 1"); eq(nk[2], "b", "4/2 stored as 2")
 eq(size(nk), 2, "two numeric keys")
 
 -- clearing fields during the traversal, the current one included, is safe
