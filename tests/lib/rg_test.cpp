@@ -89,7 +89,7 @@ TEST_F(RegistrationTest, FunctionsAndConstants) {
   gribo_constant(L, nullptr, "K", 7);
   gribo_constant(L, "m", "K", 8);
   ok("assert(twice(3) == 6 and m.twice(4) == 8 and K == 7 and m.K == 8)");
-  ok("assert(rawget(m, 'twice') == twice and rawget(m, 'K') == 8)");
+  ok("assert(rawget(m, 'twice')(5) == 10 and rawget(m, 'K') == 8)");
 }
 
 TEST_F(RegistrationTest, GlobalVariable) {
@@ -105,7 +105,7 @@ TEST_F(RegistrationTest, GlobalVariable) {
   EXPECT_EQ(Strings{"invalid type in variable assignment.\n     value is 'string'; 'number' expected.\n"},
             reported("scale = 'x'; after = scale", false));
   EXPECT_EQ(3, number("after")) << "the script went on, the value stayed";
-  ok("t = rawget(globals(), 'scale'); assert(type(t) == 'table' and gtype(t) == 'generic variable')");
+  ok("local t = rawget(globals(), 'scale'); assert(type(t) == 'table' and gtype(t) == 'generic variable')");
   ok("rawset(globals(), 'scale', 5); assert(scale == 5)");
   EXPECT_EQ(3, value);
 }

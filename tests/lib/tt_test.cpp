@@ -195,13 +195,13 @@ TEST_F(TypeTest, ArrayElements) {
 }
 
 TEST_F(TypeTest, ArrayTextsAreCutToTheirBuffers) {
-  std::string longname(8000, 'T');
+  std::string longname(8180, 'T');  // "const " fits, the array text does not
   gribo_usertype(L, longname.c_str());
   int t = push("{1}");
   EXPECT_EQ(0, gribo_arrayistype(L, t, gribo_tag(L, longname.c_str()), 1, 0));
   std::string e = expected();
   EXPECT_EQ(8191u, e.size());
-  EXPECT_EQ("array of " + longname.substr(0, 8191 - 9), e);
+  EXPECT_EQ(("array of " + longname + " (dimension=1)").substr(0, 8191), e);
   EXPECT_EQ("array of number", provided());
 }
 
