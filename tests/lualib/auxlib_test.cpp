@@ -2,6 +2,8 @@
 // their messages, and the base library's error report.
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <string>
 
 #include "lauxlib.h"
@@ -158,8 +160,9 @@ int small_stack(lua_State *L) {
   return 0;
 }
 int long_message(lua_State *L) {
-  std::string text(2000, 'x');
-  luaL_verror(L, "%s", text.c_str());
+  static char text[2001];  // no destructor may be skipped by the error jump
+  memset(text, 'x', 2000);
+  luaL_verror(L, "%s", text);
   return 0;
 }
 int arg_check(lua_State *L) {
