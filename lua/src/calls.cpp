@@ -6,7 +6,7 @@
 
 #include "debug.h"
 #include "gc.h"
-#include "strings.h"
+#include "strtab.h"
 #include "table.h"
 #include "tagmethods.h"
 #include "vm.h"

@@ -4,12 +4,13 @@
 #include <cstdlib>
 
 #include "calls.h"
+#include "chunk.h"
 #include "compiler.h"
 #include "function.h"
 #include "gc.h"
-#include "memory.h"
+#include "mem.h"
 #include "parser.h"
-#include "strings.h"
+#include "strtab.h"
 
 using namespace eng;
 
@@ -41,8 +42,9 @@ void parse(lua_State *L, void *ud) {
   call_push(L, &v);
 }
 
-// Compiles a chunk and pushes it as a function; returns the status.
-int load(lua_State *L, const char *buf, size_t size, const char *name) {
+}  // namespace
+
+int eng::chunk_load(lua_State *L, const char *buf, size_t size, const char *name) {
   Arena arena;
   arena.L = L;
   Arena *oldarena = L->arena;
@@ -64,12 +66,10 @@ int load(lua_State *L, const char *buf, size_t size, const char *name) {
   return status;
 }
 
-}  // namespace
-
 LUA_API int lua_dobuffer(lua_State *L, const char *buff, size_t size, const char *name) {
   if (name == nullptr) name = "?";
   if (buff == nullptr) size = 0;
-  int status = load(L, buff ? buff : "", size, name);
+  int status = chunk_load(L, buff ? buff : "", size, name);
   if (status == 0) status = lua_call(L, 0, LUA_MULTRET);
   return status;
 }

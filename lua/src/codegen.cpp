@@ -1,8 +1,8 @@
 // Code generation for expressions, jumps and constants.
 #include "calls.h"
 #include "compiler.h"
-#include "memory.h"
-#include "strings.h"
+#include "mem.h"
+#include "strtab.h"
 #include "table.h"
 
 namespace eng {
@@ -144,9 +144,13 @@ int cg_tork(FuncState *fs, Exp *e) {
   return reg;
 }
 
+// True if reg is the topmost register and holds no local variable, so
+// work may start in it.
+static bool is_top_temp(FuncState *fs, int reg) { return reg == fs->freereg - 1 && reg >= fs->nactvar; }
+
 static void constructor(FuncState *fs, Exp *e, int reg) {
   int t = reg;
-  if (reg != fs->freereg - 1) {
+  if (!is_top_temp(fs, reg)) {
     t = fs->freereg;
     cg_reserve(fs, 1);
   }
@@ -184,7 +188,7 @@ static void closure(FuncState *fs, Exp *e, int reg) {
     cg_emit(fs, make_abc(OP_CLOSURE, reg, e->info, 0), e->line);
     return;
   }
-  int base = reg == fs->freereg - 1 ? reg : fs->freereg;
+  int base = is_top_temp(fs, reg) ? reg : fs->freereg;
   if (base == reg) fs->freereg = reg;
   for (Exp *u = e->list; u; u = u->next) cg_tonextreg(fs, u);
   cg_emit(fs, make_abc(OP_CLOSURE, base, e->info, 0), e->line);
@@ -209,7 +213,7 @@ void cg_toreg(FuncState *fs, Exp *e, int reg) {
       break;
     }
     case E_CALL:
-      if (reg == save - 1) {
+      if (is_top_temp(fs, reg)) {
         fs->freereg = reg;
         cg_call(fs, e, 1);
       } else {

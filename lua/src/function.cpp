@@ -1,7 +1,7 @@
 #include "function.h"
 
 #include "gc.h"
-#include "memory.h"
+#include "mem.h"
 
 namespace eng {
 

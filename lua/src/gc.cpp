@@ -2,8 +2,8 @@
 
 #include "calls.h"
 #include "function.h"
-#include "memory.h"
-#include "strings.h"
+#include "mem.h"
+#include "strtab.h"
 #include "table.h"
 #include "userdata.h"
 

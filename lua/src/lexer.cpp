@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "calls.h"
-#include "memory.h"
-#include "strings.h"
+#include "mem.h"
+#include "strtab.h"
 
 namespace eng {
 

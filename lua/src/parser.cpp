@@ -7,8 +7,8 @@
 #include "calls.h"
 #include "compiler.h"
 #include "function.h"
-#include "memory.h"
-#include "strings.h"
+#include "mem.h"
+#include "strtab.h"
 #include "table.h"
 
 namespace eng {
@@ -684,13 +684,30 @@ static void assignment(LexState *ls, Exp *first, int line) {
                                                                                  : cg_tonextreg(fs, key);
     }
   }
+  // Values go to registers; targets past the last value (when the list does
+  // not end in a call) take a nil without a register of their own.
+  Exp *lastexp = values;
+  while (lastexp->next) lastexp = lastexp->next;
+  int nvalues = lastexp->kind == E_CALL || nexps > ntargets ? ntargets : nexps;
   int base = fs->freereg;
-  cg_explist(fs, values, ntargets);
+  cg_explist(fs, values, nvalues);
+  int nilreg = -1;
   for (i = ntargets - 1; i >= 0; i--) {
     Exp *t = ts[i].e;
     int v = base + i;
+    if (i >= nvalues && t->kind != E_LOCAL) {
+      if (nilreg < 0) {
+        nilreg = fs->freereg;
+        cg_emit(fs, make_abc(OP_LOADNIL, nilreg, 1, 0), line);
+        cg_reserve(fs, 1);
+      }
+      v = nilreg;
+    }
     switch (t->kind) {
-      case E_LOCAL: cg_emit(fs, make_abc(OP_MOVE, t->info, v, 0), line); break;
+      case E_LOCAL:
+        if (i >= nvalues) cg_emit(fs, make_abc(OP_LOADNIL, t->info, 1, 0), line);
+        else cg_emit(fs, make_abc(OP_MOVE, t->info, v, 0), line);
+        break;
       case E_GLOBAL: cg_emit(fs, make_abc(OP_SETGLOBAL, v, cg_stringk(fs, t->str), 0), line); break;
       default: cg_emit(fs, make_abc(OP_SETTABLE, ts[i].t, ts[i].k, v), line);
     }

@@ -5,8 +5,8 @@
 
 #include "calls.h"
 #include "gc.h"
-#include "memory.h"
-#include "strings.h"
+#include "mem.h"
+#include "strtab.h"
 
 namespace eng {
 

@@ -1,8 +1,8 @@
 #include "tagmethods.h"
 
 #include "calls.h"
-#include "memory.h"
-#include "strings.h"
+#include "mem.h"
+#include "strtab.h"
 
 namespace eng {
 

@@ -1,6 +1,6 @@
 #include "userdata.h"
 
-#include "memory.h"
+#include "mem.h"
 
 namespace eng {
 
@@ -29,7 +29,7 @@ static Udata *make(lua_State *L, void *p, int tag, size_t blocksize) {
   u->marked = GC_WHITE;
   u->finalized = 0;
   u->tag = tag;
-  u->p = p ? p : ud_block(u);
+  u->p = blocksize ? ud_block(u) : p;
   u->size = blocksize;
   uint32_t h = ud_hash(u->p) & (L->udsize - 1);
   u->hnext = L->udt[h];

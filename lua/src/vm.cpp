@@ -6,9 +6,9 @@
 #include "debug.h"
 #include "function.h"
 #include "gc.h"
-#include "memory.h"
+#include "mem.h"
 #include "opcodes.h"
-#include "strings.h"
+#include "strtab.h"
 #include "table.h"
 #include "tagmethods.h"
 

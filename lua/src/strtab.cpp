@@ -1,10 +1,10 @@
-#include "strings.h"
+#include "strtab.h"
 
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
-#include "memory.h"
+#include "mem.h"
 
 namespace eng {
 
