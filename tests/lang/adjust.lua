@@ -22,6 +22,7 @@ local counts = {
   {T_argc(1, nil, nil), 3, "C function receives trailing nils"},
   {T_argc(), 0, "C function without arguments"},
   {n(T_many(150)), 150, "many C results"},
+  {n(T_many(500)), 500, "500 results into a vararg function"},
 }
 for i = 1, getn(counts) do
   eq(counts[i][1], counts[i][2], counts[i][3])

@@ -64,6 +64,8 @@ local runtime = {
   {"function va(...) return arg + 1 end; va()",
    "attempt to perform arithmetic on local `arg' (a table value)"},
   {"function p(a) return a.b end; p(3)", "attempt to index local `a' (a number value)"},
+  {"local o; o:m()", "attempt to index local `o' (a nil value)"},
+  {"local t = {}; t.o:m()", "attempt to index field `o' (a nil value)"},
   {"error('boom')", "boom"},
   {"error(42)", "42"},
   {"T_rawcall(nil)", "attempt to call a nil value"},
@@ -312,6 +314,12 @@ for i = 1, getn(recursions) do
   eq(space_lost(3, recursions[i][1], recursions[i][2]), 0, "stack restored after recursion #" .. i)
 end
 
+-- recursion well below the limits works
+function depth(n) if n == 0 then return 0 end return 1 + depth(n - 1) end
+eq(depth(150), 150, "150 nested Lua calls")
+function cdepth(n) if n == 0 then return 0 end return 1 + T_rawcall(cdepth, n - 1) end
+eq(cdepth(60), 60, "60 nested calls through C")
+
 -- C functions that fail leave the state usable and the stack as it was
 eq(space_lost(300, T_errorpush, 30, "e"), 0, "stack after many C errors")
 eq(space_lost(300, T_dostring, "x = = 1"), 0, "stack after many syntax errors")
@@ -396,5 +404,16 @@ local rk = {}
 for i = 1, 50000 do rk[i] = "k" .. i .. "=" .. i .. "," end
 local rec_t = run("return {" .. join(rk) .. "}")
 eq(rec_t.k50000, 50000, "constructor of 50000 record fields")
+-- more constants than small operand fields hold, used in every kind of
+-- instruction
+local kl = {"local t, s = {}, 0\n"}
+for i = 1, 600 do
+  kl[i + 1] = "t['k" .. i .. "'] = " .. i .. ".5; s = s + " .. i .. ".25; if s == " .. i .. ".125 then s = 0 end\n"
+end
+kl[602] = "return t.k600, t['k1'], s"
+local kv600, kv1, ks = run(join(kl))
+eq(kv600, 600.5, "600th constant key and value")
+eq(kv1, 1.5, "first constant key and value")
+eq(ks, 600 * 601 / 2 + 0.25 * 600, "sum over 600 numeric constants")
 local longs = run("return [[" .. strrep("0123456789", 100000) .. "]]")
 eq(strlen(longs), 1000000, "long string of a million bytes")

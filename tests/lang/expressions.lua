@@ -110,6 +110,41 @@ for i = 1, getn(truthy) do
   if truthy[i] then taken = 1 end
   eq(taken, 1, "true value #" .. i)
 end
+
+-- the same logic in value and condition positions, over every combination
+function truth(v) if v then return 1 end return 0 end
+function forms(a, b, c)
+  local r = {}
+  r[1] = truth(a and b); r[2] = truth(a or b); r[3] = truth(a and b or c)
+  r[4] = truth(a or b and c); r[5] = truth(not a and b); r[6] = truth(not (a or b))
+  r[7] = truth(a and not b or not c)
+  local j = {0, 0, 0, 0, 0, 0, 0}
+  if a and b then j[1] = 1 end
+  if a or b then j[2] = 1 end
+  if a and b or c then j[3] = 1 end
+  if a or b and c then j[4] = 1 end
+  if not a and b then j[5] = 1 end
+  while not (a or b) do j[6] = 1; break end
+  repeat if a and not b or not c then j[7] = 1 end until 1
+  return r, j
+end
+for bits = 0, 7 do
+  local a, b, c = nil, nil, nil
+  if bits >= 4 then a = 1 end
+  if bits == 2 or bits == 3 or bits == 6 or bits == 7 then b = 1 end
+  if bits == 1 or bits == 3 or bits == 5 or bits == 7 then c = 1 end
+  local A, B, C = truth(a), truth(b), truth(c)
+  -- expected with arithmetic on 0/1
+  local exp = {A * B, 1 - (1 - A) * (1 - B), 0, 0, (1 - A) * B, (1 - A) * (1 - B), 0}
+  exp[3] = 1 - (1 - A * B) * (1 - C)
+  exp[4] = (1 - (1 - A) * (1 - B)) * C  -- and/or: one level, left to right
+  exp[7] = 1 - (1 - A * (1 - B)) * C
+  local r, j = forms(a, b, c)
+  for f = 1, 7 do
+    eq(r[f], exp[f], "value form " .. f .. " for " .. A .. B .. C)
+    eq(j[f], exp[f], "condition form " .. f .. " for " .. A .. B .. C)
+  end
+end
 if nil then assert(nil, "nil is false") end
 if false then assert(nil, "false is an unset global") end
 

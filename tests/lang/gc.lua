@@ -114,6 +114,38 @@ T_settagmethod(t2, "gc", gclog)
 collectgarbage()
 collectgarbage()
 
+-- Values in flight survive collections at nearly every check point: the
+-- nil-tag method sets the next threshold 1 KB above the count.
+CYCLES = 0
+T_settagmethod(1, "gc", function() CYCLES = CYCLES + 1; collectgarbage(gcinfo() + 1) end)
+collectgarbage()
+function build(n)
+  local t = {}
+  for i = 1, n do t[i] = {i, "s" .. i, function() return %i end, {[strrep("k", 40) .. i] = i}} end
+  return t
+end
+function combine(a, b, c) return a .. c[1] .. b end
+local built = build(1500)
+local intact = 1
+for i = 1, 1500 do
+  local e = built[i]
+  if e[1] ~= i or e[2] ~= "s" .. i or e[3]() ~= i or e[4][strrep("k", 40) .. i] ~= i then intact = nil end
+end
+local pieces = {}
+for i = 1, 200 do pieces[i] = combine("a" .. i, "b" .. i, {"-" .. strrep("c", i)}) end
+local ud_in_flight = {T_newud(950, t2), {"x" .. 1}, T_newud(951, t2)}
+T_settagmethod(1, "gc", nil)
+assert(CYCLES > 50, "the stress ran collections: " .. CYCLES)
+assert(intact, "tables, strings and closures intact after collections")
+local pieces_ok = 1
+for i = 1, 200 do
+  if pieces[i] ~= "a" .. i .. "-" .. strrep("c", i) .. "b" .. i then pieces_ok = nil end
+end
+assert(pieces_ok, "strings built under collections")
+eq(T_udptr(ud_in_flight[3]), 951, "userdata in a constructor kept")
+ud_in_flight = nil
+collectgarbage()
+
 -- Thresholds -------------------------------------------------------------------
 collectgarbage()
 local count, threshold = gcinfo()

@@ -17,6 +17,13 @@ eq(t.k, "first", "stores run backwards (fields)")
 local x, y = 1, 2
 x, y = y, x
 eq(x, 2, "swap x"); eq(y, 1, "swap y")
+log = ""
+function L(tagstr, v) log = log .. tagstr; return v end
+local kt = {}
+kt[L("a", 1)], kt[L("b", 2)] = L("c", "one"), L("d", "two")
+eq(log, "abcd", "keys left to right, then the values")
+eq(kt[1], "one", "first indexed target")
+eq(kt[2], "two", "second indexed target")
 local t1, t2 = {}, {}
 cur = t1
 cur.v, cur = "v", t2
@@ -95,7 +102,6 @@ eq(s, "1,2,9,10,", "assigned counter")
 
 -- start, limit and step are evaluated once, in that order
 log = ""
-function L(tagstr, v) log = log .. tagstr; return v end
 local runs = 0
 for v = L("a", 1), L("b", 3), L("c", 1) do runs = runs + 1 end
 eq(log, "abc", "for header order")

@@ -41,6 +41,13 @@ eq(msg, "invalid key for `next'", "next with a key not in the table")
 st, msg = T_pcall(next, t, {})
 eq(msg, "invalid key for `next'", "next with a table not in the table")
 
+-- strings with zeros are distinct keys; built strings find constant keys
+local zk = {["a\0b"] = 1, ["a\0c"] = 2, ab = 3}
+eq(zk["a\0" .. "b"], 1, "key with a zero byte")
+eq(zk["a\0c"], 2, "other key with a zero byte")
+eq(zk["a" .. "b"], 3, "built string finds the constant key")
+eq(size(zk), 3, "three string keys")
+
 -- numeric keys are values: 1.0 is 1
 local nk = {}
 nk[1.0] = "a"; nk[4/2] = "b"
