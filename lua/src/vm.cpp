@@ -293,7 +293,7 @@ newframe:
       case OP_SELF: {
         Value *rb = base + arg_b(i);
         ra[1] = *rb;
-        vm_gettable(L, ra + 1, RKC(i), ra);
+        vm_gettable(L, rb, RKC(i), ra);
         break;
       }
       case OP_ADD: {
