@@ -45,7 +45,7 @@ function Declaration (s, kind)
   return _Declaration{type = type, mod = mod, name = t[2], ptr = "&", kind = kind}
  end
  -- stars inside brackets belong to a dimension, not to a pointer
- local hidden = gsub(s, "%b[]", function (b) local h = gsub(b, "%*", "\1") return h end)
+ local hidden = gsub(s, "(%b[])", function (b) local h = gsub(b, "%*", "\1") return h end)
  t = split(hidden, "%*")
  if t.n == 2 then
   local type, mod = typemod(gsub(t[1], "\1", "*"))
@@ -109,6 +109,7 @@ function classDeclaration:checkname ()
  end
  if self.type ~= "" and self.type ~= "void" and self.name == "" then
   self.name = create_varname()
+  if not self.lname then self.lname = self.name end
  elseif self.kind == "var" then
   if self.type == "" and self.name ~= "" then
    self.type = self.name
@@ -197,7 +198,8 @@ end
 -- LUA_VALUE), or nil for a user type.
 function basicctype (type)
  local t, ctype = isbasic(type)
- if t == "value" then ctype = "int" end
+ if t == "value" then ctype = "int"
+ elseif t and not ctype then ctype = "void" end
  return t, ctype
 end
 

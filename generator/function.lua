@@ -51,12 +51,13 @@ function _Function (t)
    t.lname = "delete"
   end
  end
+ if not t.lname then t.lname = t.name end
  t.cname = t:cfuncname("griboI") .. t:overload()
  return t
 end
 
 function classFunction:overload ()
- return self.parent:overload(self.lname or self.name)
+ return self.parent:overload(self.lname)
 end
 
 function classFunction:decltag ()

@@ -14,6 +14,7 @@ function _Variable (t)
  if isbasic(t.type) == "value" then
   error("#invalid variable: LUA_VALUE has no meaning outside a call: " .. t.name)
  end
+ if not t.lname then t.lname = t.name end
  t._base = classVariable
  append(t)
  return t
@@ -48,7 +49,7 @@ function classVariable:supcode ()
  local member = class and not static
  local access = self:getvalue(class, static)
  local mod = classDeclaration.modtext(self.mod)
- local t, ctype = isbasic(self.type)
+ local t, ctype = basicctype(self.type)
 
  self.cgetname = self:cfuncname("griboI_get")
  self:outcomment("get function", class)

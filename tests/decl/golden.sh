@@ -33,6 +33,6 @@ awk '/^static void griboI_reg_types/ { t = 1; next }
      t == 1 && !/^{$/ { sub(/^ gribo_usertype\(gribo_S,"/, ""); sub(/"\);$/, ""); print "type: " $0 }' \
   "$tmp/stdout" | LC_ALL=C sort >"$tmp/actual"
 awk 'p { print } /^static void griboI_reg_types/ { t = 1 }
-     t == 1 && /^}$/ { getline; if ($0 != "") print; p = 1 }' \
+     t == 1 && /^}$/ { t = 2; if ((getline line) > 0 && line != "") print line; p = 1 }' \
   "$tmp/stdout" >>"$tmp/actual"
 diff -u "$case.out" "$tmp/actual"
