@@ -40,7 +40,7 @@ check("LUA_VALUE returned value", b, v)
 a, b = pick("s")
 check("LUA_VALUE string", a .. b, "ss")
 
-local whole, frac = split(2.5)
+local whole, frac = split(2.5, 0, 0)
 check("returned values", whole + frac * 10, 7)
 
 here = q
