@@ -39,7 +39,7 @@ _INCLUDE_DEPTH = 200
 -- The files named by the inclusion lines of s that match the line pattern p.
 function _inclusions (s, p)
  local names = {n = 0}
- gsub(s, "[^\n]+", function (l)
+ gsub(s, "([^\n]+)", function (l)
   local _, _, f = strfind(l, %p)
   if f then
    tinsert(%names, f)
@@ -191,7 +191,7 @@ end
 
 -- The head comment of the binding and of the header file.
 function classPackage:headcomment ()
- output("/*")
+ output("/*\n")
  output("** Lua binding: " .. self.name .. "\n")
  output("** Generated automatically by " .. GRIBO_VERSION .. " on " .. date() .. ".\n")
  output("*/")
