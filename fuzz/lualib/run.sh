@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
-# Builds the string-library fuzz target with clang (ASan + UBSan) and runs it
-# for a bounded time: fuzz/lualib/run.sh [seconds]
+# Builds the string-library fuzz target with clang (libFuzzer, ASan, UBSan)
+# in build-fuzz-lualib and runs it for a bounded time:
+#   fuzz/lualib/run.sh [seconds]
+# It compiles the sources directly, so it does not depend on the rest of the
+# project configuring for a fuzz build.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 seconds=${1:-60}
 build=build-fuzz-lualib
-CC=clang CXX=clang++ cmake -S . -B "$build" -DGRIBO_FUZZ=ON -DGRIBO_SANITIZE=ON >/dev/null
-cmake --build "$build" -j "$(nproc)" --target fuzz_lualib
-corpus="$build/corpus-lualib"
+mkdir -p "$build/obj"
+flags="-std=c++17 -g -O1 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -Ilua/include"
+ls lua/src/*.cpp lua/lib/lauxlib.cpp lua/lib/baselib.cpp lua/lib/strlib.cpp fuzz/lualib/strlib_fuzz.cpp |
+  xargs -P "$(nproc)" -I{} sh -c 'o='"$build"'/obj/$(echo {} | tr / _).o; [ "$o" -nt {} ] || clang++ '"$flags"' -c {} -o "$o"'
+clang++ -fsanitize=fuzzer,address,undefined "$build"/obj/*.o -o "$build/fuzz_lualib"
+corpus="$build/corpus"
 mkdir -p "$corpus"
 seed() { printf "$2" > "$corpus/$1"; }
 seed find   '\x01hello world\xff(%%w+) (o)\xff'
