@@ -305,7 +305,7 @@ TEST(Inclusion, Failures) {
       {"${nope.h}\n", "", user_error("No such file or directory: nope.h")},
       {"#define A\n$<a.pkg>\n", "", user_error("file 'a.pkg' includes itself")},
       {"$<b.pkg>\n", "$<a.pkg>\n", user_error("file 'b.pkg' includes itself")},
-      {"${b.pkg}\n", "${b.pkg} // gribo_export\n", user_error("file 'b.pkg' includes itself")},
+      {"${b.pkg}\n", "gribo_begin\n${b.pkg}\ngribo_end\n", user_error("file 'b.pkg' includes itself")},
   };
   for (const auto& c : cases) {
     Scratch s;
@@ -478,9 +478,9 @@ TEST(CodeBlocks, ByteArrays) {
        "  10,112,114,105,110,116, 40, 34,103,114,105, 98,111, 34, 41,\n"
        " 32\n"},
       // 16 bytes
-      {"$[\nprint(\"gribo\")\n\n$]\n",
-       "  10,112,114,105,110,116, 40, 34,103,114,105, 98,111, 34, 41,\n"
-       "  10,32\n"},
+      {"$[\nprint(\"gribo!\")\n$]\n",
+       "  10,112,114,105,110,116, 40, 34,103,114,105, 98,111, 33, 34,\n"
+       "  41,32\n"},
       // only comments: line breaks; a last line ending in a comment is accepted
       {"$[\n-- one\n  -- two\n$]\n", "  10, 10,32\n"},
       {"$[ x=1 -- set\n$]\n", "  32,120, 61, 49, 32,32\n"},

@@ -40,13 +40,13 @@ end
 
 -- Load everything but the run sequence.
 do
- local list = split(scripts or "", "|")
- local i = 1
- while i <= list.n do
-  if not strfind(list[i], "run%.lua$") then
-   dofile(list[i])
+ local rest = (scripts or "") .. "|"
+ while rest ~= "" do
+  local _, e, file = strfind(rest, "^([^|]*)|")
+  if file ~= "" and not strfind(file, "run%.lua$") then
+   dofile(file)
   end
-  i = i + 1
+  rest = strsub(rest, e + 1)
  end
 end
 
