@@ -398,14 +398,12 @@ static int str_find (lua_State *L) {
   return 1;
 }
 
-/* Appends the replacement for the match s..e (argument 3 gives it). */
-static void add_replacement (MatchState *ms, luaL_Buffer *b, const char *s,
-                             const char *e) {
+/* Appends the replacement (argument 3) for the match just made. */
+static void add_replacement (MatchState *ms, luaL_Buffer *b) {
   lua_State *L = ms->L;
   if (lua_isstring(L, 3)) {
-    size_t l;
     const char *r = lua_tostring(L, 3);
-    l = lua_strlen(L, 3);
+    size_t l = lua_strlen(L, 3);
     for (size_t i = 0; i < l; i++) {
       if (r[i] != '%' || i + 1 == l) {  /* a lone `%' at the end stands for itself */
         luaL_putchar(b, r[i]);
@@ -421,8 +419,6 @@ static void add_replacement (MatchState *ms, luaL_Buffer *b, const char *s,
     }
     return;
   }
-  (void)s;
-  (void)e;
   lua_pushvalue(L, 3);
   int n = push_captures(ms);
   lua_rawcall(L, n, 1);
@@ -453,7 +449,7 @@ static int str_gsub (lua_State *L) {
     const char *e = match(&ms, src, p);
     if (e) {
       n++;
-      add_replacement(&ms, &b, src, e);
+      add_replacement(&ms, &b);
     }
     if (e && e > src)
       src = e;
