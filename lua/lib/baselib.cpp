@@ -2,7 +2,6 @@
  * baselib.cpp -- base library: printing, conversions, tags, tables, calls.
  */
 #include <ctype.h>
-#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>

@@ -7,7 +7,6 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "lauxlib.h"
 #include "lua.h"
 #include "luadebug.h"
 #include "lualib.h"
