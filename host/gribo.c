@@ -16,7 +16,7 @@ int gribo_gribolua_open (lua_State* gribo_S);
 
 /* The state stays open until the process ends; keeping it here keeps it
    reachable for leak checkers. */
-static lua_State* gribo_state;
+static lua_State* volatile gribo_state;
 
 static void help (void)
 {
