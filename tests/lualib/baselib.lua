@@ -130,9 +130,10 @@ same(pack(setglobal("zz_global", 6)), pack(), "setglobal returns no value")
 local oldg = globals()
 eq(oldg.zz_global, 6, "globals returns the globals table")
 local newg = {x_in_new = 1, globals = globals}
-eq(globals(newg), oldg, "globals returns the old table when switching")
+local prev = globals(newg)  -- nothing of the harness is reachable until switched back
 local seen = x_in_new
-globals(oldg)
+globals(prev)
+eq(prev, oldg, "globals returns the old table when switching")
 eq(seen, 1, "globals switch is effective")
 eq(x_in_new, nil, "globals switched back")
 
