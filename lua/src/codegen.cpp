@@ -223,6 +223,16 @@ void cg_toreg(FuncState *fs, Exp *e, int reg) {
       break;
     case E_FUNC: closure(fs, e, reg); break;
     case E_BINOP: {
+      // A left operand that needs work is computed in reg itself, so that
+      // long chains of operators use two registers.
+      bool inplace = is_top_temp(fs, reg) && e->a->kind != E_LOCAL && e->a->kind != E_NUM &&
+                     e->a->kind != E_STR && e->a->kind != E_NIL;
+      if (inplace) {
+        cg_toreg(fs, e->a, reg);
+        int c = cg_tork(fs, e->b);
+        cg_emit(fs, make_abc(OpCode(e->op), reg, reg, c), e->line);
+        break;
+      }
       int b = cg_tork(fs, e->a);
       int c = cg_tork(fs, e->b);
       cg_emit(fs, make_abc(OpCode(e->op), reg, b, c), e->line);

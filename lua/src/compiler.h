@@ -11,6 +11,7 @@ constexpr int MAX_LOCALS = 200;
 constexpr int MAX_PARAMS = 100;
 constexpr int MAX_UPVALS = 32;
 constexpr int MAX_DEPTH = 200;     // nesting of expressions and blocks
+constexpr int MAX_TREE = 1000;     // depth of an operator tree (chains of binary operators)
 constexpr int LIST_FLUSH = 32;     // constructor items stored per SETLIST
 constexpr int NO_JUMP = -1;
 
@@ -38,6 +39,7 @@ struct Exp {
   int info;         // E_LOCAL register, E_UPVAL index, E_FUNC prototype index,
                     // E_CTOR number of list items
   int n;            // number of items in `list`; E_CTOR: number of fields
+  int depth;        // operator nesting below this node
   double num;
   TString *str;     // E_STR, E_GLOBAL name, E_CALL method name (o:m)
   Exp *a, *b;       // operands; E_INDEX object/key; E_CALL callee or object

@@ -490,7 +490,10 @@ static Exp *simple(LexState *ls) {
 }
 
 static Exp *binop(LexState *ls, ExpKind kind, OpCode op, Exp *a, Exp *b, int line) {
+  int depth = (b && b->depth > a->depth ? b->depth : a->depth) + 1;
+  if (depth > MAX_TREE) lex_error(ls, EXPR_DEPTH);
   Exp *e = new_exp(ls, kind);
+  e->depth = depth;
   e->op = op;
   e->a = a;
   e->b = b;
@@ -505,7 +508,10 @@ static Exp *powexp(LexState *ls) {
   if (ls->t.tok == '^') {
     int line = ls->linenumber;
     next(ls);
-    e = binop(ls, E_BINOP, OP_POW, e, unexp(ls), line);
+    enter_level(ls, EXPR_DEPTH);
+    Exp *r = unexp(ls);
+    leave_level(ls);
+    e = binop(ls, E_BINOP, OP_POW, e, r, line);
   }
   return e;
 }
