@@ -4,11 +4,6 @@
 */
 #include "gribo_int.h"
 
-static int isabsent (lua_State* L, int narg)
-{
-  return abs(narg) > lua_gettop(L);
-}
-
 static int tobool (lua_State* L, int lo)
 {
   return !lua_isnil(L, lo) && lua_tonumber(L, lo) != 0;
@@ -20,17 +15,17 @@ double gribo_getnumber (lua_State* L, int narg, double def)
 {
   if (def == 0 && narg > 0)   /* a position above the top converts to 0 */
     return lua_tonumber(L, narg);
-  return isabsent(L, narg) ? def : lua_tonumber(L, narg);
+  return griboI_isabsent(L, narg) ? def : lua_tonumber(L, narg);
 }
 
 const char* gribo_getstring (lua_State* L, int narg, const char* def)
 {
-  return isabsent(L, narg) ? def : lua_tostring(L, narg);
+  return griboI_isabsent(L, narg) ? def : lua_tostring(L, narg);
 }
 
 void* gribo_getuserdata (lua_State* L, int narg, void* def)
 {
-  return isabsent(L, narg) ? def : lua_touserdata(L, narg);
+  return griboI_isabsent(L, narg) ? def : lua_touserdata(L, narg);
 }
 
 void* gribo_getusertype (lua_State* L, int narg, void* def)
@@ -40,12 +35,12 @@ void* gribo_getusertype (lua_State* L, int narg, void* def)
 
 int gribo_getvalue (lua_State* L, int narg, int def)
 {
-  return isabsent(L, narg) ? def : narg;
+  return griboI_isabsent(L, narg) ? def : narg;
 }
 
 int gribo_getbool (lua_State* L, int narg, int def)
 {
-  return isabsent(L, narg) ? def : tobool(L, narg);
+  return griboI_isabsent(L, narg) ? def : tobool(L, narg);
 }
 
 /* Elements of a table argument: each pushes the element, converts it and

@@ -66,6 +66,12 @@ int griboI_get_array (lua_State* L);
 int griboI_const_global_array (lua_State* L);
 int griboI_const_array (lua_State* L);
 
+/* An argument position beyond the top, or 0 (no value), holds nothing. */
+static inline int griboI_isabsent (lua_State* L, int narg)
+{
+  return narg == 0 || abs(narg) > lua_gettop(L);
+}
+
 /* A stack position that stays valid while values are pushed. */
 static inline int griboI_absindex (lua_State* L, int lo)
 {

@@ -11,11 +11,6 @@ static char concat_buffer[GRIBO_BUFSIZE];
 static char array_provided[GRIBO_BUFSIZE];
 static char array_expected[GRIBO_BUFSIZE];
 
-static int isabsent (lua_State* L, int narg)
-{
-  return narg == 0 || abs(narg) > lua_gettop(L);
-}
-
 /* Pushes t[key] of the registry table under tkey, key being a number. */
 static void gettablei (lua_State* L, const char* tkey, int key)
 {
@@ -85,7 +80,7 @@ static const char* gettype (lua_State* L, int tag)
 
 const char* griboI_tt_getobjtype (lua_State* L, int lo)
 {
-  if (isabsent(L, lo))
+  if (griboI_isabsent(L, lo))
     return "[no object]";
   return gettype(L, lua_tag(L, lo));
 }
@@ -156,7 +151,7 @@ const char* griboI_tt_concat (const char* s1, const char* s2)
 int griboI_tt_isusertype (lua_State* L, int lo)
 {
   int tag;
-  if (isabsent(L, lo) || !lua_isuserdata(L, lo))
+  if (griboI_isabsent(L, lo) || !lua_isuserdata(L, lo))
     return 0;
   tag = lua_tag(L, lo);
   if (tag == LUA_TUSERDATA)
@@ -216,7 +211,7 @@ int gribo_istype (lua_State* L, int narg, int tag, int def)
   /* the common case first: a position above the top has no tag */
   if (narg > 0 && lua_tag(L, narg) == tag)
     return 1;
-  if (isabsent(L, narg))
+  if (griboI_isabsent(L, narg))
   {
     if (def != 0)
       return 1;
@@ -269,7 +264,7 @@ int gribo_arrayistype (lua_State* L, int narg, int tag, int dim, int def)
    which converts to a null pointer, fails. */
 int gribo_isobject (lua_State* L, int narg, int tag, int def)
 {
-  if (!isabsent(L, narg) && lua_isnil(L, narg))
+  if (!griboI_isabsent(L, narg) && lua_isnil(L, narg))
   {
     const char* expected = gettype(L, tag);
     griboI_eh_set(L, narg, griboI_tt_getobjtype(L, narg), expected);
@@ -287,7 +282,7 @@ int gribo_arrayisobject (lua_State* L, int narg, int tag, int dim, int def)
 
 int gribo_isnoobj (lua_State* L, int narg)
 {
-  if (isabsent(L, narg))
+  if (griboI_isabsent(L, narg))
     return 1;
   griboI_eh_set(L, narg, griboI_tt_getobjtype(L, narg), "[no object]");
   return 0;
