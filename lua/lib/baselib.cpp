@@ -303,6 +303,9 @@ static int base_tremove (lua_State *L) {
 /* Is the value at index a smaller than the one at index b? */
 static int sort_less (lua_State *L, int a, int b) {
   if (lua_isnil(L, 2)) return lua_lessthan(L, a, b);
+  int top = lua_gettop(L);  /* relative indices shift with the pushes below */
+  if (a < 0) a += top + 1;
+  if (b < 0) b += top + 1;
   lua_pushvalue(L, 2);
   lua_pushvalue(L, a);
   lua_pushvalue(L, b);
@@ -312,7 +315,7 @@ static int sort_less (lua_State *L, int a, int b) {
   return res;
 }
 
-/* Compares t[i] with t[j] (either may be the value on top, index 0 = top). */
+/* Is t[i] smaller than t[j]? */
 static int sort_less_elems (lua_State *L, int i, int j) {
   lua_rawgeti(L, 1, i);
   lua_rawgeti(L, 1, j);

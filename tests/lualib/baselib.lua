@@ -242,7 +242,7 @@ eq(_ERRORMESSAGE, before, "call restores the handler after success")
 COUNTED = 0
 call(call, {error, {"twice?"}}, "x", counting)
 eq(COUNTED, 1, "an error re-raised by call is reported once")
-eq(alerted(call, {error, {"quiet"}, "x", nil}), "", "a nil handler silences the report")
+eq(alerted(call, {error, {"quiet"}, "x", nil; n = 4}), "", "a nil handler silences the report")
 local callable = settag({}, newtag())
 settagmethod(tag(callable), "function", function(self, a) return "called with " .. a end)
 eq(call(callable, {"z"}), "called with z", "call of a callable table")
