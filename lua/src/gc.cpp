@@ -146,7 +146,6 @@ static void sweep_strings(lua_State *L, bool all) {
       }
     }
   }
-  if (!all && L->strnuse < L->strsize / 4 && L->strsize > 64) str_resize(L, L->strsize / 2);
 }
 
 // Sorts a list of userdata by decreasing tag (merge sort on hnext links).

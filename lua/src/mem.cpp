@@ -16,11 +16,15 @@ void *mem_realloc(lua_State *L, void *block, size_t oldsize, size_t newsize) {
     L->nblocks -= oldsize;
     return nullptr;
   }
-  void *nb = newsize > MAX_BLOCK ? nullptr : realloc(block, newsize);
+  bool over = newsize > MAX_BLOCK ||
+              (L->memlimit && newsize > oldsize && L->nblocks + (newsize - oldsize) > L->memlimit);
+  void *nb = over ? nullptr : realloc(block, newsize);
   if (nb == nullptr) call_throw(L, LUA_ERRMEM);
   L->nblocks += newsize;
   L->nblocks -= oldsize;
   return nb;
 }
+
+void mem_setlimit(lua_State *L, size_t limit) { L->memlimit = limit; }
 
 }  // namespace eng

@@ -10,6 +10,10 @@ namespace eng {
 // Resizes a block from oldsize to newsize bytes (newsize 0 frees it).
 void *mem_realloc(lua_State *L, void *block, size_t oldsize, size_t newsize);
 
+// Makes allocations that would raise the total above limit bytes fail with
+// LUA_ERRMEM (0 removes the limit).
+void mem_setlimit(lua_State *L, size_t limit);
+
 inline void *mem_alloc(lua_State *L, size_t size) { return mem_realloc(L, nullptr, 0, size); }
 inline void mem_free(lua_State *L, void *block, size_t size) { mem_realloc(L, block, size, 0); }
 

@@ -64,6 +64,7 @@ struct lua_State {
 
   // memory and collector
   size_t nblocks;
+  size_t memlimit;              // allocations beyond this fail (0: no limit)
   size_t gcthreshold;
   bool gcblocked;               // no cycle may start (gc methods running)
   bool closing_nomethods;       // lua_close: free boxes without their gc method

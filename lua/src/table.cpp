@@ -51,6 +51,29 @@ static inline long array_index(const Table *t, double n) {
   return -1;
 }
 
+// The hash nodes and the array part share one block: nodes first.
+static size_t storage_bytes(uint32_t asize, uint32_t hsize) {
+  return size_t(hsize) * sizeof(Node) + size_t(asize) * sizeof(Value);
+}
+
+static void *storage_of(const Table *t) {
+  return t->hsize ? static_cast<void *>(t->node) : static_cast<void *>(t->arr);
+}
+
+// Allocates storage for the given sizes with every key and value nil.
+static void alloc_storage(lua_State *L, uint32_t asize, uint32_t hsize, Value **arr, Node **node) {
+  *arr = nullptr;
+  *node = nullptr;
+  if (asize == 0 && hsize == 0) return;
+  char *block = static_cast<char *>(mem_alloc(L, storage_bytes(asize, hsize)));
+  Node *n = reinterpret_cast<Node *>(block);
+  Value *a = reinterpret_cast<Value *>(block + size_t(hsize) * sizeof(Node));
+  for (uint32_t i = 0; i < hsize; i++) set_nil(&n[i].key), set_nil(&n[i].val);
+  for (uint32_t i = 0; i < asize; i++) set_nil(&a[i]);
+  *node = hsize ? n : nullptr;
+  *arr = asize ? a : nullptr;
+}
+
 Table *tab_new(lua_State *L, int narray, int nhash) {
   Table *t = static_cast<Table *>(mem_alloc(L, sizeof(Table)));
   t->tag = T_TABLE;
@@ -64,18 +87,14 @@ Table *tab_new(lua_State *L, int narray, int nhash) {
   if (narray < 0) narray = 0;
   if (nhash < 0) nhash = 0;
   if (narray > (1 << MAX_ABITS)) narray = 1 << MAX_ABITS;
-  if (narray > 0) {
-    t->arr = mem_newvector<Value>(L, size_t(narray));
-    for (int i = 0; i < narray; i++) set_nil(&t->arr[i]);
-    t->asize = uint32_t(narray);
-  }
+  uint32_t hs = 0;
   if (nhash > 0) {
-    uint32_t hs = 4;
+    hs = 4;
     while (hs * 3 / 4 < uint32_t(nhash) && hs < (1u << 30)) hs *= 2;
-    t->node = mem_newvector<Node>(L, hs);
-    for (uint32_t i = 0; i < hs; i++) set_nil(&t->node[i].key), set_nil(&t->node[i].val);
-    t->hsize = hs;
   }
+  alloc_storage(L, uint32_t(narray), hs, &t->arr, &t->node);
+  t->asize = uint32_t(narray);
+  t->hsize = hs;
   return t;
 }
 
@@ -84,8 +103,7 @@ size_t tab_bytes(const Table *t) {
 }
 
 void tab_free(lua_State *L, Table *t) {
-  mem_freevector(L, t->arr, t->asize);
-  mem_freevector(L, t->node, t->hsize);
+  mem_free(L, storage_of(t), storage_bytes(t->asize, t->hsize));
   mem_free(L, t, sizeof(Table));
 }
 
@@ -210,13 +228,10 @@ static void rehash(lua_State *L, Table *t, const Value *extra) {
   uint32_t oldasize = t->asize;
   Node *oldnode = t->node;
   uint32_t oldhsize = t->hsize;
-  Node *nnode = hsize ? mem_newvector<Node>(L, hsize) : nullptr;
-  Value *narr = nullptr;
-  if (asize > 0) {
-    narr = static_cast<Value *>(mem_realloc(L, nullptr, 0, size_t(asize) * sizeof(Value)));
-  }
-  for (uint32_t i = 0; i < hsize; i++) set_nil(&nnode[i].key), set_nil(&nnode[i].val);
-  for (uint32_t i = 0; i < asize; i++) set_nil(&narr[i]);
+  void *oldstorage = storage_of(t);
+  Value *narr;
+  Node *nnode;
+  alloc_storage(L, asize, hsize, &narr, &nnode);
   t->arr = narr;
   t->asize = asize;
   t->node = nnode;
@@ -233,8 +248,7 @@ static void rehash(lua_State *L, Table *t, const Value *extra) {
     if (n->key.tt != T_NIL && n->key.tt != T_DEADKEY && n->val.tt != T_NIL)
       insert_fresh(t, &n->key, &n->val);
   }
-  mem_freevector(L, oldarr, oldasize);
-  mem_freevector(L, oldnode, oldhsize);
+  mem_free(L, oldstorage, storage_bytes(oldasize, oldhsize));
 }
 
 static Value *hash_set(lua_State *L, Table *t, const Value *key) {

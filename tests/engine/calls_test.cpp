@@ -1,5 +1,6 @@
 // lua_call, lua_rawcall, lua_error and the error handler.
 #include "helpers.h"
+#include "../../lua/src/mem.h"
 
 using CallsTest = EngineTest;
 
@@ -133,4 +134,22 @@ TEST(NoProtection, ErrorExitsAfterTheHandler) {
         lua_error(L, "unprotected");
       },
       ::testing::ExitedWithCode(EXIT_FAILURE), "error: unprotected\nerror: unable to recover; exiting");
+}
+
+TEST_F(CallsTest, RunningOutOfMemoryIsErrMemAndRecoverable) {
+  eng::mem_setlimit(L, size_t(lua_getgccount(L) + 512) << 10);
+  const char *hogs[] = {
+      "local t = {} for i = 1, 1e7 do t[i] = i end",
+      "local s = 'x' while 1 do s = s .. s end",
+      "local t = {} for i = 1, 1e7 do t['k' .. i] = {} end",
+  };
+  for (const char *code : hogs) {
+    handled.clear();
+    EXPECT_EQ(run(code), LUA_ERRMEM) << code;
+    EXPECT_TRUE(handled.empty());
+    EXPECT_EQ(lua_gettop(L), 0);
+    lua_setgcthreshold(L, 0);
+    EXPECT_EQ(eval("return 'alive'"), "alive");
+  }
+  eng::mem_setlimit(L, 0);
 }
