@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "lauxlib.h"
@@ -223,8 +224,25 @@ static int read_chars (lua_State *L, FILE *f, size_t n) {
   return total > 0;
 }
 
+/* The rest of the file. A regular file's known remainder is read into one
+   block at once; whatever follows (a growing file, a pipe) goes through the
+   buffer. */
 static void read_all (lua_State *L, FILE *f) {
-  read_chars(L, f, (size_t)-1);
+  struct stat st;
+  long pos = ftell(f);
+  if (pos < 0 || fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= pos) {
+    read_chars(L, f, (size_t)-1);
+    return;
+  }
+  size_t want = (size_t)(st.st_size - pos);
+  char *block = (char *)lua_newuserdata(L, want);
+  size_t got = fread(block, 1, want, f);
+  lua_pushlstring(L, block, got);
+  lua_remove(L, -2);
+  if (got == want) {
+    read_chars(L, f, (size_t)-1);
+    lua_concat(L, 2);
+  }
 }
 
 static int read_word (lua_State *L, FILE *f) {
