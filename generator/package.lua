@@ -37,14 +37,23 @@ _INCLUDE_MARKED = {"\n[ \t]*%${([^\n]-)}[ \t\r]*\n", "^[ \t]*%${(.-)}[ \t\r]*$"}
 _INCLUDE_DEPTH = 200
 
 -- The files named by the inclusion lines of s that match the line pattern p.
+-- Only lines starting with "$<" or "${" are looked at.
 function _inclusions (s, p)
  local names = {n = 0}
- gsub(s, "([^\n]+)", function (l)
-  local _, _, f = strfind(l, %p)
-  if f then
-   tinsert(%names, f)
+ s = "\n" .. s .. "\n"
+ local pos = 1
+ while 1 do
+  local b = strfind(s, "\n[ \t]*%$[<{]", pos)
+  if not b then
+   break
   end
- end)
+  local e = strfind(s, "\n", b + 1, 1)
+  local _, _, f = strfind(strsub(s, b + 1, e - 1), p)
+  if f then
+   tinsert(names, f)
+  end
+  pos = e
+ end
  return names
 end
 
