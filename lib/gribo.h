@@ -93,4 +93,35 @@ void gribo_using (lua_State* L, int lo);
 }
 #endif
 
+/* Fast paths of the calls that every wrapper makes, inlined into bindings;
+   the functions of the same names handle every other case. A position
+   above the stack top reads as an empty slot (no tag, no type, number 0). */
+#ifndef GRIBO_NO_FAST_PATHS
+static inline int griboI_istype_fast (lua_State* L, int narg, int tag, int def)
+{
+  if (narg > 0 && lua_tag(L, narg) == tag)
+    return 1;
+  return gribo_istype(L, narg, tag, def);
+}
+
+static inline int griboI_isnoobj_fast (lua_State* L, int narg)
+{
+  if (narg > 0 && lua_type(L, narg) == LUA_TNONE)
+    return 1;
+  return gribo_isnoobj(L, narg);
+}
+
+static inline double griboI_getnumber_fast (lua_State* L, int narg, double def)
+{
+  if (def == 0 && narg > 0)
+    return lua_tonumber(L, narg);
+  return gribo_getnumber(L, narg, def);
+}
+
+#define gribo_istype(L, narg, tag, def) griboI_istype_fast(L, narg, tag, def)
+#define gribo_isnoobj(L, narg) griboI_isnoobj_fast(L, narg)
+#define gribo_getnumber(L, narg, def) griboI_getnumber_fast(L, narg, def)
+#define gribo_pushnumber(L, value) lua_pushnumber(L, value)
+#endif
+
 #endif

@@ -13,8 +13,6 @@ static int tobool (lua_State* L, int lo)
 
 double gribo_getnumber (lua_State* L, int narg, double def)
 {
-  if (def == 0 && narg > 0)   /* a position above the top converts to 0 */
-    return lua_tonumber(L, narg);
   return griboI_isabsent(L, narg) ? def : lua_tonumber(L, narg);
 }
 

@@ -5,6 +5,8 @@
 #ifndef GRIBO_INT_H
 #define GRIBO_INT_H
 
+/* The library defines the functions that the header's fast paths wrap. */
+#define GRIBO_NO_FAST_PATHS
 #include "gribo.h"
 
 #ifdef __cplusplus

@@ -208,9 +208,6 @@ static int istype (lua_State* L, int lo, int t)
 
 int gribo_istype (lua_State* L, int narg, int tag, int def)
 {
-  /* the common case first: a position above the top has no tag */
-  if (narg > 0 && lua_tag(L, narg) == tag)
-    return 1;
   if (griboI_isabsent(L, narg))
   {
     if (def != 0)
