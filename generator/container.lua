@@ -229,14 +229,24 @@ function _classbase (p)
  return b or ""
 end
 
+-- Deepest nesting of modules and classes parsed; deeper bodies would run
+-- the interpreter out of stack.
+_PARSE_DEPTH = 32
+_parse_depth = 0
+
 -- Parses s with this container current. The remaining text is the part of
 -- s from pos on, so no construct copies what follows it.
 function classContainer:parse (s)
+ if _parse_depth > _PARSE_DEPTH then
+  error("#modules and classes nested more than " .. _PARSE_DEPTH .. " deep")
+ end
+ _parse_depth = _parse_depth + 1
  local pos = 1
  local len = strlen(s)
  while pos <= len do
   pos = self:doparse(s, pos)
  end
+ _parse_depth = _parse_depth - 1
 end
 
 -- One step: the first form that matches at pos builds its feature; returns

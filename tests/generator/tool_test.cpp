@@ -276,6 +276,27 @@ TEST(Errors, FeatureErrorsAndWarnings) {
   }
 }
 
+std::string nested_modules(int depth) {
+  std::string s;
+  for (int i = 0; i < depth; i++) s += "module m" + std::to_string(i) + " {\n";
+  s += "#define X\n";
+  for (int i = 0; i < depth; i++) s += "}\n";
+  return s;
+}
+
+TEST(Errors, NestingDeeperThanTheLimit) {
+  Scratch s;
+  s.write("ok.pkg", nested_modules(32));
+  s.write("deep.pkg", nested_modules(33));
+  Result r = s.run({"ok.pkg"});
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find(" gribo_constant(gribo_S,\"m31\",\"X\",X);\n"), std::string::npos);
+  r = s.run({"-o", "deep.c", "deep.pkg"});
+  EXPECT_EQ(r.err.substr(0, r.err.find("Code being processed:")),
+            user_error("modules and classes nested more than 32 deep"));
+  EXPECT_FALSE(s.exists("deep.c"));
+}
+
 TEST(Inclusion, WholeFilesNestedAndRepeated) {
   Scratch s;
   s.write("a.pkg", "$<b.pkg>\n#define A\n  $<c.pkg>  \n");
