@@ -42,7 +42,8 @@ int gribo_getbool (lua_State* L, int narg, int def)
 }
 
 /* Elements of a table argument: each pushes the element, converts it and
-   pops it again, so the stack is as it was. */
+   pops it again, so the stack is as it was, except where a result must
+   stay valid (a number read as a string, a value kept by its position). */
 
 static int getfield (lua_State* L, int lo, int index)
 {
