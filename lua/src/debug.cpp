@@ -160,25 +160,11 @@ static const char *call_name(lua_State *L, CallInfo *ci, const char **name) {
 static const char *global_name(lua_State *L, const Value *f, const char **name) {
   Value kv[2];
   set_nil(&kv[0]);
-  Table *g = L->gt;
-  Value *start = L->top;
-  (void)start;
-  struct Search { Table *g; const Value *f; Value *kv; bool found; } s{g, f, kv, false};
-  int st = call_protected(
-      L,
-      [](lua_State *S, void *ud) {
-        Search *x = static_cast<Search *>(ud);
-        while (tab_next(S, x->g, x->kv))
-          if (x->kv[0].tt == T_STRING && raw_equal(&x->kv[1], x->f)) {
-            x->found = true;
-            return;
-          }
-      },
-      &s, L->top);
-  if (st == 0 && s.found) {
-    *name = str_data(kv[0].v.s);
-    return "global";
-  }
+  while (tab_next(L, L->gt, kv))  // keys come from the table itself: never invalid
+    if (kv[0].tt == T_STRING && raw_equal(&kv[1], f)) {
+      *name = str_data(kv[0].v.s);
+      return "global";
+    }
   for (int tag = 0; tag <= L->last_tag; tag++)
     for (int e = 0; e < EV_COUNT; e++) {
       const Value *m = tm_get(L, tag, e);
@@ -193,11 +179,9 @@ static const char *global_name(lua_State *L, const Value *f, const char **name) 
 LUA_API int lua_getinfo(lua_State *L, const char *what, lua_Debug *ar) {
   CallInfo *ci = nullptr;
   Value func;
-  bool popped = false;
   if (*what == '>') {
     func = L->top[-1];
     L->top--;
-    popped = true;
     what++;
   } else {
     ci = ar_ci(ar);
@@ -231,7 +215,6 @@ LUA_API int lua_getinfo(lua_State *L, const char *what, lua_Debug *ar) {
         ok = 0;
     }
   }
-  (void)popped;
   return ok;
 }
 

@@ -1,0 +1,27 @@
+// Runs a Lua file on the engine core; exits 1 if the chunk fails.
+#include <cstdio>
+
+extern "C" {
+#include "lua.h"
+}
+
+static int print(lua_State *L) {
+  for (int i = 1; i <= lua_gettop(L); i++) {
+    const char *s = lua_tostring(L, i);
+    fputs(s ? s : lua_typename(L, lua_type(L, i)), stdout);
+    fputs(i < lua_gettop(L) ? "\t" : "\n", stdout);
+  }
+  return 0;
+}
+
+int main(int argc, char **argv) {
+  if (argc != 2) {
+    fprintf(stderr, "usage: %s file.lua\n", argv[0]);
+    return 2;
+  }
+  lua_State *L = lua_open(0);
+  lua_register(L, "print", print);
+  int status = lua_dofile(L, argv[1]);
+  lua_close(L);
+  return status == 0 ? 0 : 1;
+}
