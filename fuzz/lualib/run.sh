@@ -10,9 +10,15 @@ seconds=${1:-60}
 build=build-fuzz-lualib
 mkdir -p "$build/obj"
 flags="-std=c++17 -g -O1 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -Ilua/include"
-ls lua/src/*.cpp lua/lib/lauxlib.cpp lua/lib/baselib.cpp lua/lib/strlib.cpp fuzz/lualib/strlib_fuzz.cpp |
-  xargs -P "$(nproc)" -I{} sh -c 'o='"$build"'/obj/$(echo {} | tr / _).o; [ "$o" -nt {} ] || clang++ '"$flags"' -c {} -o "$o"'
-clang++ -fsanitize=fuzzer,address,undefined "$build"/obj/*.o -o "$build/fuzz_lualib"
+# Objects older than their source or than any header are rebuilt.
+headers=$(ls -t lua/src/*.h lua/include/*.h lua/lib/*.h | head -1)
+sources="$(ls lua/src/*.cpp) lua/lib/lauxlib.cpp lua/lib/baselib.cpp lua/lib/strlib.cpp fuzz/lualib/strlib_fuzz.cpp"
+objects=$(for f in $sources; do echo "$build/obj/$(echo "$f" | tr / _).o"; done)
+echo $sources | tr ' ' '\n' |
+  xargs -P "$(nproc)" -I{} sh -c 'o='"$build"'/obj/$(echo {} | tr / _).o
+    if [ "$o" -nt {} ] && [ "$o" -nt '"$headers"' ]; then exit 0; fi
+    clang++ '"$flags"' -c {} -o "$o"'
+clang++ -fsanitize=fuzzer,address,undefined $objects -o "$build/fuzz_lualib"
 corpus="$build/corpus"
 mkdir -p "$corpus"
 seed() { printf "$2" > "$corpus/$1"; }

@@ -3,6 +3,8 @@
 // separated by 0xFF bytes.
 #include <stddef.h>
 #include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "lauxlib.h"
@@ -21,9 +23,12 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   L = lua_open(0);
   lua_baselibopen(L);
   lua_strlibopen(L);
-  lua_dostring(L, "function capture1(a, b) return a end "
-                  "function drop() return {} end "
-                  "_ERRORMESSAGE = nil");
+  if (lua_dostring(L, "function capture1(a, b) return a end "
+                      "function drop() return {} end "
+                      "_ERRORMESSAGE = nil") != 0) {
+    fputs("strlib_fuzz: set-up chunk failed\n", stderr);
+    abort();
+  }
   lua_settop(L, 0);
   return 0;
 }
