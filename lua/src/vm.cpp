@@ -172,6 +172,25 @@ bool vm_lessthan(lua_State *L, const Value *a, const Value *b, const Value *x, c
   return res.tt != T_NIL;
 }
 
+// x < y, x <= y, x > y or x >= y (kind 0..3), operands in source order.
+static inline bool order(lua_State *L, int kind, const Value *x, const Value *y) {
+  if (x->tt == T_NUMBER && y->tt == T_NUMBER) {
+    double a = x->v.n, b = y->v.n;
+    switch (kind) {
+      case 0: return a < b;
+      case 1: return !(b < a);
+      case 2: return b < a;
+      default: return !(a < b);
+    }
+  }
+  switch (kind) {
+    case 0: return vm_lessthan(L, x, y, x, y);
+    case 1: return !vm_lessthan(L, y, x, x, y);
+    case 2: return vm_lessthan(L, y, x, x, y);
+    default: return !vm_lessthan(L, x, y, x, y);
+  }
+}
+
 static inline bool is_strnum(const Value *v) { return v->tt == T_STRING || v->tt == T_NUMBER; }
 
 void vm_concat(lua_State *L, Value *first, Value *last) {
@@ -344,43 +363,16 @@ newframe:
         else set_nil(ra);
         break;
       }
-      case OP_LTV: case OP_LEV: case OP_GTV: case OP_GEV: {
-        const Value *x = RKB(i), *y = RKC(i);
-        bool r;
-        switch (op_of(i)) {
-          case OP_LTV: r = vm_lessthan(L, x, y, x, y); break;
-          case OP_LEV: r = !vm_lessthan(L, y, x, x, y); break;
-          case OP_GTV: r = vm_lessthan(L, y, x, x, y); break;
-          default: r = !vm_lessthan(L, x, y, x, y); break;
-        }
-        if (r) set_num(ra, 1);
+      case OP_LTV: case OP_LEV: case OP_GTV: case OP_GEV:
+        if (order(L, op_of(i) - OP_LTV, RKB(i), RKC(i))) set_num(ra, 1);
         else set_nil(ra);
         break;
-      }
       case OP_EQ:
         if (raw_equal(RKB(i), RKC(i)) != (arg_a(i) != 0)) pc++;
         break;
-      case OP_LT: case OP_LE: case OP_GT: case OP_GE: {
-        const Value *x = RKB(i), *y = RKC(i);
-        bool r;
-        if (x->tt == T_NUMBER && y->tt == T_NUMBER) {
-          switch (op_of(i)) {
-            case OP_LT: r = x->v.n < y->v.n; break;
-            case OP_LE: r = !(y->v.n < x->v.n); break;
-            case OP_GT: r = y->v.n < x->v.n; break;
-            default: r = !(x->v.n < y->v.n); break;
-          }
-        } else {
-          switch (op_of(i)) {
-            case OP_LT: r = vm_lessthan(L, x, y, x, y); break;
-            case OP_LE: r = !vm_lessthan(L, y, x, x, y); break;
-            case OP_GT: r = vm_lessthan(L, y, x, x, y); break;
-            default: r = !vm_lessthan(L, x, y, x, y); break;
-          }
-        }
-        if (r != (arg_a(i) != 0)) pc++;
+      case OP_LT: case OP_LE: case OP_GT: case OP_GE:
+        if (order(L, op_of(i) - OP_LT, RKB(i), RKC(i)) != (arg_a(i) != 0)) pc++;
         break;
-      }
       case OP_TEST:
         if ((ra->tt != T_NIL) != (arg_c(i) != 0)) pc++;
         break;
