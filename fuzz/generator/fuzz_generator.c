@@ -5,6 +5,7 @@
 ** (whose syntax message comes first) is a fault of the generator.
 */
 
+#define _GNU_SOURCE
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -37,6 +38,31 @@ static int read_messages (char* buf, size_t size)
  }
  buf[n] = '\0';
  return (int) n;
+}
+
+/* An internal error reported by the handler itself (not a line of the code
+   being processed), unless the run ended on a code block that does not
+   compile. */
+static int internal_error (const char* text, int len)
+{
+ static const char head[] = "\n** gribo internal error: ";
+ static const char excerpt[] = "Code being processed:";
+ static const char tail[] = "\n** gribo internal error: parser error in embedded code.\n\n";
+ const char* p = text;
+ int found = 0;
+ const char* end = text + len;
+ while ((p = memmem(p, (size_t) (end - p), head, sizeof(head) - 1)) != NULL)
+ {
+  size_t before = (size_t) (p - text);
+  if (before < sizeof(excerpt) - 1 ||
+      memcmp(p - (sizeof(excerpt) - 1), excerpt, sizeof(excerpt) - 1) != 0)
+   found = 1;
+  p++;
+ }
+ if (!found)
+  return 0;
+ return !(len >= (int) sizeof(tail) - 1 &&
+          memcmp(text + len - (sizeof(tail) - 1), tail, sizeof(tail) - 1) == 0);
 }
 
 int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
@@ -73,8 +99,7 @@ int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
  gribo_gribolua_open(L);
  lua_close(L);
 
- read_messages(text, sizeof(text));
- if (strstr(text, "internal error") && !strstr(text, "parser error in embedded code"))
+ if (internal_error(text, read_messages(text, sizeof(text))))
  {
   fprintf(stderr, "generator internal error:\n%s\n", text);
   abort();
