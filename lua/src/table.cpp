@@ -187,6 +187,48 @@ static void insert_fresh(Table *t, const Value *key, const Value *val) {
   t->hused++;
 }
 
+// Hash part size for n live keys: a power of two, under 3/4 full.
+static uint32_t hash_size_for(lua_State *L, uint32_t n) {
+  if (n == 0) return 0;
+  uint32_t hsize = 4;
+  while (hsize - hsize / 4 <= n) {
+    if (hsize >= (1u << 30)) mem_realloc(L, nullptr, 0, ~size_t(0));
+    hsize *= 2;
+  }
+  return hsize;
+}
+
+// Moves every live entry into new storage of the given sizes.
+static void resize(lua_State *L, Table *t, uint32_t asize, uint32_t hsize) {
+  Value *oldarr = t->arr;
+  uint32_t oldasize = t->asize;
+  Node *oldnode = t->node;
+  uint32_t oldhsize = t->hsize;
+  void *oldstorage = storage_of(t);
+  Value *narr;
+  Node *nnode;
+  alloc_storage(L, asize, hsize, &narr, &nnode);
+  t->arr = narr;
+  t->asize = asize;
+  t->node = nnode;
+  t->hsize = hsize;
+  t->hused = 0;
+  uint32_t keep = oldasize < asize ? oldasize : asize;
+  if (keep) memcpy(static_cast<void *>(narr), oldarr, keep * sizeof(Value));
+  for (uint32_t i = keep; i < oldasize; i++)
+    if (oldarr[i].tt != T_NIL) {
+      Value k;
+      set_num(&k, double(i) + 1);
+      insert_fresh(t, &k, &oldarr[i]);
+    }
+  for (uint32_t i = 0; i < oldhsize; i++) {
+    Node *n = &oldnode[i];
+    if (n->key.tt != T_NIL && n->key.tt != T_DEADKEY && n->val.tt != T_NIL)
+      insert_fresh(t, &n->key, &n->val);
+  }
+  mem_free(L, oldstorage, storage_bytes(oldasize, oldhsize));
+}
+
 // Rebuilds the table so that `extra` (a key about to be inserted) fits.
 static void rehash(lua_State *L, Table *t, const Value *extra) {
   uint32_t nums[MAX_ABITS + 1] = {0};
@@ -215,40 +257,22 @@ static void rehash(lua_State *L, Table *t, const Value *extra) {
       inarray = acc;
     }
   }
-  uint32_t nhash = total - inarray;
-  uint32_t hsize = 0;
-  if (nhash > 0) {
-    hsize = 4;
-    while (hsize - hsize / 4 <= nhash) {
-      if (hsize >= (1u << 30)) mem_realloc(L, nullptr, 0, ~size_t(0));
-      hsize *= 2;
-    }
+  resize(L, t, asize, hash_size_for(L, total - inarray));
+}
+
+// Appending key asize + 1 doubles the array part instead of filling the
+// hash part first.
+static void grow_array(lua_State *L, Table *t) {
+  uint32_t asize = t->asize ? t->asize * 2 : 4;
+  uint32_t nhash = 0;
+  for (uint32_t i = 0; i < t->hsize; i++) {
+    Node *n = &t->node[i];
+    if (n->key.tt == T_NIL || n->key.tt == T_DEADKEY || n->val.tt == T_NIL) continue;
+    if (n->key.tt == T_NUMBER && n->key.v.n >= 1 && n->key.v.n <= asize && double(long(n->key.v.n)) == n->key.v.n)
+      continue;
+    nhash++;
   }
-  Value *oldarr = t->arr;
-  uint32_t oldasize = t->asize;
-  Node *oldnode = t->node;
-  uint32_t oldhsize = t->hsize;
-  void *oldstorage = storage_of(t);
-  Value *narr;
-  Node *nnode;
-  alloc_storage(L, asize, hsize, &narr, &nnode);
-  t->arr = narr;
-  t->asize = asize;
-  t->node = nnode;
-  t->hsize = hsize;
-  t->hused = 0;
-  for (uint32_t i = 0; i < oldasize; i++)
-    if (oldarr[i].tt != T_NIL) {
-      Value k;
-      set_num(&k, double(i) + 1);
-      insert_fresh(t, &k, &oldarr[i]);
-    }
-  for (uint32_t i = 0; i < oldhsize; i++) {
-    Node *n = &oldnode[i];
-    if (n->key.tt != T_NIL && n->key.tt != T_DEADKEY && n->val.tt != T_NIL)
-      insert_fresh(t, &n->key, &n->val);
-  }
-  mem_free(L, oldstorage, storage_bytes(oldasize, oldhsize));
+  resize(L, t, asize, hash_size_for(L, nhash));
 }
 
 static Value *hash_set(lua_State *L, Table *t, const Value *key) {
@@ -291,6 +315,10 @@ static Value *hash_set(lua_State *L, Table *t, const Value *key) {
 Value *tab_setnum(lua_State *L, Table *t, double n) {
   long i = array_index(t, n);
   if (i >= 0) return &t->arr[i];
+  if (n == double(t->asize) + 1 && t->asize < (1u << MAX_ABITS)) {
+    grow_array(L, t);
+    return &t->arr[long(n) - 1];
+  }
   if (n != n) call_runerror(L, "table index is NaN");
   Value k;
   set_num(&k, n == 0 ? 0.0 : n);
