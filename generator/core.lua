@@ -68,9 +68,12 @@ function gribo_error (s)
  if strsub(s, 1, 1) == "#" then
   write("\n** gribo: " .. strsub(s, 2) .. ".\n\n")
   if _curr_code then
-   local _, _, line = strfind(_curr_code, "^%s*(.-\n)")
+   -- the first line after the leading white space; without a line break
+   -- after it, the rest of the text
+   local b = strfind(_curr_code, "%S") or 1
+   local _, _, line = strfind(_curr_code, "^(.-\n)", b)
    if not line then
-    line = _curr_code
+    line = strsub(_curr_code, b)
    end
    line = gsub(line, "_userdata", "void*")
    line = gsub(line, "_cstring", "char*")

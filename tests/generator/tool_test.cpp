@@ -263,6 +263,9 @@ TEST(Errors, FeatureErrorsAndWarnings) {
        user_error("invalid define: function-like macros are not supported") +
            "Code being processed:\n#define SQ(x) ((x)*(x))\n\n",
        true},
+      // a last line without its line break is no define and no verbatim line
+      {"#define A", user_error("parse error") + "Code being processed:\n#define A\n", false},
+      {"#define A\n$x", user_error("parse error") + "Code being processed:\n$x\n", false},
       {"#define A\n$[\nx = 1\n", user_error("unmatched '$[': code block without its closing '$]'"), false},
       {"x = 1\n$]\n", user_error("unmatched '$]': no code block open"), false},
   };

@@ -116,7 +116,7 @@ do
   "\n** gribo: bad thing.\n\nCode being processed:\nvoid* f(char* s);\n\n")
  check("internal error", captured(function () gribo_error("boom") end),
   "\n** gribo internal error: boom.\n\n")
- _curr_code = "no line break"
+ _curr_code = "\n\n  no line break"
  check("code without line break", captured(function () gribo_error("#e") end),
   "\n** gribo: e.\n\nCode being processed:\nno line break\n")
  _curr_code = nil
