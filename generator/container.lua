@@ -120,33 +120,31 @@ function classContainer:istypedef (t)
  return nil
 end
 
-function classContainer:decltag ()
- push(self)
+-- Calls the operation op of every feature in order, with the arguments a, b.
+function classContainer:each (op, a, b)
  local i = 1
  while i <= self.n do
-  self[i]:decltag()
+  local f = self[i]
+  f[op](f, a, b)
   i = i + 1
  end
+end
+
+function classContainer:decltag ()
+ push(self)
+ self:each("decltag")
  pop()
 end
 
 function classContainer:supcode ()
  push(self)
- local i = 1
- while i <= self.n do
-  self[i]:supcode()
-  i = i + 1
- end
+ self:each("supcode")
  pop()
 end
 
 -- Prints every member one level deeper.
 function classContainer:printmembers (ident)
- local i = 1
- while i <= self.n do
-  self[i]:print(ident .. " ", ",")
-  i = i + 1
- end
+ self:each("print", ident .. " ", ",")
 end
 
 -- The forms of the parse loop, tried in this order at the start of the

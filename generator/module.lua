@@ -21,11 +21,7 @@ end
 
 function classModule:register ()
  output(' gribo_module(gribo_S,"' .. self.name .. '");')
- local i = 1
- while i <= self.n do
-  self[i]:register()
-  i = i + 1
- end
+ self:each("register")
 end
 
 function classModule:unregister ()

@@ -219,11 +219,7 @@ function classPackage:preamble ()
  output('#include "gribo.h"\n')
  output("\n")
  self:prototypes()
- local i = 1
- while i <= self.n do
-  self[i]:preamble()
-  i = i + 1
- end
+ self:each("preamble")
  output("\n/* function to register type */")
  output("static void griboI_reg_types (lua_State* gribo_S)")
  output("{")
@@ -240,11 +236,7 @@ function classPackage:register ()
  output("{")
  output(" gribo_open(gribo_S);")
  output(" griboI_reg_types(gribo_S);")
- local i = 1
- while i <= self.n do
-  self[i]:register()
-  i = i + 1
- end
+ self:each("register")
  output(" return 1;")
  output("}")
 end
@@ -253,11 +245,7 @@ function classPackage:unregister ()
  output("/* Close function */")
  output("void gribo_" .. self.name .. "_close (lua_State* gribo_S)")
  output("{")
- local i = 1
- while i <= self.n do
-  self[i]:unregister()
-  i = i + 1
- end
+ self:each("unregister")
  output("}")
 end
 
@@ -268,9 +256,5 @@ end
 
 function classPackage:print ()
  print("Package: " .. self.name)
- local i = 1
- while i <= self.n do
-  self[i]:print("", "")
-  i = i + 1
- end
+ self:each("print", "", "")
 end
