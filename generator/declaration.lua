@@ -13,11 +13,25 @@ classDeclaration = {
 }
 settag(classDeclaration, gribo_tag)
 
+-- The words of a text, as a list.
+function classDeclaration.words (s)
+ local w = {n = 0}
+ gsub(s, "(%S+)", function (x) tinsert(%w, x) end)
+ if w.n == 0 then w = {""; n = 1} end
+ return w
+end
+
 -- Type word and modifiers of a piece of declarator: the last word is the
 -- type, the words before it are the modifiers.
 function classDeclaration.typemod (piece)
- local w = split(piece, "%s+")
+ local w = classDeclaration.words(piece)
  return w[w.n], concat(w, 1, w.n - 1)
+end
+
+-- split, for the common case of a text without the separator's mark.
+function classDeclaration.cut (s, mark, p)
+ if not strfind(s, mark, 1, 1) then return {s; n = 1} end
+ return split(s, p)
 end
 
 -- Builds a declaration of kind "var" or "func" from its text.
@@ -27,32 +41,36 @@ function Declaration (s, kind)
   return _Declaration{type = "void", kind = kind}
  end
  local typemod = classDeclaration.typemod
- local t = split(s, "%*%s*&")
+ local cut = classDeclaration.cut
+ local t = cut(s, "&", "%*%s*&")
  if t.n == 2 then
   if kind == "func" then error("#invalid function return type: " .. s) end
   local type, mod = typemod(t[1])
   return _Declaration{type = type, mod = mod, name = t[2], ptr = "*", ret = "&", kind = kind}
  end
- t = split(s, "%*%s*%*")
+ t = cut(s, "*", "%*%s*%*")
  if t.n == 2 then
   if kind == "func" then error("#invalid function return type: " .. s) end
   local type, mod = typemod(t[1])
   return _Declaration{type = type, mod = mod, name = t[2], ptr = "*", ret = "*", kind = kind}
  end
- t = split(s, "&")
+ t = cut(s, "&", "&")
  if t.n == 2 then
   local type, mod = typemod(t[1])
   return _Declaration{type = type, mod = mod, name = t[2], ptr = "&", kind = kind}
  end
  -- stars inside brackets belong to a dimension, not to a pointer
- local hidden = gsub(s, "(%b[])", function (b) local h = gsub(b, "%*", "\1") return h end)
- t = split(hidden, "%*")
+ local hidden = s
+ if strfind(s, "[", 1, 1) then
+  hidden = gsub(s, "(%b[])", function (b) local h = gsub(b, "%*", "\1") return h end)
+ end
+ t = cut(hidden, "*", "%*")
  if t.n == 2 then
   local type, mod = typemod(gsub(t[1], "\1", "*"))
   local name = gsub(t[2], "\1", "*")
   return _Declaration{type = type, mod = mod, name = name, ptr = "*", kind = kind}
  end
- local w = split(s, "%s+")
+ local w = classDeclaration.words(s)
  local name = ""
  if kind == "var" then
   if not istype(w[w.n]) then
@@ -71,9 +89,10 @@ end
 -- Completes a table of declaration fields.
 function _Declaration (t)
  if t.name and t.name ~= "" then
-  local n = split(t.name, "@")
+  local n = classDeclaration.cut(t.name, "@", "@")
   t.name = n[1]
-  t.lname = gsub(n[2] or n[1], "%[.-%]", "")
+  t.lname = n[2] or n[1]
+  if strfind(t.lname, "[", 1, 1) then t.lname = gsub(t.lname, "%[.-%]", "") end
  end
  t._base = classDeclaration
  settag(t, gribo_tag)
@@ -97,7 +116,7 @@ function classDeclaration:checkname ()
   self.type, self.mod = classDeclaration.typemod(self.mod)
   if not renamed then self.lname = gsub(self.name, "%[.-%]", "") end
  end
- local d = split(self.name, "=")
+ local d = classDeclaration.cut(self.name, "=", "=")
  if d.n == 2 then
   self.name = d[1]
   self.def = d[2]
@@ -157,7 +176,7 @@ end
 -- filled element by element, so its local drops the const.
 function classDeclaration:localmod ()
  if self:isconstarray() then
-  local w = split(self.mod, "%s+")
+  local w = classDeclaration.words(self.mod)
   local kept = {n = 0}
   local i = 1
   while i <= w.n do
