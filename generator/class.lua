@@ -1,12 +1,10 @@
 -- Classes: a container whose members are bound into a Lua class table.
 
-classClass = {
- _base = classContainer,
+classClass = _class(classContainer, {
  type = "class",
  name = "",
  base = "",
-}
-settag(classClass, gribo_tag)
+})
 
 -- n: name; p: base name or empty; b: body with its braces.
 function Class (n, p, b)

@@ -1,8 +1,7 @@
 -- Declarations: one C declarator (variable, array, parameter or function
 -- head) split into named parts, and the pieces of C that wrappers use.
 
-classDeclaration = {
- _base = classFeature,
+classDeclaration = _class(classFeature, {
  mod = "",
  type = "",
  ptr = "",
@@ -10,8 +9,7 @@ classDeclaration = {
  dim = "",
  ret = "",
  def = "",
-}
-settag(classDeclaration, gribo_tag)
+})
 
 -- The words of a text, as a list.
 function classDeclaration.words (s)
@@ -42,19 +40,19 @@ function Declaration (s, kind)
  end
  local typemod = classDeclaration.typemod
  local cut = classDeclaration.cut
- local t = cut(s, "&", "%*%s*&")
- if t.n == 2 then
-  if kind == "func" then error("#invalid function return type: " .. s) end
-  local type, mod = typemod(t[1])
-  return _Declaration{type = type, mod = mod, name = t[2], ptr = "*", ret = "&", kind = kind}
+ -- a pointer followed by a reference or by a second pointer
+ local twice = {{"&", "%*%s*&"}, {"*", "%*%s*%*"}}
+ local i = 1
+ while i <= 2 do
+  local t = cut(s, twice[i][1], twice[i][2])
+  if t.n == 2 then
+   if kind == "func" then error("#invalid function return type: " .. s) end
+   local type, mod = typemod(t[1])
+   return _Declaration{type = type, mod = mod, name = t[2], ptr = "*", ret = twice[i][1], kind = kind}
+  end
+  i = i + 1
  end
- t = cut(s, "*", "%*%s*%*")
- if t.n == 2 then
-  if kind == "func" then error("#invalid function return type: " .. s) end
-  local type, mod = typemod(t[1])
-  return _Declaration{type = type, mod = mod, name = t[2], ptr = "*", ret = "*", kind = kind}
- end
- t = cut(s, "&", "&")
+ local t = cut(s, "&", "&")
  if t.n == 2 then
   local type, mod = typemod(t[1])
   return _Declaration{type = type, mod = mod, name = t[2], ptr = "&", kind = kind}
@@ -94,8 +92,7 @@ function _Declaration (t)
   t.lname = n[2] or n[1]
   if strfind(t.lname, "[", 1, 1) then t.lname = gsub(t.lname, "%[.-%]", "") end
  end
- t._base = classDeclaration
- settag(t, gribo_tag)
+ _feature(t, classDeclaration)
  t:checkname()
  t:checktype()
  return t

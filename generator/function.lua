@@ -1,16 +1,14 @@
 -- Functions and methods: the wrapper through which Lua calls one C
 -- function, method, constructor or destructor, and its overload chain.
 
-classFunction = {
- _base = classFeature,
+classFunction = _class(classFeature, {
  mod = "",
  type = "",
  ptr = "",
  name = "",
  const = "",
  args = {n = 0},
-}
-settag(classFunction, gribo_tag)
+})
 
 -- True when the modifiers begin with the word static.
 function isstatic (mod)
@@ -33,8 +31,7 @@ function Function (d, a, c)
 end
 
 function _Function (t)
- t._base = classFunction
- settag(t, gribo_tag)
+ _feature(t, classFunction)
  if t.const ~= "const" and t.const ~= "" then
   error("#invalid 'const' specification")
  end

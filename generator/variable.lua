@@ -1,10 +1,7 @@
 -- Variables: the get and set functions through which Lua reaches one C
 -- variable, and their registration.
 
-classVariable = {
- _base = classDeclaration,
-}
-settag(classVariable, gribo_tag)
+classVariable = _class(classDeclaration, {})
 
 function Variable (s)
  return _Variable(Declaration(s, "var"))
@@ -15,7 +12,7 @@ function _Variable (t)
   error("#invalid variable: LUA_VALUE has no meaning outside a call: " .. t.name)
  end
  if not t.lname then t.lname = t.name end
- t._base = classVariable
+ _feature(t, classVariable)
  append(t)
  return t
 end
