@@ -174,3 +174,31 @@ TEST_F(GcTest, References) {
   lua_getregistry(L);
   EXPECT_TRUE(lua_istable(L, -1));
 }
+
+// With the nil-tag method asking for a new cycle each time, every check
+// point collects; values held only by registers, upvalues, varargs and
+// traversals must survive.
+TEST_F(GcTest, CollectingAtEveryCheckPointKeepsLiveValues) {
+  static int cycles;
+  cycles = 0;
+  lua_pushcfunction(L, [](lua_State *S) -> int {
+    cycles++;
+    lua_setgcthreshold(S, 0);
+    return 0;
+  });
+  lua_settagmethod(L, LUA_TNIL, "gc");
+  const char *simple =
+      "function mk(...) local t = {} for i = 1, arg.n do t[i] = arg[i] .. '!' end return t end "
+      "local parts = mk('a', 'b', 'c', 1, 2) "
+      "local fs = {} for i = 1, 50 do local v = {i} fs[i] = function() return %v[1] end end "
+      "local total = 0 for i = 1, 50 do total = total + fs[i]() end "
+      "local keys = {} for i = 1, 40 do keys[{}] = 'k' .. i end "
+      "local n = 0 for k, v in keys do keys[k] = nil; n = n + 1 end "
+      "local s = '' for i = 1, 30 do s = s .. parts[1] .. parts[5] end "
+      "return total .. ' ' .. n .. ' ' .. s";
+  std::string want = "1275 40 ";
+  for (int i = 0; i < 30; i++) want += "a!2!";
+  lua_setgcthreshold(L, 0);
+  EXPECT_EQ(eval(simple), want);
+  EXPECT_GT(cycles, 100);
+}
