@@ -4,6 +4,7 @@
 # returned values.   awk -v n=N -v pkg=FILE -v hdr=FILE -f gen.awk
 BEGIN {
   print "$#include \"bench.h\"" > pkg
+  print "#include <stdbool.h>" > hdr
   print "#include \"gribo.h\"" > hdr
   for (i = 0; i < n; i++) {
     k = i % 10
@@ -27,7 +28,7 @@ BEGIN {
       print "void fill" i " (double v[4], const char* s);" > hdr
     } else if (k == 5) {
       print "const char* name" i " (int k" (d ? "=0" : "") ", bool b" (d ? "=1" : "") ");" > pkg
-      print "const char* name" i " (int k, int b);" > hdr
+      print "const char* name" i " (int k, bool b);" > hdr
     } else if (k == 6) {
       print "double v" i ";" > pkg
       print "extern double v" i ";" > hdr

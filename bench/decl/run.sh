@@ -30,6 +30,9 @@ done
 div () { awk -v a="$1" -v b="$2" 'BEGIN { print a / b }'; }
 ratio=$(div "${time[40000]}" "${time[2500]}")
 printf "ratio 40000/2500: %.2f (goal: at most 20)\n" "$ratio"
+if ! "$cc" -fsyntax-only -w -I"$root/lib" -I"$root/lua/include" -I"$work" "$work/b2500.c" 2>"$work/cc.err"; then
+  echo "the binding does not compile:"; head -20 "$work/cc.err"; exit 1
+fi
 ctime=$(seconds "$cc" -fsyntax-only -w -I"$root/lib" -I"$root/lua/include" -I"$work" "$work/b40000.c")
 printf "cc -fsyntax-only on the binding of 40000: %8.3f s\n" "$ctime"
 printf "tool / compiler: %.3f (goal: at most 0.25)\n" "$(div "${time[40000]}" "$ctime")"
