@@ -8,10 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "lua.h"
-#ifdef GRIBO_HAVE_RUNTIME
 #include "gribo.h"
-#endif
 
 int gribo_gribolua_open (lua_State* gribo_S);
 
@@ -62,9 +59,7 @@ int gribo_gribolua_open (lua_State* gribo_S)
   if (*list == ';')
    list++;
  }
-#ifdef GRIBO_HAVE_RUNTIME
  gribo_open(gribo_S);
-#endif
  status = lua_dobuffer(gribo_S, buf, size, "gribo: embedded Lua code");
  free(buf);
  if (status != 0)

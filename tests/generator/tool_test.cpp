@@ -571,11 +571,6 @@ TEST(SelfReproduction, TheToolWritesItsOwnEmbeddedGenerator) {
   EXPECT_EQ(r.err, "");
   std::string made = undate(s.read("gribolua.c"));
   std::string built = undate(read_file(GRIBOLUA_C));
-#ifndef GRIBO_HAVE_RUNTIME
-  const std::string open_line = " gribo_open(gribo_S);\n";
-  size_t p = made.find(open_line);
-  if (p != std::string::npos) made.erase(p, open_line.size());
-#endif
   EXPECT_TRUE(made == built) << "the built tool does not reproduce " << GRIBOLUA_C;
   EXPECT_GT(built.size(), 10000u);
 }
