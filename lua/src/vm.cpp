@@ -255,16 +255,23 @@ void vm_execute(lua_State *L, CallInfo *entry) {
   const Value *k;
   Value *base;
   const Instruction *pc;
+  bool hooked;
+// Instructions that may raise an error or run code record their position
+// first (for messages, debug information and the line of the error).
+#define PROTECT (ci->savedpc = pc)
 newframe:
   ci = L->ci;
   cl = ci->func->v.cl;
   k = cl->p->k;
   base = ci->base;
   pc = ci->savedpc;
+  hooked = ci->linehook != nullptr;
   for (;;) {
     const Instruction i = *pc++;
-    ci->savedpc = pc;
-    if (ci->linehook) line_hook(L, ci);
+    if (hooked) {
+      PROTECT;
+      line_hook(L, ci);
+    }
     Value *ra = base + arg_a(i);
     switch (op_of(i)) {
       case OP_MOVE: *ra = base[arg_b(i)]; break;
@@ -274,14 +281,19 @@ newframe:
         break;
       case OP_GETUPVAL: *ra = cl_upvals(cl)[arg_b(i)]; break;
       case OP_GETGLOBAL: {
+        PROTECT;
         TString *name = k[arg_b(i)].v.s;
         const Value *v = tab_getstr(L->gt, name);
         if (!tm_get(L, tag_of(v), EV_GETGLOBAL)) *ra = *v;
         else vm_getglobal(L, name, ra);
         break;
       }
-      case OP_SETGLOBAL: vm_setglobal(L, k[arg_b(i)].v.s, ra); break;
+      case OP_SETGLOBAL:
+        PROTECT;
+        vm_setglobal(L, k[arg_b(i)].v.s, ra);
+        break;
       case OP_GETTABLE: {
+        PROTECT;
         const Value *t = base + arg_b(i);
         if (t->tt == T_TABLE && t->v.h->tag == T_TABLE) {
           const Value *key = RKC(i);
@@ -297,6 +309,7 @@ newframe:
         break;
       }
       case OP_SETTABLE: {
+        PROTECT;
         if (ra->tt == T_TABLE && ra->v.h->tag == T_TABLE) {
           *tab_set(L, ra->v.h, RKB(i)) = *RKC(i);
         } else {
@@ -304,12 +317,17 @@ newframe:
         }
         break;
       }
-      case OP_RAWSET: *tab_set(L, ra->v.h, RKB(i)) = *RKC(i); break;
+      case OP_RAWSET:
+        PROTECT;
+        *tab_set(L, ra->v.h, RKB(i)) = *RKC(i);
+        break;
       case OP_NEWTABLE:
+        PROTECT;
         set_table(ra, tab_new(L, arg_b(i), arg_c(i)));
         gc_check(L);
         break;
       case OP_SELF: {
+        PROTECT;
         Value *rb = base + arg_b(i);
         ra[1] = *rb;
         vm_gettable(L, rb, RKC(i), ra);
@@ -318,32 +336,35 @@ newframe:
       case OP_ADD: {
         const Value *b = RKB(i), *c = RKC(i);
         if (b->tt == T_NUMBER && c->tt == T_NUMBER) set_num(ra, b->v.n + c->v.n);
-        else arith(L, ra, b, c, EV_ADD);
+        else PROTECT, arith(L, ra, b, c, EV_ADD);
         break;
       }
       case OP_SUB: {
         const Value *b = RKB(i), *c = RKC(i);
         if (b->tt == T_NUMBER && c->tt == T_NUMBER) set_num(ra, b->v.n - c->v.n);
-        else arith(L, ra, b, c, EV_SUB);
+        else PROTECT, arith(L, ra, b, c, EV_SUB);
         break;
       }
       case OP_MUL: {
         const Value *b = RKB(i), *c = RKC(i);
         if (b->tt == T_NUMBER && c->tt == T_NUMBER) set_num(ra, b->v.n * c->v.n);
-        else arith(L, ra, b, c, EV_MUL);
+        else PROTECT, arith(L, ra, b, c, EV_MUL);
         break;
       }
       case OP_DIV: {
         const Value *b = RKB(i), *c = RKC(i);
         if (b->tt == T_NUMBER && c->tt == T_NUMBER) set_num(ra, b->v.n / c->v.n);
-        else arith(L, ra, b, c, EV_DIV);
+        else PROTECT, arith(L, ra, b, c, EV_DIV);
         break;
       }
-      case OP_POW: arith(L, ra, RKB(i), RKC(i), EV_POW); break;
+      case OP_POW:
+        PROTECT;
+        arith(L, ra, RKB(i), RKC(i), EV_POW);
+        break;
       case OP_UNM: {
         const Value *b = base + arg_b(i);
         if (b->tt == T_NUMBER) set_num(ra, -b->v.n);
-        else unary_minus(L, ra, b);
+        else PROTECT, unary_minus(L, ra, b);
         break;
       }
       case OP_NOT:
@@ -351,6 +372,7 @@ newframe:
         else set_nil(ra);
         break;
       case OP_CONCAT: {
+        PROTECT;
         vm_concat(L, base + arg_b(i), base + arg_c(i));
         *ra = base[arg_b(i)];
         gc_check(L);
@@ -364,6 +386,7 @@ newframe:
         break;
       }
       case OP_LTV: case OP_LEV: case OP_GTV: case OP_GEV:
+        PROTECT;
         if (order(L, op_of(i) - OP_LTV, RKB(i), RKC(i))) set_num(ra, 1);
         else set_nil(ra);
         break;
@@ -371,6 +394,7 @@ newframe:
         if (raw_equal(RKB(i), RKC(i)) != (arg_a(i) != 0)) pc++;
         break;
       case OP_LT: case OP_LE: case OP_GT: case OP_GE:
+        PROTECT;
         if (order(L, op_of(i) - OP_LT, RKB(i), RKC(i)) != (arg_a(i) != 0)) pc++;
         break;
       case OP_TEST:
@@ -378,6 +402,7 @@ newframe:
         break;
       case OP_JMP: pc += arg_sb(i); break;
       case OP_CALL: {
+        PROTECT;
         int b = arg_b(i);
         int nres = arg_c(i) - 1;
         if (b != 0) L->top = ra + b;
@@ -386,6 +411,7 @@ newframe:
         break;
       }
       case OP_RETURN: {
+        PROTECT;
         int b = arg_b(i);
         if (b != 0) L->top = ra + b - 1;
         call_postcall(L, ra);
@@ -395,6 +421,7 @@ newframe:
         goto newframe;
       }
       case OP_FORPREP: {
+        PROTECT;
         if (!to_number(ra + 2)) call_runerror(L, "`for' step must be a number");
         if (!to_number(ra + 1)) call_runerror(L, "`for' limit must be a number");
         if (!to_number(ra)) call_runerror(L, "`for' initial value must be a number");
@@ -403,6 +430,7 @@ newframe:
         break;
       }
       case OP_FORLOOP: {
+        PROTECT;
         if (ra->tt != T_NUMBER) call_runerror(L, "`for' index must be a number");
         double step = ra[2].v.n, lim = ra[1].v.n;
         double v = ra->v.n + step;
@@ -411,6 +439,7 @@ newframe:
         break;
       }
       case OP_TFORPREP: {
+        PROTECT;
         if (ra->tt != T_TABLE) call_runerror(L, "`for' table must be a table");
         Value kv[2];
         set_nil(&kv[0]);
@@ -423,6 +452,7 @@ newframe:
         break;
       }
       case OP_TFORLOOP: {
+        PROTECT;
         Value kv[2];
         kv[0] = ra[1];
         if (tab_next(L, ra->v.h, kv)) {
@@ -433,12 +463,14 @@ newframe:
         break;
       }
       case OP_SETLIST: {
+        PROTECT;
         Table *h = ra->v.h;
         int n = arg_b(i), first = arg_c(i);
         for (int j = 1; j <= n; j++) *tab_setint(L, h, first + j) = ra[j];
         break;
       }
       case OP_CLOSURE: {
+        PROTECT;
         Proto *p = cl->p->p[arg_b(i)];
         Closure *c = fn_newLua(L, p);
         Value *up = cl_upvals(c);
