@@ -22,10 +22,7 @@ int cg_emit(FuncState *fs, Instruction i, int line) {
   return fs->pc++;
 }
 
-int cg_label(FuncState *fs) {
-  fs->lasttarget = fs->pc;
-  return fs->pc;
-}
+int cg_label(FuncState *fs) { return fs->pc; }
 
 void cg_reserve(FuncState *fs, int n) {
   fs->freereg += n;

@@ -73,7 +73,6 @@ struct FuncState {
   int nups;
   UpvalDesc ups[MAX_UPVALS];
   BlockScope *bl;
-  int lasttarget;  // last jump target (no peephole across it)
 };
 
 // code generation (codegen.cpp)

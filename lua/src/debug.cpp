@@ -85,7 +85,7 @@ static const char *register_name(Proto *p, int pc, int reg, const char **name) {
         int c = arg_c(i);
         if (reg == arg_a(i) && c >= RK_CONST && p->k[c - RK_CONST].tt == T_STRING) {
           *name = str_data(p->k[c - RK_CONST].v.s);
-          return "method";
+          return "field";  // o:m() counts as a field
         }
         return nullptr;
       }
@@ -103,7 +103,6 @@ void dbg_describe(lua_State *L, const Value *v, char *out, size_t size) {
     const char *name;
     const char *kind = register_name(proto_of(ci), current_pc(ci), int(v - ci->base), &name);
     if (kind) {
-      if (kind[0] == 'm') kind = "field";
       snprintf(out, size, "%s `%.60s' (a %s value)", kind, name, type);
       return;
     }
@@ -152,9 +151,7 @@ static const char *call_name(lua_State *L, CallInfo *ci, const char **name) {
   int pc = current_pc(caller);
   Instruction i = p->code[pc];
   if (op_of(i) != OP_CALL || caller->base + arg_a(i) != ci->func) return nullptr;
-  const char *kind = register_name(p, pc, arg_a(i), name);
-  if (kind && kind[0] == 'm') kind = "field";
-  return kind;
+  return register_name(p, pc, arg_a(i), name);
 }
 
 static const char *global_name(lua_State *L, const Value *f, const char **name) {

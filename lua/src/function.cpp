@@ -42,12 +42,6 @@ void fn_freeclosure(lua_State *L, Closure *c) {
   mem_free(L, c, sizeof(Closure) + size_t(c->nups) * sizeof(Value));
 }
 
-size_t fn_protobytes(const Proto *p) {
-  return sizeof(Proto) + size_t(p->ncode) * sizeof(Instruction) + size_t(p->sizelines) * sizeof(int) +
-         size_t(p->nk) * sizeof(Value) + size_t(p->np) * sizeof(Proto *) +
-         size_t(p->nlocvars) * sizeof(LocVar);
-}
-
 void fn_freeproto(lua_State *L, Proto *p) {
   mem_freevector(L, p->code, size_t(p->ncode));
   mem_freevector(L, p->lines, size_t(p->sizelines));

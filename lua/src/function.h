@@ -10,6 +10,5 @@ Closure *fn_newLua(lua_State *L, Proto *p);
 Proto *fn_newproto(lua_State *L);
 void fn_freeclosure(lua_State *L, Closure *c);
 void fn_freeproto(lua_State *L, Proto *p);
-size_t fn_protobytes(const Proto *p);
 
 }  // namespace eng

@@ -188,7 +188,6 @@ static void open_func(LexState *ls, FuncState *fs) {
   fs->pc = fs->nk = fs->np = fs->nlocvars = 0;
   fs->freereg = fs->nactvar = fs->nups = 0;
   fs->bl = nullptr;
-  fs->lasttarget = 0;
   f->source = ls->source;
   f->maxstack = 2;
   ls->fs = fs;

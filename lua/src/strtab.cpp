@@ -16,7 +16,7 @@ static uint32_t hash_bytes(const char *s, size_t len) {
   return h;
 }
 
-void str_resize(lua_State *L, uint32_t newsize) {
+static void str_resize(lua_State *L, uint32_t newsize) {
   TString **nt = mem_newvector<TString *>(L, newsize);
   for (uint32_t i = 0; i < newsize; i++) nt[i] = nullptr;
   for (uint32_t i = 0; i < L->strsize; i++) {

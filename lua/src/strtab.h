@@ -12,7 +12,6 @@ TString *str_newlit(lua_State *L, const char (&s)[N]) { return str_new(L, s, N -
 // A string that is never collected.
 TString *str_fixed(lua_State *L, const char *s);
 void str_free(lua_State *L, TString *s);
-void str_resize(lua_State *L, uint32_t newsize);
 
 // Whole-string conversion: strtod, surrounding white space allowed.
 bool str_tonumber(const char *s, size_t len, double *out);

@@ -98,10 +98,6 @@ Table *tab_new(lua_State *L, int narray, int nhash) {
   return t;
 }
 
-size_t tab_bytes(const Table *t) {
-  return sizeof(Table) + t->asize * sizeof(Value) + t->hsize * sizeof(Node);
-}
-
 void tab_free(lua_State *L, Table *t) {
   mem_free(L, storage_of(t), storage_bytes(t->asize, t->hsize));
   mem_free(L, t, sizeof(Table));

@@ -30,6 +30,5 @@ inline Value *tab_setint(lua_State *L, Table *t, int n) {
 // next key and value are written to kv[0], kv[1] and true is returned.
 bool tab_next(lua_State *L, Table *t, Value *kv);
 int tab_getn(lua_State *L, Table *t);
-size_t tab_bytes(const Table *t);
 
 }  // namespace eng

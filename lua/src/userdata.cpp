@@ -4,7 +4,7 @@
 
 namespace eng {
 
-void ud_resize(lua_State *L, uint32_t newsize) {
+static void ud_resize(lua_State *L, uint32_t newsize) {
   Udata **nt = mem_newvector<Udata *>(L, newsize);
   for (uint32_t i = 0; i < newsize; i++) nt[i] = nullptr;
   for (uint32_t i = 0; i < L->udsize; i++) {

@@ -11,7 +11,6 @@ Udata *ud_get(lua_State *L, void *p, int tag);
 Udata *ud_newblock(lua_State *L, size_t size);
 inline void *ud_block(Udata *u) { return u + 1; }
 void ud_free(lua_State *L, Udata *u);
-void ud_resize(lua_State *L, uint32_t newsize);
 inline uint32_t ud_hash(const void *p) {
   uint64_t x = uint64_t(uintptr_t(p));
   x ^= x >> 33;
