@@ -268,6 +268,14 @@ static void grow_array(lua_State *L, Table *t) {
       continue;
     nhash++;
   }
+  if (t->hsize == 0) {  // array only: grow the block in place
+    Value *a = static_cast<Value *>(
+        mem_realloc(L, t->arr, size_t(t->asize) * sizeof(Value), size_t(asize) * sizeof(Value)));
+    for (uint32_t i = t->asize; i < asize; i++) set_nil(&a[i]);
+    t->arr = a;
+    t->asize = asize;
+    return;
+  }
   resize(L, t, asize, hash_size_for(L, nhash));
 }
 
