@@ -178,25 +178,31 @@ end
 
 -- The output rule: a blank between a word-like fragment and what precedes it
 -- (unless that ends in "(", "," or a quote), a line break after a last
--- fragment ending in one of / ) ; { }.
+-- fragment ending in one of / ) ; { }. Only last characters are tested.
+_output_glue = {["("] = 1, [","] = 1, ['"'] = 1}
+_output_eol = {["/"] = 1, [")"] = 1, [";"] = 1, ["{"] = 1, ["}"] = 1}
+
 function output (...)
  local i = 1
- local s
+ local last
  while i <= arg.n do
-  s = arg[i]
+  local s = arg[i]
   if type(s) == "number" then
    s = tostring(s)
   end
-  if _cont and not strfind('(,"', _cont, 1, 1) and strfind(s, "^[A-Za-z_~]") then
-   write(" ")
+  if _cont and not _output_glue[_cont] and strfind(s, "^[A-Za-z_~]") then
+   write(" ", s)
+  else
+   write(s)
   end
-  write(s)
+  last = nil
   if s ~= "" then
-   _cont = strsub(s, -1)
+   last = strsub(s, -1)
+   _cont = last
   end
   i = i + 1
  end
- if s and strfind(s, "[/%);{}]$") then
+ if last and _output_eol[last] then
   write("\n")
   _cont = nil
  end
