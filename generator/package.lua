@@ -158,41 +158,51 @@ function _checkdelimiters (s)
  end
 end
 
+-- gsub of the whole text, skipped when the text lacks the plain mark that
+-- every match of p contains (the text would come back unchanged).
+function _gsubmarked (s, mark, p, r)
+ if not strfind(s, mark, 1, 1) then
+  return s
+ end
+ local t = gsub(s, p, r)
+ return t
+end
+
 -- Reduces the text to the language of the parse loop. Verbatim lines and
 -- code blocks are set aside while comments and keywords are removed.
 function classPackage:preprocess ()
  local verbatim = {n = 0}
  local blocks = {n = 0}
  local s = "\n" .. self.code
- s = gsub(s, "\n(%s*%$[^%[%]][^\n]*)", function (l)
+ s = _gsubmarked(s, "$", "\n(%s*%$[^%[%]][^\n]*)", function (l)
   tinsert(%verbatim, l)
   return "\n$" .. %verbatim.n .. "$"
  end)
- s = gsub(s, "\n%s*%$%[", "\001")
- s = gsub(s, "\n%s*%$%]", "\002")
- s = gsub(s, "(%b\001\002)", function (c)
+ s = _gsubmarked(s, "$[", "\n%s*%$%[", "\001")
+ s = _gsubmarked(s, "$]", "\n%s*%$%]", "\002")
+ s = _gsubmarked(s, "\001", "(%b\001\002)", function (c)
   tinsert(%blocks, c)
   return "\n$[" .. %blocks.n .. "]$"
  end)
  _checkdelimiters(s)
- s = gsub(s, "//[^\n]*", "")
- s = gsub(s, "/%*", "\001")
- s = gsub(s, "%*/", "\002")
- s = gsub(s, "%b\001\002", "")
- s = gsub(s, "\001", "/*")
- s = gsub(s, "\002", "*/")
- s = gsub(s, "%s*@%s*", "@")
- s = gsub(s, "%s?inline(%s)", "%1")
- s = gsub(s, "%s?extern(%s)", "%1")
- s = gsub(s, "%s?virtual(%s)", "%1")
- s = gsub(s, "public:", "")
- s = gsub(s, "([^%w_])void%s*%*", "%1_userdata ")
- s = gsub(s, "([^%w_])void%s*%*", "%1_userdata ")
- s = gsub(s, "([^%w_])char%s*%*", "%1_cstring ")
- s = gsub(s, "%$%[(%d+)%]%$", function (n)
+ s = _gsubmarked(s, "//", "//[^\n]*", "")
+ s = _gsubmarked(s, "/*", "/%*", "\001")
+ s = _gsubmarked(s, "*/", "%*/", "\002")
+ s = _gsubmarked(s, "\001", "%b\001\002", "")
+ s = _gsubmarked(s, "\001", "\001", "/*")
+ s = _gsubmarked(s, "\002", "\002", "*/")
+ s = _gsubmarked(s, "@", "%s*@%s*", "@")
+ s = _gsubmarked(s, "inline", "%s?inline(%s)", "%1")
+ s = _gsubmarked(s, "extern", "%s?extern(%s)", "%1")
+ s = _gsubmarked(s, "virtual", "%s?virtual(%s)", "%1")
+ s = _gsubmarked(s, "public:", "public:", "")
+ s = _gsubmarked(s, "void", "([^%w_])void%s*%*", "%1_userdata ")
+ s = _gsubmarked(s, "void", "([^%w_])void%s*%*", "%1_userdata ")
+ s = _gsubmarked(s, "char", "([^%w_])char%s*%*", "%1_cstring ")
+ s = _gsubmarked(s, "$[", "%$%[(%d+)%]%$", function (n)
   return %blocks[tonumber(n)] or "$[" .. n .. "]$"
  end)
- s = gsub(s, "%$(%d+)%$", function (n)
+ s = _gsubmarked(s, "$", "%$(%d+)%$", function (n)
   return %verbatim[tonumber(n)] or "$" .. n .. "$"
  end)
  self.code = s
