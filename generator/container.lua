@@ -80,7 +80,7 @@ function classContainer:_typedef (t)
    end
    i = i + 1
   end
-  c = c.parent
+  c = rawget(c, "parent")
  end
  return nil
 end
@@ -97,8 +97,9 @@ function classContainer:findtypedef (t)
  local m, ft
  if d.type == t then
   -- typedef struct X X: the name stands for itself, or for an outer typedef
-  if c.parent then
-   m, ft = c.parent:findtypedef(t)
+  local p = rawget(c, "parent")
+  if p then
+   m, ft = p:findtypedef(t)
   else
    m, ft = "", t
   end

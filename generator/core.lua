@@ -226,8 +226,10 @@ end
 function classFeature:unregister ()
 end
 
+-- No class table holds a parent, so it is read raw: a feature without one
+-- (the package) would otherwise climb its whole chain of bases.
 function classFeature:inclass ()
- local p = self.parent
+ local p = rawget(self, "parent")
  if p and p.type == "class" then
   return p.name
  end
@@ -235,7 +237,7 @@ function classFeature:inclass ()
 end
 
 function classFeature:inmodule ()
- local p = self.parent
+ local p = rawget(self, "parent")
  if p and p.type == "module" then
   return p.name
  end
@@ -245,8 +247,9 @@ end
 -- C name of a generated function: the prefix, each enclosing container's
 -- name, then the feature's Lua name (or its name).
 function classFeature:cfuncname (n)
- if self.parent then
-  n = self.parent:cfuncname(n)
+ local p = rawget(self, "parent")
+ if p then
+  n = p:cfuncname(n)
  end
  return n .. "_" .. (self.lname or self.name)
 end
