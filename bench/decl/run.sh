@@ -3,7 +3,8 @@
 # packages of 2,500, 10,000 and 40,000 features, the ratio of the largest
 # to the smallest (goal: at most 20), and beside it the time the C compiler
 # takes to check the binding of the largest (goal: the tool at most a
-# quarter of it).   run.sh [BUILDDIR]   (default: build)
+# quarter of it). Each time is the best of RUNS runs (default 3).
+#   run.sh [BUILDDIR]   (default: build)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -13,12 +14,16 @@ cc=${CC:-cc}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-seconds () { # seconds COMMAND...: wall time of one run
-  local t0 t1
-  t0=$(date +%s.%N)
-  "$@" >/dev/null
-  t1=$(date +%s.%N)
-  awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }'
+runs=${RUNS:-3}
+seconds () { # seconds COMMAND...: best wall time of $runs runs
+  local t0 t1 i best=""
+  for ((i = 0; i < runs; i++)); do
+    t0=$(date +%s.%N)
+    "$@" >/dev/null
+    t1=$(date +%s.%N)
+    best=$(awk -v a="$t0" -v b="$t1" -v m="$best" 'BEGIN { d = b - a; print (m == "" || d < m) ? d : m }')
+  done
+  echo "$best"
 }
 
 declare -A time

@@ -2,7 +2,7 @@
 # Times the tool on synthetic packages of 10,000, 40,000 and 160,000
 # constructs (defines, enumerations, typedefs, verbatim lines, modules) and
 # prints the ratio of the largest to the smallest time: 16 is linear, the
-# goal is at most 20.
+# goal is at most 20. Each time is the best of RUNS runs (default 3).
 # Usage: bench/generator/run.sh [build directory, default build]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -28,12 +28,16 @@ make_package() {
   }'
 }
 
-time_of() {
-  local start end
-  start=$(date +%s.%N)
-  "$tool" -o "$work/out.c" "$1"
-  end=$(date +%s.%N)
-  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }'
+runs=${RUNS:-3}
+time_of() { # best wall time of $runs runs
+  local start end i best=""
+  for ((i = 0; i < runs; i++)); do
+    start=$(date +%s.%N)
+    "$tool" -o "$work/out.c" "$1"
+    end=$(date +%s.%N)
+    best=$(awk -v a="$start" -v b="$end" -v m="$best" 'BEGIN { d = b - a; print (m == "" || d < m) ? d : m }')
+  done
+  awk -v t="$best" 'BEGIN { printf "%.3f", t }'
 }
 
 declare -A t
