@@ -8,12 +8,25 @@
 
 namespace eng {
 
+// Hashes every byte, eight at a time: generated names and lines often
+// differ in a single character anywhere in the string.
 static uint32_t hash_bytes(const char *s, size_t len) {
-  uint32_t h = 2166136261u ^ uint32_t(len);
-  size_t step = (len >> 5) + 1;
-  for (size_t i = 0; i < len; i += step) h = (h ^ uint8_t(s[i])) * 16777619u;
-  if (len > 0) h = (h ^ uint8_t(s[len - 1])) * 16777619u;
-  return h;
+  const uint64_t mul = 0x9E3779B97F4A7C15ull;
+  uint64_t h = uint64_t(len) * mul;
+  size_t i = 0;
+  for (; i + 8 <= len; i += 8) {
+    uint64_t w;
+    memcpy(&w, s + i, 8);
+    h = (h ^ w) * mul;
+    h ^= h >> 32;
+  }
+  uint64_t w = 0;
+  memcpy(&w, s + i, len - i);
+  h = (h ^ w) * mul;
+  h ^= h >> 29;
+  h *= 0xBF58476D1CE4E5B9ull;
+  h ^= h >> 32;
+  return uint32_t(h);
 }
 
 static void str_resize(lua_State *L, uint32_t newsize) {
