@@ -1,24 +1,99 @@
 #include "mem.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "calls.h"
 #include "state.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define MEM_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MEM_SANITIZED 1
+#endif
+#endif
+#ifdef MEM_SANITIZED
+#include <malloc.h>
+#endif
 
 namespace eng {
 
 // Requests above this size fail at once instead of reaching malloc.
 constexpr size_t MAX_BLOCK = size_t(1) << 40;
+constexpr size_t SLAB_BYTES = 64 * 1024;
+constexpr size_t SLAB_HEADER = 16;  // keeps the blocks 16-byte aligned
+
+#ifdef MEM_SANITIZED
+// Sanitized builds leave every block to malloc, so that the sanitizer sees
+// each one, and check that callers pass the sizes they allocated with.
+static void *raw_realloc(lua_State *, void *block, size_t oldsize, size_t newsize) {
+  if (block && malloc_usable_size(block) != oldsize) abort();
+  return realloc(block, newsize);
+}
+static void raw_free(lua_State *, void *block, size_t oldsize) {
+  if (block && malloc_usable_size(block) != oldsize) abort();
+  free(block);
+}
+#else
+static inline bool pooled(size_t size) { return size != 0 && size <= POOL_MAX; }
+static inline size_t size_class(size_t size) { return (size - 1) / POOL_STEP; }
+
+static void *pool_alloc(lua_State *L, size_t size) {
+  Pool *p = &L->pool;
+  size_t c = size_class(size);
+  if (void *b = p->freelist[c]) {
+    memcpy(&p->freelist[c], b, sizeof(void *));
+    return b;
+  }
+  size_t bytes = (c + 1) * POOL_STEP;
+  if (size_t(p->end - p->cur) < bytes) {
+    char *slab = static_cast<char *>(malloc(SLAB_BYTES));
+    if (!slab) return nullptr;
+    memcpy(slab, &p->slabs, sizeof(void *));
+    p->slabs = slab;
+    p->cur = slab + SLAB_HEADER;
+    p->end = slab + SLAB_BYTES;
+  }
+  void *b = p->cur;
+  p->cur += bytes;
+  return b;
+}
+
+static void pool_free(lua_State *L, void *block, size_t size) {
+  void **head = &L->pool.freelist[size_class(size)];
+  memcpy(block, head, sizeof(void *));
+  *head = block;
+}
+
+static void *raw_realloc(lua_State *L, void *block, size_t oldsize, size_t newsize) {
+  if (!pooled(oldsize) && !pooled(newsize)) return realloc(block, newsize);
+  if (block && pooled(oldsize) && pooled(newsize) && size_class(oldsize) == size_class(newsize)) return block;
+  void *nb = pooled(newsize) ? pool_alloc(L, newsize) : malloc(newsize);
+  if (nb && block) {
+    memcpy(nb, block, oldsize < newsize ? oldsize : newsize);
+    if (pooled(oldsize)) pool_free(L, block, oldsize);
+    else free(block);
+  }
+  return nb;
+}
+
+static void raw_free(lua_State *L, void *block, size_t oldsize) {
+  if (!block) return;
+  if (pooled(oldsize)) pool_free(L, block, oldsize);
+  else free(block);
+}
+#endif
 
 void *mem_realloc(lua_State *L, void *block, size_t oldsize, size_t newsize) {
   if (newsize == 0) {
-    free(block);
+    raw_free(L, block, oldsize);
     L->nblocks -= oldsize;
     return nullptr;
   }
   bool over = newsize > MAX_BLOCK ||
               (L->memlimit && newsize > oldsize && L->nblocks + (newsize - oldsize) > L->memlimit);
-  void *nb = over ? nullptr : realloc(block, newsize);
+  void *nb = over ? nullptr : raw_realloc(L, block, oldsize, newsize);
   if (nb == nullptr) call_throw(L, LUA_ERRMEM);
   L->nblocks += newsize;
   L->nblocks -= oldsize;
@@ -26,5 +101,14 @@ void *mem_realloc(lua_State *L, void *block, size_t oldsize, size_t newsize) {
 }
 
 void mem_setlimit(lua_State *L, size_t limit) { L->memlimit = limit; }
+
+void mem_closepool(lua_State *L) {
+  Pool *p = &L->pool;
+  while (void *slab = p->slabs) {
+    memcpy(&p->slabs, slab, sizeof(void *));
+    free(slab);
+  }
+  memset(p, 0, sizeof *p);
+}
 
 }  // namespace eng

@@ -7,8 +7,20 @@ struct lua_State;
 
 namespace eng {
 
+// Small blocks come from per-size free lists carved out of large slabs;
+// a block must be freed or resized with the size it was allocated with.
+constexpr size_t POOL_STEP = 16;
+constexpr size_t POOL_MAX = 256;  // larger blocks go to malloc
+struct Pool {
+  void *freelist[POOL_MAX / POOL_STEP];
+  char *cur, *end;  // unused part of the newest slab
+  void *slabs;      // every slab, linked through its first word
+};
+
 // Resizes a block from oldsize to newsize bytes (newsize 0 frees it).
 void *mem_realloc(lua_State *L, void *block, size_t oldsize, size_t newsize);
+// Returns every slab to malloc (lua_close, after all blocks are freed).
+void mem_closepool(lua_State *L);
 
 // Makes allocations that would raise the total above limit bytes fail with
 // LUA_ERRMEM (0 removes the limit).

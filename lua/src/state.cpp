@@ -52,6 +52,7 @@ void free_state(lua_State *L) {
   mem_freevector(L, L->strt, L->strsize);
   mem_freevector(L, L->udt, L->udsize);
   mem_free(L, L->buff, L->buffsize);
+  mem_closepool(L);
   free(L->stack);
   free(L->base_ci);
   free(L);

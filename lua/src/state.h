@@ -4,6 +4,7 @@
 #include <csetjmp>
 
 #include "luadebug.h"
+#include "mem.h"
 #include "object.h"
 
 namespace eng {
@@ -66,6 +67,7 @@ struct lua_State {
   size_t nblocks;
   size_t memlimit;              // allocations beyond this fail (0: no limit)
   size_t gcthreshold;
+  eng::Pool pool;               // small blocks
   bool gcblocked;               // no cycle may start (gc methods running)
   bool closing_nomethods;       // lua_close: free boxes without their gc method
   eng::GCObject *allgc;         // tables, closures, prototypes
