@@ -39,15 +39,21 @@ static inline void mark_value(lua_State *L, const Value *v) {
   if (is_collectable(v)) mark_object(L, v->v.gc);
 }
 
-static void traverse_table(lua_State *L, Table *t) {
+// Marks the live entries; true if some cleared entry keeps a collectable key.
+static bool traverse_table(lua_State *L, Table *t) {
   for (uint32_t i = 0; i < t->asize; i++) mark_value(L, &t->arr[i]);
+  bool cleared = false;
   for (uint32_t i = 0; i < t->hsize; i++) {
     Node *n = &t->node[i];
-    if (n->key.tt != T_NIL && n->key.tt != T_DEADKEY && n->val.tt != T_NIL) {
+    if (n->key.tt == T_NIL || n->key.tt == T_DEADKEY) continue;
+    if (n->val.tt != T_NIL) {
       mark_value(L, &n->key);
       mark_value(L, &n->val);
+    } else if (is_collectable(&n->key)) {
+      cleared = true;
     }
   }
+  return cleared;
 }
 
 static void traverse_proto(lua_State *L, Proto *p) {
@@ -63,9 +69,10 @@ static void propagate(lua_State *L) {
   for (;;) {
     if (Table *t = L->graytables) {
       L->graytables = t->gclist;
-      t->gclist = L->marked_tables;
-      L->marked_tables = t;
-      traverse_table(L, t);
+      if (traverse_table(L, t)) {
+        t->gclist = L->marked_tables;
+        L->marked_tables = t;
+      }
     } else if (Closure *c = L->grayclosures) {
       L->grayclosures = c->gclist;
       Value *up = cl_upvals(c);

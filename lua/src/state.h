@@ -74,7 +74,7 @@ struct lua_State {
   eng::Table *graytables;
   eng::Closure *grayclosures;
   eng::Proto *grayprotos;
-  eng::Table *marked_tables;    // traversed tables of the current cycle
+  eng::Table *marked_tables;    // traversed tables with cleared entries
   eng::Udata *tobefnz;          // dead userdata waiting for their gc method
   eng::Udata *finalized;        // gc method done; freed when unreachable again
 
