@@ -44,6 +44,7 @@ static void *pool_alloc(lua_State *L, size_t size) {
   size_t c = size_class(size);
   if (void *b = p->freelist[c]) {
     memcpy(&p->freelist[c], b, sizeof(void *));
+    __builtin_prefetch(p->freelist[c], 1);  // the next pop reads it
     return b;
   }
   size_t bytes = (c + 1) * POOL_STEP;

@@ -1,6 +1,7 @@
 #include "strtab.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -91,7 +92,22 @@ bool str_tonumber(const char *s, size_t len, double *out) {
   return true;
 }
 
-int num_format(double n, char *buf) { return snprintf(buf, 32, "%.16g", n); }
+int num_format(double n, char *buf) {
+  // Integers below 10^15 print as "%.16g" prints them, without printf.
+  if (n > -1e15 && n < 1e15 && n == double((long long)n) && !(n == 0 && std::signbit(n))) {
+    long long v = (long long)n;
+    unsigned long long u = v < 0 ? 0ull - (unsigned long long)v : (unsigned long long)v;
+    char digits[20];
+    int nd = 0;
+    do digits[nd++] = char('0' + u % 10); while (u /= 10);
+    int len = 0;
+    if (v < 0) buf[len++] = '-';
+    while (nd > 0) buf[len++] = digits[--nd];
+    buf[len] = '\0';
+    return len;
+  }
+  return snprintf(buf, 32, "%.16g", n);
+}
 
 bool to_number(Value *v) {
   if (v->tt == T_NUMBER) return true;

@@ -246,6 +246,14 @@ static void line_hook(lua_State *L, CallInfo *ci) {
   ci->lastpc = pc;
 }
 
+// t[key] when no tag method can take part (an untagged table, a non-nil
+// key, and a present value or no index method), else null.
+static inline const Value *plain_get(lua_State *L, const Value *t, const Value *key) {
+  if (t->tt != T_TABLE || t->v.h->tag != T_TABLE || key->tt == T_NIL) return nullptr;
+  const Value *v = tab_get(t->v.h, key);
+  return v->tt != T_NIL || !tm_get(L, T_TABLE, EV_INDEX) ? v : nullptr;
+}
+
 #define RKB(i) (arg_b(i) < RK_CONST ? base + arg_b(i) : k + (arg_b(i) - RK_CONST))
 #define RKC(i) (arg_c(i) < RK_CONST ? base + arg_c(i) : k + (arg_c(i) - RK_CONST))
 
@@ -295,17 +303,8 @@ newframe:
       case OP_GETTABLE: {
         PROTECT;
         const Value *t = base + arg_b(i);
-        if (t->tt == T_TABLE && t->v.h->tag == T_TABLE) {
-          const Value *key = RKC(i);
-          if (key->tt != T_NIL) {
-            const Value *v = tab_get(t->v.h, key);
-            if (v->tt != T_NIL) {
-              *ra = *v;
-              break;
-            }
-          }
-        }
-        vm_gettable(L, t, RKC(i), ra);
+        if (const Value *v = plain_get(L, t, RKC(i))) *ra = *v;
+        else vm_gettable(L, t, RKC(i), ra);
         break;
       }
       case OP_SETTABLE: {
@@ -330,7 +329,8 @@ newframe:
         PROTECT;
         Value *rb = base + arg_b(i);
         ra[1] = *rb;
-        vm_gettable(L, rb, RKC(i), ra);
+        if (const Value *v = plain_get(L, rb, RKC(i))) *ra = *v;
+        else vm_gettable(L, rb, RKC(i), ra);
         break;
       }
       case OP_ADD: {
