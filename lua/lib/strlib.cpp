@@ -362,6 +362,13 @@ static const char *mem_find (const char *s, size_t ls, const char *p, size_t lp)
   return NULL;
 }
 
+/* The byte every match of unanchored pattern p starts with, or -1. */
+static int first_literal (const char *p) {
+  if (p[0] == '\0' || strchr(PATTERN_SPECIALS ")", p[0])) return -1;
+  if (p[1] == '?' || p[1] == '*' || p[1] == '-') return -1;
+  return uchar(p[0]);
+}
+
 static int str_find (lua_State *L) {
   size_t ls, lp;
   const char *s = luaL_check_lstr(L, 1, &ls);
@@ -383,7 +390,9 @@ static int str_find (lua_State *L) {
   int anchor = (*p == '^');
   if (anchor) p++;
   const char *s1 = s + init;
+  int lit = anchor ? -1 : first_literal(p);
   do {
+    if (lit >= 0 && !(s1 = (const char *)memchr(s1, lit, (size_t)(ms.src_end - s1)))) break;
     ms.level = 0;
     ms.depth = 0;
     const char *e = match(&ms, s1, p);
@@ -442,7 +451,15 @@ static int str_gsub (lua_State *L) {
   luaL_Buffer b;
   luaL_buffinit(L, &b);
   long n = 0;
+  int lit = anchor ? -1 : first_literal(p);
   while (n < max_s) {
+    if (lit >= 0) {  /* copy up to the next place a match can start */
+      const char *hit = (const char *)memchr(src, lit, (size_t)(ms.src_end - src));
+      const char *stop = hit ? hit : ms.src_end;
+      luaL_addlstring(&b, src, (size_t)(stop - src));
+      src = stop;
+      if (!hit) break;
+    }
     ms.level = 0;
     ms.depth = 0;
     const char *e = match(&ms, src, p);
