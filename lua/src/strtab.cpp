@@ -9,21 +9,30 @@
 
 namespace eng {
 
-// Hashes every byte, eight at a time: generated names and lines often
-// differ in a single character anywhere in the string.
+static inline uint64_t hash_word(uint64_t h, const char *s) {
+  uint64_t w;
+  memcpy(&w, s, 8);
+  h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+  return h ^ (h >> 32);
+}
+
+// Strings up to 256 bytes hash every byte: generated names and lines often
+// differ in a single character anywhere. Longer ones hash both ends and 16
+// words between, so that building a long string stays linear.
 static uint32_t hash_bytes(const char *s, size_t len) {
-  const uint64_t mul = 0x9E3779B97F4A7C15ull;
-  uint64_t h = uint64_t(len) * mul;
-  size_t i = 0;
-  for (; i + 8 <= len; i += 8) {
-    uint64_t w;
-    memcpy(&w, s + i, 8);
-    h = (h ^ w) * mul;
-    h ^= h >> 32;
+  uint64_t h = uint64_t(len) * 0x9E3779B97F4A7C15ull;
+  if (len > 256) {
+    for (size_t i = 0; i < 128; i += 8) h = hash_word(h, s + i);
+    size_t step = (len - 256) / 16;
+    for (size_t i = 0; i < 16; i++) h = hash_word(h, s + 128 + i * step);
+    for (size_t i = len - 128; i < len; i += 8) h = hash_word(h, s + i);
+  } else {
+    size_t i = 0;
+    for (; i + 8 <= len; i += 8) h = hash_word(h, s + i);
+    char tail[8] = {0};
+    memcpy(tail, s + i, len - i);
+    h = hash_word(h, tail);
   }
-  uint64_t w = 0;
-  memcpy(&w, s + i, len - i);
-  h = (h ^ w) * mul;
   h ^= h >> 29;
   h *= 0xBF58476D1CE4E5B9ull;
   h ^= h >> 32;
