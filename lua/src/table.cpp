@@ -253,7 +253,10 @@ static void rehash(lua_State *L, Table *t, const Value *extra) {
       inarray = acc;
     }
   }
-  resize(L, t, asize, hash_size_for(L, total - inarray));
+  // A quarter more room than the live keys need: otherwise a table whose keys
+  // come and go near a size boundary rehashes on almost every insertion.
+  uint32_t nhash = total - inarray;
+  resize(L, t, asize, hash_size_for(L, nhash + nhash / 4));
 }
 
 // Appending key asize + 1 doubles the array part instead of filling the
