@@ -92,10 +92,45 @@ void gribo_cclass (lua_State* L, const char* name, const char* base);
 void* gribo_copy (lua_State* L, void* value, size_t size);
 void* gribo_doclone (lua_State* L, void* value, int tag);
 
+/* How an owned block that gribo_copy did not make is released (the C++
+   copies of gribo_newcopy): one static record per type. */
+typedef struct gribo_release
+{
+  void (*release) (void* block);
+} gribo_release;
+void gribo_setrelease (lua_State* L, void* block, const gribo_release* how);
+
 /* Importing the names of a module as globals */
 void gribo_using (lua_State* L, int lo);
 
 #ifdef __cplusplus
+}
+#endif
+
+/* C++ copies owned by Lua: made with new and the copy constructor, released
+   with delete, so the destructor runs whether or not the package binds one. */
+#ifdef __cplusplus
+#include <new>
+extern "C++" {
+template <class T> void griboI_deletecopy (void* block)
+{
+  delete static_cast<T*>(block);
+}
+
+template <class T> const gribo_release* griboI_releaseof ()
+{
+  static const gribo_release how = { &griboI_deletecopy<T> };
+  return &how;
+}
+
+template <class T> void* gribo_newcopy (lua_State* L, const T& value)
+{
+  T* copy = new (std::nothrow) T(value);
+  if (copy == NULL)
+    gribo_error(L, "insuficient memory");
+  gribo_setrelease(L, static_cast<void*>(copy), griboI_releaseof<T>());
+  return static_cast<void*>(copy);
+}
 }
 #endif
 

@@ -29,6 +29,7 @@ extern "C" {
 #define GRIBO_REG_CLASS       "gribo_tbl_class"
 #define GRIBO_REG_CLONE       "gribo_tbl_clone"
 #define GRIBO_REG_MATE        "gribo_tbl_mate"
+#define GRIBO_REG_RELEASE     "gribo_tbl_release"
 #define GRIBO_TAG_GLOBAL      "gribo_tag_global"
 #define GRIBO_TAG_MODULE      "gribo_tag_module"
 #define GRIBO_TAG_CLASS       "gribo_tag_class"

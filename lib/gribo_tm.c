@@ -165,6 +165,7 @@ void griboI_tm_init (lua_State* L)
   newtable(L, GRIBO_REG_CLASS);
   newtable(L, GRIBO_REG_CLONE);
   newtable(L, GRIBO_REG_MATE);
+  newtable(L, GRIBO_REG_RELEASE);
   newtag(L, GRIBO_TAG_GLOBAL);
   newtag(L, GRIBO_TAG_MODULE);
   newtag(L, GRIBO_TAG_CLASS);
@@ -261,6 +262,17 @@ void* gribo_copy (lua_State* L, void* value, size_t size)
     gribo_error(L, "insuficient memory");
   memcpy(copy, value, size);
   return copy;
+}
+
+/* Release records: plain userdata of the block -> plain userdata of its
+   static gribo_release record. */
+void gribo_setrelease (lua_State* L, void* block, const gribo_release* how)
+{
+  griboI_getregistry(L, GRIBO_REG_RELEASE);
+  lua_pushusertag(L, block, LUA_TUSERDATA);
+  lua_pushusertag(L, (void*) how, LUA_TUSERDATA);
+  lua_rawset(L, -3);
+  lua_pop(L, 1);
 }
 
 void* gribo_doclone (lua_State* L, void* value, int tag)
