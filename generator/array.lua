@@ -1,0 +1,110 @@
+-- Arrays: the element get and set functions of one C array of fixed extent
+-- (global, in a module, or a class member), reached through an array proxy
+-- whose element events they are. Script indexes run from 1.
+
+classArray = _class(classDeclaration, {})
+
+function Array (s)
+ return _Array(Declaration(s, "var"))
+end
+
+function _Array (t)
+ if not t.lname then t.lname = t.name end
+ _feature(t, classArray)
+ append(t)
+ return t
+end
+
+-- The C expression of the element at griboI_index.
+function classArray:getvalue (class, static)
+ if class and static then return class .. "::" .. self.name .. "[griboI_index]" end
+ if class then return "self->" .. self.name .. "[griboI_index]" end
+ return self.name .. "[griboI_index]"
+end
+
+-- Head of an accessor up to the checked index: the object of a member
+-- array from the proxy's .self field, then the index at position 2.
+function classArray:outhead (what, cname, class, member)
+ classVariable.outcomment(self, what, class)
+ output("static int " .. cname .. "(lua_State* gribo_S)")
+ output("{")
+ output(" int griboI_index;")
+ if member then
+  output(" ", class .. "* self;")
+  output(" lua_pushstring(gribo_S,\".self\");")
+  output(" lua_rawget(gribo_S,1);")
+  output(" self = (" .. class .. "*) ", "lua_touserdata(gribo_S,-1);")
+  output(" if (!self) gribo_error(gribo_S,\"invalid 'self' in accessing array '" .. self.name .. "'\");")
+ end
+ output(" if (!gribo_istype(gribo_S,2,LUA_TNUMBER,0))")
+ output(" gribo_error(gribo_S,\"invalid type in array indexing.\");")
+ output(" griboI_index = (int)gribo_getnumber(gribo_S,2,0)-1;")
+ output(" if (griboI_index<0 || griboI_index>=" .. self.dim .. ")")
+ output(" gribo_error(gribo_S,\"array indexing out of range.\");")
+end
+
+function classArray:supcode ()
+ local class = self:inclass()
+ local static = isstatic(self.mod)
+ if static then self.mod = gsub(self.mod, "^static%s*", "") end
+ local member = class and not static
+ local elem = self:getvalue(class, static)
+ local mod = classDeclaration.modtext(self.mod)
+ local t, ctype = basicctype(self.type)
+
+ self.cgetname = self:cfuncname("griboI_get")
+ self:outhead("get function", self.cgetname, class, member)
+ if t then
+  output(" gribo_push" .. t .. "(gribo_S,(" .. ctype .. ")" .. elem .. ");")
+ elseif self.ptr == "*" then
+  output(" gribo_pushusertype(gribo_S,(void*)" .. elem .. "," .. self.tag .. ");")
+ else
+  output(" gribo_pushusertype(gribo_S,(void*)&" .. elem .. "," .. self.tag .. ");")
+ end
+ output(" return 1;")
+ output("}")
+ output("\n")
+
+ if strfind(self.mod, "const") then return end
+ self.csetname = self:cfuncname("griboI_set")
+ self:outhead("set function", self.csetname, class, member)
+ local get = "(gribo_S,3,0));"
+ if t then
+  output(" ", elem .. " = ((" .. mod .. self.type .. ") ", "gribo_get" .. t .. get)
+ else
+  -- an object element takes only an object of its type: a value that is
+  -- none would store a foreign pointer or be read through a null one
+  local test = "gribo_istype"
+  if self.ptr == "" then test = "gribo_isobject" end
+  output(" if (!" .. test .. "(gribo_S,3," .. self.tag .. ",0))")
+  output(" gribo_error(gribo_S,\"#vinvalid type in array assignment.\");")
+  if self.ptr == "" then
+   output(" ", elem .. " = *((" .. mod .. self.type .. "*) ", "gribo_getusertype" .. get)
+  else
+   output(" ", elem .. " = ((" .. mod .. self.type .. "*) ", "gribo_getusertype" .. get)
+  end
+ end
+ output(" return 0;")
+ output("}")
+ output("\n")
+end
+
+function classArray:register ()
+ local parent = self:inclass() or self:inmodule()
+ local set = self.csetname or "NULL"
+ if parent then
+  output(" gribo_tablearray(gribo_S,\"" .. parent .. "\",\"" .. self.lname .. "\"," .. self.cgetname .. "," .. set .. ");")
+ else
+  output(" gribo_globalarray(gribo_S,\"" .. self.lname .. "\"," .. self.cgetname .. "," .. set .. ");")
+ end
+end
+
+-- The global holds the proxy itself, whose events concern its elements.
+function classArray:unregister ()
+ if self:inclass() or self:inmodule() then return end
+ output(" lua_pushnil(gribo_S); lua_setglobal(gribo_S,\"" .. self.lname .. "\");")
+end
+
+function classArray:print (ident, close)
+ self:printfields(ident, close, "Array", {"mod", "type", "ptr", "name", "def", "dim", "ret"; n = 7})
+end
