@@ -305,7 +305,7 @@ end
 function outclone (type, value, addr, push, tag)
  output(" {")
  output("#ifdef __cplusplus\n")
- output(" void* griboI_clone = new " .. type .. "(" .. value .. ");")
+ output(" void* griboI_clone = gribo_newcopy(gribo_S," .. value .. ");")
  output("#else\n")
  output(" void* griboI_clone = gribo_copy(gribo_S,(void*)" .. addr .. ",sizeof(" .. type .. "));")
  output("#endif\n")
