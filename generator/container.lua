@@ -8,6 +8,7 @@ function _Container (t)
  settag(t, gribo_tag)
  t.n = 0
  t.typedefs = {n = 0}
+ t.typedefnames = {}
  t.lnames = {}
  return t
 end
@@ -51,10 +52,14 @@ function classContainer:append (t)
  t.parent = self
 end
 
+-- typedefnames indexes the list by name, keeping the first of each name.
 function classContainer:appendtypedef (t)
  local d = self.typedefs
  d.n = d.n + 1
  d[d.n] = t
+ if not self.typedefnames[t.utype] then
+  self.typedefnames[t.utype] = t
+ end
 end
 
 function classContainer:overload (lname)
@@ -72,13 +77,9 @@ end
 function classContainer:_typedef (t)
  local c = self
  while c do
-  local d = c.typedefs
-  local i = 1
-  while i <= d.n do
-   if d[i].utype == t then
-    return d[i], c
-   end
-   i = i + 1
+  local hit = c.typedefnames[t]
+  if hit then
+   return hit, c
   end
   c = rawget(c, "parent")
  end
