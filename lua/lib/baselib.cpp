@@ -243,7 +243,8 @@ static int base_foreachi (lua_State *L) {
   luaL_checktype(L, 1, LUA_TTABLE);
   luaL_checktype(L, 2, LUA_TFUNCTION);
   int n = lua_getn(L, 1);
-  for (int i = 1; i <= n; i++) {
+  for (int i = 0; i < n;) {  /* i never passes n, which may be INT_MAX */
+    i++;
     lua_pushvalue(L, 2);
     lua_pushnumber(L, i);
     lua_rawgeti(L, 1, i);
@@ -270,11 +271,13 @@ static int base_tinsert (lua_State *L) {
   luaL_checktype(L, 1, LUA_TTABLE);
   int v = lua_gettop(L);  /* the value is the last argument */
   int n = lua_getn(L, 1);
+  if (n == INT_MAX) lua_error(L, "table overflow in `tinsert'");
   int pos = (v == 2) ? n + 1 : libU_checkint(L, 2);
   set_n(L, 1, n + 1);
   for (int i = n; i >= pos; i--) {
     lua_rawgeti(L, 1, i);
     lua_rawseti(L, 1, i + 1);
+    if (i == INT_MIN) break;
   }
   lua_pushvalue(L, v);
   lua_rawseti(L, 1, pos);

@@ -134,3 +134,12 @@ end
 local shrink = {1, 2, 3}
 shrink[3] = nil
 eq(getn(shrink), 2, "getn after clearing the largest key")
+
+-- a rehash that shrinks the array part moves the elements it drops into the
+-- hash part
+local sparse = {1, 2, 3, 4, 5, 6, 7, 8}
+sparse[4] = nil; sparse[6] = nil; sparse[7] = nil; sparse[8] = nil
+sparse.x = 1
+local kept = {[1] = 1, [2] = 2, [3] = 3, [5] = 5}
+for i = 1, 8 do eq(sparse[i], kept[i], "element " .. i .. " after the rehash") end
+eq(walk(sparse), 5, "entries after the rehash")

@@ -78,6 +78,7 @@ local errs = {
   {foreach, {{}, 1}, "bad argument #2 to `foreach' (function expected, got number)"},
   {foreachi, {1, print}, "bad argument #1 to `foreachi' (table expected, got number)"},
   {tinsert, {{}}, "bad argument #2 to `tinsert' (number expected, got no value)"},
+  {tinsert, {{n = 1e300}, 1}, "table overflow in `tinsert'"},
   {sort, {{3, 1}, nil; n = 2}, "bad argument #2 to `sort' (function expected, got nil)"},
   {call, {print, 5}, "bad argument #2 to `call' (table expected, got number)"},
   {call, {print, {}, "p"}, "deprecated option `p' in `call'"},
@@ -152,6 +153,7 @@ eq(foreachi({5, 6, 7}, function(i, v) if v == 6 then return i end end), 2, "fore
 local ns = {
   {{1, 2, 3}, 3}, {{n = 5}, 5}, {{[2.7] = 1}, 2}, {{}, 0}, {{n = -1}, -1},
   {{1, 2, nil, 4}, 4}, {{[-3] = 1}, 0},
+  {{n = 1e300}, 2147483647}, {{n = -1e300}, -2147483648},
 }
 for i = 1, getn(ns) do eq(getn(ns[i][1]), ns[i][2], "getn case " .. i) end
 

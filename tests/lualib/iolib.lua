@@ -67,6 +67,14 @@ readfrom(name)
 eq(read("*a"), "0.1 1e+100 -0", "numbers are written as text")
 readfrom()
 
+-- *w stops before the blank that follows the word
+w = openfile(name, "w")
+write(w, "hello world\nnext")
+closefile(w)
+readfrom(name)
+same(pack(read("*w", "*l", "*w")), pack("hello", " world", "next"), "*w then *l keeps the blank")
+readfrom()
+
 -- closed handles and misuse
 local c = openfile(name, "r")
 closefile(c)

@@ -69,6 +69,8 @@ local finds = {
   {"b-a", "[a-]+", nil, nil, pack(2, 3)},
   {"5-z", "[%d-z]+", nil, nil, pack(1, 3)},
   {"xyz", "[a-c]", nil, nil, pack(nil)},
+  {"z", "[a-z]", nil, nil, pack(1, 1)},
+  {"0y9", "[0-9]+$", nil, nil, pack(3, 3)},
   {"x%y", "[%%]", nil, nil, pack(2, 2)},
   {"ab12", "[^%a]+", nil, nil, pack(3, 4)},
   {"xyz", "%y", nil, nil, pack(2, 2)},
