@@ -173,16 +173,21 @@ end
 -- filled element by element, so its local drops the const.
 function classDeclaration:localmod ()
  if self:isconstarray() then
-  local w = classDeclaration.words(self.mod)
-  local kept = {n = 0}
-  local i = 1
-  while i <= w.n do
-   if w[i] ~= "const" then tinsert(kept, w[i]) end
-   i = i + 1
-  end
-  return classDeclaration.modtext(concat(kept, 1, kept.n))
+  return classDeclaration.modtext(classDeclaration.dropword(self.mod, "const"))
  end
  return classDeclaration.modtext(self.mod)
+end
+
+-- The modifiers without the word w.
+function classDeclaration.dropword (mod, w)
+ local words = classDeclaration.words(mod)
+ local kept = {n = 0}
+ local i = 1
+ while i <= words.n do
+  if words[i] ~= w then tinsert(kept, words[i]) end
+  i = i + 1
+ end
+ return concat(kept, 1, kept.n)
 end
 
 function classDeclaration:isconstarray ()

@@ -85,8 +85,15 @@ end
 function classFunction:outcall (callee, params)
  if self:hasresult() then
   local rtype = classDeclaration.modtext(self.mod) .. self.type .. self.ptr
-  if self.ret == "*" then rtype = rtype .. "*" end
-  output(" ", rtype .. " griboI_ret = (" .. rtype .. ") ", callee .. "(")
+  local cast = rtype
+  if self.ret == "*" then
+   rtype = rtype .. "*"
+   cast = rtype
+  elseif isbasic(self.type) and strfind(" " .. self.mod .. " ", "%sconst%s") then
+   -- a qualifier on a cast to a scalar type means nothing (and warns)
+   cast = classDeclaration.modtext(classDeclaration.dropword(self.mod, "const")) .. self.type
+  end
+  output(" ", rtype .. " griboI_ret = (" .. cast .. ") ", callee .. "(")
  else
   output(" ", callee .. "(")
  end
