@@ -1,0 +1,75 @@
+-- The wrappers of methods, operators and arrays, called through the class
+-- tables and globals; instance events are not needed for these calls.
+-- Every object made here is deleted at the end, copies included.
+local made = {n = 0}
+function keep (class, o)
+  tinsert(%made, {class, o})
+  return o
+end
+function P (o) return keep(Point, o) end
+
+local p = P(Point:new(1, 2))
+local q = P(Point:new(p))
+check("default arguments", Point.length(P(Point:new())), 0)
+check("copy constructor overload", Point.length(q), 3)
+check("const method", Point.length(p), 3)
+check("static method", Point.length(P(Point:unit())), 2)
+check("method by value", Point.length(P(Point.add(p, q))), 6)
+check("reference result", Point.length(Point.me(p)), 3)
+check("static method by pointer", Point.length(Point:origin()), 0)
+
+local ops = {
+  {"operator_add", {p, q}, 6},
+  {"operator_sub", {p, q}, 0},
+  {"operator_mul", {p, 2}, 6},
+  {"operator_div", {p, 2}, 1.5},
+}
+local i = 1
+while ops[i] do
+  local o = ops[i]
+  check(o[1], Point.length(P(call(Point[o[1]], o[2]))), o[3])
+  i = i + 1
+end
+check("operator_lt", Point.operator_lt(P(Point:new()), p), 1)
+Point.operator_set(p, 2, 7)
+check("element setter", Point.operator_get(p, 2), 7)
+check("no setter for a value result", Row.operator_set, nil)
+check("no setter for a const reference", CRow.operator_set, nil)
+check("read-only element", Row.operator_get(keep(Row, Row:new()), 2), 6)
+local b = keep(Box, Box:new())
+Point.operator_set(P(Box.operator_get(b, 1)), 1, 4)
+check("element read by value is a copy", Point.operator_get(P(Box.operator_get(b, 1)), 1), 0)
+
+check("global array of numbers", cells[10], 0)
+cells[10] = 2.5
+check("global array write", cells[10], 2.5)
+check("const global array", primes[4], 7)
+check_fails("index out of range", "local v = cells[11]", "array indexing out of range.")
+check_fails("index below range", "local v = cells[0]", "array indexing out of range.")
+check_fails("index not a number", "local v = cells['x']", "invalid type in array indexing.")
+check_fails("const array write", "primes[1] = 1", "value of const array cannot be changed")
+table[1] = p
+check("object element by value is copied in", Point.length(table[1]), 3)
+check("pointer element pushed as stored", Point.length(ptable[1]), 3)
+check_fails("element by value refuses a number", "table[2] = 1",
+  "invalid type in array assignment.\n     value is 'number'; 'Point' expected.\n")
+check_fails("element by value refuses nil", "table[2] = nil",
+  "invalid type in array assignment.\n     value is 'nil'; 'Point' expected.\n")
+check_fails("pointer element refuses another type", "ptable[3] = keep(Row, Row:new())",
+  "invalid type in array assignment.\n     value is 'Row'; 'Point' expected.\n")
+ptable[3] = q
+check("pointer element stored", Point.length(ptable[3]), 3)
+
+check("function by value", Point.length(P(mid(p, q))), 3)
+check("object argument by value", dist(P(Point:new(4, 6)), p), 7)
+local pts = {P(Point:new(1, 1)), P(Point:new(2, 2))}
+scale(pts, 3)
+check("array of object pointers", Point.length(pts[2]), 12)
+
+i = 1
+while made[i] do
+  made[i][1].delete(made[i][2])
+  i = i + 1
+end
+-- left: the two elements of table and the static origin
+check("every object deleted", live_points(), 3)
