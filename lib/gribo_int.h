@@ -36,6 +36,7 @@ extern "C" {
 #define GRIBO_TAG_INSTANCE    "gribo_tag_instance"
 #define GRIBO_TAG_LINSTANCE   "gribo_tag_linstance"
 #define GRIBO_TAG_INDIRECT    "gribo_tag_indirect"
+#define GRIBO_TAG_DELETED     "gribo_tag_deleted"
 
 /* Registry access (gribo_lb) */
 void griboI_setregistry (lua_State* L, const char* key);
@@ -48,6 +49,9 @@ int griboI_tt_gettag (lua_State* L, const char* name);
 const char* griboI_tt_getobjtype (lua_State* L, int lo);
 void griboI_tt_class (lua_State* L, int lo, const char* name, const char* base);
 void griboI_tt_sethierarchy (lua_State* L, int tag, int btag);
+int griboI_tt_basetag (lua_State* L, int tag);
+int griboI_tt_isconst (lua_State* L, int tag);
+int griboI_tt_variant (lua_State* L, int tag);
 const char* griboI_tt_concat (const char* s1, const char* s2);
 int griboI_tt_isusertype (lua_State* L, int lo);
 
@@ -59,15 +63,43 @@ void griboI_tm_init (lua_State* L);
 void griboI_tm_global (lua_State* L, int lo);
 void griboI_tm_module (lua_State* L, int lo);
 void griboI_tm_setclass (lua_State* L, int lo);
-void griboI_tm_class (lua_State* L, int lo, const char* name);
-void griboI_tm_instance (lua_State* L, int tag, int lo);
 int griboI_gettag (lua_State* L, const char* key);
 void griboI_tm_using (lua_State* L, int lo);
+
+/* Classes, objects and script instances (gribo_oo) */
+void griboI_tm_setobjectmethods (lua_State* L);
+void griboI_tm_class (lua_State* L, int lo, const char* name);
+void griboI_tm_instance (lua_State* L, int tag, int lo);
+void griboI_tm_linstance (lua_State* L, int tag, int lo);
+void griboI_tm_pushclass (lua_State* L, int lo);
+void griboI_tm_pushmate (lua_State* L, int lo);
+void griboI_tm_dropmate (lua_State* L, void* p, int tag);
+void griboI_tm_pushaddress (lua_State* L, void* p);
+
+/* Ownership (gribo_ow) */
+void griboI_tm_undoclone (lua_State* L, int tag, void* value);
+int griboI_tm_gcevent (lua_State* L);
+/* takeownership's step: a full collection, then the record */
+void griboI_tm_takeownership (lua_State* L, void* value, int tag);
+/* Deletes nothing; drops every record of p and marks its views deleted. */
+void griboI_tm_forget (lua_State* L, void* p, int tag);
+/* Pushes the script-side "delete" of a class: the destructor wrapper, after
+   which the object is forgotten. */
+void griboI_tm_pushdelete (lua_State* L, lua_CFunction destructor);
+void griboI_tm_initdeleted (lua_State* L);
+void griboI_tm_usertype (lua_State* L, int tag);
 
 /* Accessors installed by the registration (gribo_rg) */
 int griboI_get_array (lua_State* L);
 int griboI_const_global_array (lua_State* L);
 int griboI_const_array (lua_State* L);
+
+/* Pushes the raw field key of the table at lo. */
+static inline void griboI_rawfield (lua_State* L, int lo, const char* key)
+{
+  lua_pushstring(L, key);
+  lua_rawget(L, lo);
+}
 
 /* An argument position beyond the top, or 0 (no value), holds nothing. */
 static inline int griboI_isabsent (lua_State* L, int narg)

@@ -4,6 +4,7 @@
 ** classes as globals or as fields of module and class tables.
 */
 #include <stdio.h>
+#include <string.h>
 
 #include "gribo_int.h"
 
@@ -25,9 +26,29 @@ static void store (lua_State* L, const char* parent, const char* name)
   lua_pop(L, 2);
 }
 
+/* A class table: only class tables have an ".array" table. */
+static int isclass (lua_State* L, const char* name)
+{
+  int yes;
+  lua_getglobal(L, name);
+  if (!lua_istable(L, -1))
+  {
+    lua_pop(L, 1);
+    return 0;
+  }
+  griboI_rawfield(L, lua_gettop(L), ".array");
+  yes = lua_istable(L, -1);
+  lua_pop(L, 2);
+  return yes;
+}
+
+/* A class's "delete" forgets the object once the destructor has run. */
 void gribo_function (lua_State* L, const char* parent, const char* name, lua_CFunction func)
 {
-  lua_pushcfunction(L, func);
+  if (parent != NULL && strcmp(name, "delete") == 0 && isclass(L, parent))
+    griboI_tm_pushdelete(L, func);
+  else
+    lua_pushcfunction(L, func);
   store(L, parent, name);
 }
 
@@ -81,21 +102,47 @@ void gribo_tablevar (lua_State* L, const char* parent, const char* name, lua_CFu
   lua_pop(L, 1);
 }
 
+/* Element events of member arrays: the generated accessor, called only when
+   the proxy's object is a live userdata. (proxy, index [, value], accessor,
+   deleted-object tag) */
+static int member_element (lua_State* L)
+{
+  lua_CFunction accessor = lua_tocfunction(L, -2);
+  int deleted = (int) lua_tonumber(L, -1);
+  lua_pop(L, 2);
+  griboI_rawfield(L, 1, ".self");
+  if (!lua_isuserdata(L, -1))
+    lua_error(L, "invalid 'self' in accessing array");
+  if (lua_tag(L, -1) == deleted)
+    lua_error(L, "use of a deleted object");
+  lua_pop(L, 1);
+  return accessor(L);
+}
+
+static void setelement (lua_State* L, int tag, const char* event, lua_CFunction f, int member)
+{
+  lua_pushcfunction(L, f);
+  if (member)
+  {
+    lua_pushnumber(L, griboI_gettag(L, GRIBO_TAG_DELETED));
+    lua_pushcclosure(L, member_element, 2);
+  }
+  lua_settagmethod(L, tag, event);
+}
+
 /* Pushes a new table with a new tag whose element events are get and set. */
-static void newproxy (lua_State* L, lua_CFunction get, lua_CFunction set, lua_CFunction readonly)
+static void newproxy (lua_State* L, lua_CFunction get, lua_CFunction set, lua_CFunction readonly, int member)
 {
   int tag = lua_newtag(L);
   lua_newtable(L);
   lua_settag(L, tag);
-  lua_pushcfunction(L, get);
-  lua_settagmethod(L, tag, "gettable");
-  lua_pushcfunction(L, set != NULL ? set : readonly);
-  lua_settagmethod(L, tag, "settable");
+  setelement(L, tag, "gettable", get, member);
+  setelement(L, tag, "settable", set != NULL ? set : readonly, member && set != NULL);
 }
 
 void gribo_globalarray (lua_State* L, const char* name, lua_CFunction get, lua_CFunction set)
 {
-  newproxy(L, get, set, griboI_const_global_array);
+  newproxy(L, get, set, griboI_const_global_array, 0);
   lua_setglobal(L, name);
 }
 
@@ -119,7 +166,7 @@ void gribo_tablearray (lua_State* L, const char* parent, const char* name, lua_C
     arrayerror(L, "cannot register array '%s': '%s' is not a class (arrays in modules are not supported)",
                name, parent);
   lua_pushstring(L, name);
-  newproxy(L, get, set, griboI_const_array);
+  newproxy(L, get, set, griboI_const_array, 1);
   lua_settable(L, -3);
   lua_pop(L, 2);
   gribo_tablevar(L, parent, name, griboI_get_array, NULL);
@@ -192,12 +239,13 @@ static void findproxy (lua_State* L, const char* name)
   lua_pushnil(L);
 }
 
-/* Member array read: (object, member name). The proxy is looked up in the
+/* Member array read: (object, member name). The registered proxy is looked up in the
    global class table named after the object's type; objects of a const or
    derived type, and classes whose global was replaced, find it through the
    class table of their tag. */
 int griboI_get_array (lua_State* L)
 {
+  int tag;
   void* self = gribo_getuserdata(L, 1, NULL);
   const char* name = gribo_getstring(L, 2, NULL);
   if (name == NULL)
@@ -224,6 +272,10 @@ int griboI_get_array (lua_State* L)
              name, griboI_tt_getobjtype(L, 1));
     gribo_error(L, array_message);
   }
+  /* one proxy per access, so a kept proxy stays with its own object */
+  tag = lua_tag(L, -1);
+  lua_newtable(L);
+  lua_settag(L, tag);
   lua_pushstring(L, ".self");
   lua_pushvalue(L, 1);
   lua_rawset(L, -3);

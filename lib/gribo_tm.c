@@ -1,6 +1,7 @@
 /*
 ** gribo_tm.c -- the library's generic tags and their tag methods: bound
-** global variables, modules, and the import tables made by using.
+** global variables, modules, and the import tables made by using (the
+** handlers of classes and objects are in gribo_oo, ownership in gribo_ow).
 ** Handlers read the library's own fields raw, so that they never re-enter
 ** the events they serve, and call accessors through protected calls.
 */
@@ -52,13 +53,6 @@ void griboI_tm_setclass (lua_State* L, int lo)
   settag(L, lo, GRIBO_TAG_CLASS);
 }
 
-/* Pushes the raw field key of the table at lo. */
-static void rawfield (lua_State* L, int lo, const char* key)
-{
-  lua_pushstring(L, key);
-  lua_rawget(L, lo);
-}
-
 /* Calls the function on top with the n values below it, asking for one
    result. A failed call has been reported through _ERRORMESSAGE and leaves
    nothing, so nil stands for its result. */
@@ -72,14 +66,14 @@ static void call1 (lua_State* L, int n)
 
 static int global_getglobal (lua_State* L)
 {
-  rawfield(L, 2, ".get");
+  griboI_rawfield(L, 2, ".get");
   call1(L, 0);
   return 1;
 }
 
 static int global_setglobal (lua_State* L)
 {
-  rawfield(L, 2, ".set");
+  griboI_rawfield(L, 2, ".set");
   if (lua_isnil(L, -1))
     lua_error(L, "value of const variable cannot be changed");
   lua_pushvalue(L, 3);
@@ -91,7 +85,7 @@ static int global_setglobal (lua_State* L)
 
 static int module_index (lua_State* L)
 {
-  rawfield(L, 1, ".get");
+  griboI_rawfield(L, 1, ".get");
   if (!lua_istable(L, -1))
   {
     lua_pushnil(L);
@@ -107,7 +101,7 @@ static int module_index (lua_State* L)
 
 static int module_settable (lua_State* L)
 {
-  rawfield(L, 1, ".set");
+  griboI_rawfield(L, 1, ".set");
   if (lua_istable(L, -1))
   {
     lua_pushvalue(L, 2);
@@ -129,7 +123,7 @@ static int module_settable (lua_State* L)
 
 static int indirect_getglobal (lua_State* L)
 {
-  rawfield(L, 2, ".module");
+  griboI_rawfield(L, 2, ".module");
   lua_pushvalue(L, 1);
   lua_gettable(L, -2);
   return 1;
@@ -137,7 +131,7 @@ static int indirect_getglobal (lua_State* L)
 
 static int indirect_setglobal (lua_State* L)
 {
-  rawfield(L, 2, ".module");
+  griboI_rawfield(L, 2, ".module");
   lua_pushvalue(L, 1);
   lua_pushvalue(L, 3);
   lua_settable(L, -3);
@@ -158,6 +152,7 @@ static void setmethods (lua_State* L)
   setmethod(L, GRIBO_TAG_MODULE, "settable", module_settable);
   setmethod(L, GRIBO_TAG_INDIRECT, "getglobal", indirect_getglobal);
   setmethod(L, GRIBO_TAG_INDIRECT, "setglobal", indirect_setglobal);
+  griboI_tm_setobjectmethods(L);
 }
 
 void griboI_tm_init (lua_State* L)
@@ -172,6 +167,7 @@ void griboI_tm_init (lua_State* L)
   newtag(L, GRIBO_TAG_INSTANCE);
   newtag(L, GRIBO_TAG_LINSTANCE);
   newtag(L, GRIBO_TAG_INDIRECT);
+  newtag(L, GRIBO_TAG_DELETED);
   griboI_tt_register(L, griboI_gettag(L, GRIBO_TAG_GLOBAL), "generic variable");
   griboI_tt_register(L, griboI_gettag(L, GRIBO_TAG_MODULE), "generic module");
   griboI_tt_register(L, griboI_gettag(L, GRIBO_TAG_CLASS), "generic class");
@@ -181,31 +177,7 @@ void griboI_tm_init (lua_State* L)
   griboI_tt_sethierarchy(L, griboI_gettag(L, GRIBO_TAG_MODULE), LUA_TTABLE);
   griboI_tt_sethierarchy(L, griboI_gettag(L, GRIBO_TAG_CLASS), LUA_TTABLE);
   setmethods(L);
-}
-
-/* Class tables and object tags */
-
-void griboI_tm_class (lua_State* L, int lo, const char* name)
-{
-  int classtag = griboI_gettag(L, GRIBO_TAG_CLASS);
-  int tag = lua_newtag(L);
-  lua_copytagmethods(L, tag, classtag);
-  griboI_tt_register(L, tag, griboI_tt_concat("class ", name));
-  griboI_tt_sethierarchy(L, tag, classtag);
-  lua_pushvalue(L, lo);
-  lua_settag(L, tag);
-  lua_pop(L, 1);
-}
-
-void griboI_tm_instance (lua_State* L, int tag, int lo)
-{
-  lo = griboI_absindex(L, lo);
-  griboI_getregistry(L, GRIBO_REG_CLASS);
-  lua_pushnumber(L, tag);
-  lua_pushvalue(L, lo);
-  lua_settable(L, -3);
-  lua_pop(L, 1);
-  lua_copytagmethods(L, tag, griboI_gettag(L, GRIBO_TAG_INSTANCE));
+  griboI_tm_initdeleted(L);
 }
 
 /* using: every key of the imported table that does not begin with '.',
@@ -251,36 +223,4 @@ void griboI_tm_using (lua_State* L, int lo)
   lua_remove(L, -2);
   foreach_map(L, imp);
   lua_pop(L, 1);
-}
-
-/* Objects owned by Lua */
-
-void* gribo_copy (lua_State* L, void* value, size_t size)
-{
-  void* copy = malloc(size);
-  if (copy == NULL)
-    gribo_error(L, "insuficient memory");
-  memcpy(copy, value, size);
-  return copy;
-}
-
-/* Release records: plain userdata of the block -> plain userdata of its
-   static gribo_release record. */
-void gribo_setrelease (lua_State* L, void* block, const gribo_release* how)
-{
-  griboI_getregistry(L, GRIBO_REG_RELEASE);
-  lua_pushusertag(L, block, LUA_TUSERDATA);
-  lua_pushusertag(L, (void*) how, LUA_TUSERDATA);
-  lua_rawset(L, -3);
-  lua_pop(L, 1);
-}
-
-void* gribo_doclone (lua_State* L, void* value, int tag)
-{
-  griboI_getregistry(L, GRIBO_REG_CLONE);
-  lua_pushusertag(L, value, LUA_TUSERDATA);
-  lua_pushnumber(L, tag);
-  lua_settable(L, -3);
-  lua_pop(L, 1);
-  return value;
 }

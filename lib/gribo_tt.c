@@ -106,6 +106,8 @@ void gribo_usertype (lua_State* L, const char* type)
   lua_pushnumber(L, tag);
   lua_settable(L, -3);
   lua_pop(L, 1);
+  griboI_tm_usertype(L, tag);
+  griboI_tm_usertype(L, ctag);
 }
 
 void griboI_tt_class (lua_State* L, int lo, const char* name, const char* base)
@@ -131,6 +133,32 @@ void griboI_tt_sethierarchy (lua_State* L, int tag, int btag)
   lua_pushnumber(L, btag);
   lua_settable(L, -3);
   lua_pop(L, 1);
+}
+
+int griboI_tt_basetag (lua_State* L, int tag)
+{
+  gettablei(L, GRIBO_REG_HIERARCHY, tag);
+  return tonumberentry(L);
+}
+
+int griboI_tt_isconst (lua_State* L, int tag)
+{
+  gettablei(L, GRIBO_REG_CONST, tag);
+  return tonumberentry(L) != 0;
+}
+
+/* The tag of const T for T, of T for const T; 0 for other tags. */
+int griboI_tt_variant (lua_State* L, int tag)
+{
+  const char* name;
+  gettablei(L, GRIBO_REG_CONST, tag);
+  if (lua_isnumber(L, -1))
+    return tonumberentry(L);
+  lua_pop(L, 1);
+  name = gettype(L, tag);
+  if (strncmp(name, "const ", 6) == 0 || strcmp(name, "[undefined]") == 0)
+    return 0;
+  return griboI_tt_gettag(L, griboI_tt_concat("const ", name));
 }
 
 /* Joined texts that do not fit end the process, in every build mode:

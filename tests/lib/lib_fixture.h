@@ -38,6 +38,21 @@ class LibTest : public ::testing::Test {
   // Runs a chunk; its results stay on the stack. Returns the status.
   int run(const std::string& code) { return lua_dostring(L, code.c_str()); }
 
+  // Runs code that must succeed and report nothing.
+  void ok(const std::string& code) {
+    messages.clear();
+    EXPECT_EQ(0, run(code)) << code;
+    EXPECT_TRUE(messages.empty()) << code << ": " << (messages.empty() ? "" : messages[0]);
+  }
+  // Runs code and returns the messages reported; fails tells whether the
+  // chunk itself must fail.
+  std::vector<std::string> reported(const std::string& code, bool fails) {
+    messages.clear();
+    EXPECT_EQ(fails, run(code) != 0) << code;
+    return messages;
+  }
+  using Strings = std::vector<std::string>;
+
   // Pushes the value of a Lua expression and returns its position.
   int push(const std::string& expr) {
     int top = lua_gettop(L);

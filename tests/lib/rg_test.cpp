@@ -66,20 +66,6 @@ class RegistrationTest : public LibTest {
     lua_register(L, "gtype", type_f);
     lua_register(L, "object", object_f);
   }
-  // Runs code that must succeed and report nothing.
-  void ok(const std::string& code) {
-    messages.clear();
-    EXPECT_EQ(0, run(code)) << code;
-    EXPECT_TRUE(messages.empty()) << code << ": " << (messages.empty() ? "" : messages[0]);
-  }
-  // Runs code and returns the messages reported; fails tells whether the
-  // chunk itself must fail.
-  std::vector<std::string> reported(const std::string& code, bool fails) {
-    messages.clear();
-    EXPECT_EQ(fails, run(code) != 0) << code;
-    return messages;
-  }
-  using Strings = std::vector<std::string>;
 };
 
 TEST_F(RegistrationTest, FunctionsAndConstants) {
@@ -228,14 +214,17 @@ TEST_F(RegistrationTest, MemberArrays) {
   gribo_cclass(L, "Derived", "Point");
   gribo_tablearray(L, "Point", "v", element_get, nullptr);
   ok("get = rawget(rawget(Point, '.get'), 'v'); proxy = rawget(rawget(Point, '.array'), 'v')");
-  ok("p = object('Point', 0); assert(get(p, 'v') == proxy and rawget(proxy, '.self') == p)");
-  ok("assert(proxy[2] == 20)");
-  EXPECT_EQ(Strings{"value of const field cannot be changed"}, reported("proxy[1] = 1", true));
-  ok("q = object('Point', 1); get(q, 'v'); assert(rawget(proxy, '.self') == q)");
+  // every access gives a proxy of its own, with the array's events
+  ok("p = object('Point', 0); a = get(p, 'v'); assert(a ~= proxy and tag(a) == tag(proxy))");
+  ok("assert(rawget(a, '.self') == p and a[2] == 20)");
+  EXPECT_EQ(Strings{"value of const field cannot be changed"}, reported("a[1] = 1", true));
+  ok("q = object('Point', 1); b = get(q, 'v'); assert(rawget(b, '.self') == q and rawget(a, '.self') == p)");
+  EXPECT_EQ(Strings{"invalid 'self' in accessing array"}, reported("x = proxy[1]", true))
+      << "the registered proxy has no object";
 
   // objects of the const type and of derived classes find the array too
-  ok("c = object('const Point', 0); assert(get(c, 'v') == proxy)");
-  ok("d = object('Derived', 0); assert(get(d, 'v') == proxy and rawget(proxy, '.self') == d)");
+  ok("c = object('const Point', 0); assert(tag(get(c, 'v')) == tag(proxy))");
+  ok("d = object('Derived', 0); assert(rawget(get(d, 'v'), '.self') == d)");
 
   struct { const char* code; const char* message; } errors[] = {
       {"get(Point, 'v')", "invalid 'self' in accessing array 'v'"},

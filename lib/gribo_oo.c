@@ -1,0 +1,368 @@
+/*
+** gribo_oo.c -- class tables, bound objects and script instances: member
+** lookup through raw fields, ".get", ".set" and the ".base" chain, numeric
+** indexing through operator_get and operator_set, arithmetic and
+** comparison operators, and mates (the fields a script adds to one object).
+**
+** Mates live in "gribo_tbl_mate" as tag -> (address as a number -> mate),
+** so a mate never holds its object's userdata: an owned object with a mate
+** is still collected, and its mates go with it (gribo_ow). The same address
+** seen with another tag has its own mate.
+**
+** The object handlers are closures over the class and mate tables (two
+** upvalues, which follow the event's arguments), so a member access reads
+** no registry entry.
+*/
+#include <stdint.h>
+
+#include "gribo_int.h"
+
+/* Calls the accessor or operator on top, already given its n arguments,
+   and leaves one value: nil when the call failed (reported already). */
+static void call1 (lua_State* L, int n)
+{
+  if (lua_call(L, n, 1) != 0)
+    lua_pushnil(L);
+}
+
+void griboI_tm_pushaddress (lua_State* L, void* p)
+{
+  lua_pushnumber(L, (double) (uintptr_t) p);
+}
+
+/* Pushes t[key] of the table at t when the key's tag has a table there:
+   the per-tag table of the mate or class registry. */
+static void rawtagged (lua_State* L, int t, int lo)
+{
+  lua_pushnumber(L, lua_tag(L, lo));
+  lua_rawget(L, t);
+}
+
+/* Pushes the mate of the value at lo, mate table at m; nil for none. */
+static void pushmate (lua_State* L, int m, int lo)
+{
+  if (!lua_isuserdata(L, lo))
+  {
+    lua_pushnil(L);
+    return;
+  }
+  rawtagged(L, m, lo);
+  if (lua_istable(L, -1))
+  {
+    griboI_tm_pushaddress(L, lua_touserdata(L, lo));
+    lua_rawget(L, -2);
+  }
+  else
+    lua_pushnil(L);
+  lua_remove(L, -2);
+}
+
+/* Walks the class chain from the table at start and pushes one value:
+   at each level the raw field, then operator_get (numeric key) or the
+   getter in ".get", called with the object and the key. */
+static void oo_gettable (lua_State* L, int object, int start, int key)
+{
+  int numeric = lua_isnumber(L, key);
+  lua_pushvalue(L, start);
+  while (lua_istable(L, -1))
+  {
+    int t = lua_gettop(L);
+    lua_pushvalue(L, key);
+    lua_rawget(L, t);
+    if (!lua_isnil(L, -1))
+    {
+      lua_remove(L, t);
+      return;
+    }
+    lua_pop(L, 1);
+    if (numeric)
+      griboI_rawfield(L, t, "operator_get");
+    else
+    {
+      griboI_rawfield(L, t, ".get");
+      if (lua_istable(L, -1))
+      {
+        lua_pushvalue(L, key);
+        lua_rawget(L, -2);
+        lua_remove(L, -2);
+      }
+      else
+      {
+        lua_pop(L, 1);
+        lua_pushnil(L);
+      }
+    }
+    if (!lua_isnil(L, -1))
+    {
+      lua_pushvalue(L, object);
+      lua_pushvalue(L, key);
+      call1(L, 2);
+      lua_remove(L, t);
+      return;
+    }
+    lua_pop(L, 1);
+    griboI_rawfield(L, t, ".base");
+    lua_remove(L, t);
+  }
+  lua_pop(L, 1);
+  lua_pushnil(L);
+}
+
+/* Calls the nearest setter of key from the table at start with the object
+   and the value; 1 when there was one. */
+static int oo_settable (lua_State* L, int object, int start, int key, int value)
+{
+  int top = lua_gettop(L);
+  lua_pushvalue(L, start);
+  while (lua_istable(L, -1))
+  {
+    int t = lua_gettop(L);
+    griboI_rawfield(L, t, ".set");
+    if (lua_istable(L, -1))
+    {
+      lua_pushvalue(L, key);
+      lua_rawget(L, -2);
+      if (!lua_isnil(L, -1))
+      {
+        lua_pushvalue(L, object);
+        lua_pushvalue(L, value);
+        lua_call(L, 2, 0);
+        lua_settop(L, top);
+        return 1;
+      }
+      lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    griboI_rawfield(L, t, ".base");
+    lua_remove(L, t);
+  }
+  lua_settop(L, top);
+  return 0;
+}
+
+/* Class tables: (class table, key [, value]) */
+
+static int class_index (lua_State* L)
+{
+  oo_gettable(L, 1, 1, 2);
+  return 1;
+}
+
+static int class_settable (lua_State* L)
+{
+  if (!oo_settable(L, 1, 1, 2, 3))
+  {
+    lua_pushvalue(L, 2);
+    lua_pushvalue(L, 3);
+    lua_rawset(L, 1);
+  }
+  return 0;
+}
+
+/* Objects: (object, key [, value], class registry, mate table) */
+
+static int instance_gettable (lua_State* L)
+{
+  int mates = lua_gettop(L), classes = mates - 1;
+  pushmate(L, mates, 1);
+  if (lua_istable(L, -1))
+  {
+    lua_pushvalue(L, 2);
+    lua_rawget(L, -2);
+    if (!lua_isnil(L, -1))
+      return 1;
+    lua_pop(L, 1);
+  }
+  lua_pop(L, 1);
+  rawtagged(L, classes, 1);
+  oo_gettable(L, 1, lua_gettop(L), 2);
+  return 1;
+}
+
+/* The mate of the object at lo, made when it has none. */
+static void newmate (lua_State* L, int mates, int lo)
+{
+  rawtagged(L, mates, lo);
+  if (!lua_istable(L, -1))
+  {
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushnumber(L, lua_tag(L, lo));
+    lua_pushvalue(L, -2);
+    lua_rawset(L, mates);
+  }
+  griboI_tm_pushaddress(L, lua_touserdata(L, lo));
+  lua_rawget(L, -2);
+  if (!lua_istable(L, -1))
+  {
+    lua_pop(L, 1);
+    lua_newtable(L);
+    griboI_tm_pushaddress(L, lua_touserdata(L, lo));
+    lua_pushvalue(L, -2);
+    lua_rawset(L, -4);
+  }
+  lua_remove(L, -2);
+}
+
+static int instance_settable (lua_State* L)
+{
+  int mates = lua_gettop(L), classes = mates - 1;
+  int c;
+  rawtagged(L, classes, 1);
+  c = lua_gettop(L);
+  if (lua_isnumber(L, 2) && lua_istable(L, c))
+  {
+    griboI_rawfield(L, c, "operator_set");
+    if (!lua_isnil(L, -1))
+    {
+      lua_pushvalue(L, 1);
+      lua_pushvalue(L, 2);
+      lua_pushvalue(L, 3);
+      lua_call(L, 3, 0);
+      return 0;
+    }
+    lua_pop(L, 1);
+  }
+  if (oo_settable(L, 1, c, 2, 3))
+    return 0;
+  newmate(L, mates, 1);
+  lua_pushvalue(L, 2);
+  lua_pushvalue(L, 3);
+  lua_rawset(L, -3);
+  return 0;
+}
+
+/* Script instances: (instance, key, class registry) */
+
+static int linstance_index (lua_State* L)
+{
+  rawtagged(L, 3, 1);
+  oo_gettable(L, 1, lua_gettop(L), 2);
+  return 1;
+}
+
+/* Operators: (first operand, second operand, event name) */
+
+static void gen_operator (lua_State* L)
+{
+  const char* method = griboI_tt_concat("operator_", lua_tostring(L, 3));
+  lua_pushvalue(L, 1);
+  lua_pushstring(L, method);
+  lua_gettable(L, -2);
+  lua_remove(L, -2);
+  lua_pushvalue(L, 1);
+  lua_pushvalue(L, 2);
+  call1(L, 2);
+}
+
+static int instance_operator (lua_State* L)
+{
+  gen_operator(L);
+  return 1;
+}
+
+/* True when the result truncates to a non-zero integer; compared as a
+   double, so that no out-of-range conversion happens. */
+static int instance_relational (lua_State* L)
+{
+  double n;
+  gen_operator(L);
+  n = lua_tonumber(L, -1);
+  if (!(n >= 1 || n <= -1))
+    lua_pushnil(L);
+  return 1;
+}
+
+/* Installing the handlers */
+
+static void setclosure (lua_State* L, int tag, const char* event, lua_CFunction f, int nup)
+{
+  int i;
+  for (i = 0; i < nup; i++)
+    griboI_getregistry(L, i == 0 ? GRIBO_REG_CLASS : GRIBO_REG_MATE);
+  lua_pushcclosure(L, f, nup);
+  lua_settagmethod(L, tag, event);
+}
+
+void griboI_tm_setobjectmethods (lua_State* L)
+{
+  int class_tag = griboI_gettag(L, GRIBO_TAG_CLASS);
+  int instance = griboI_gettag(L, GRIBO_TAG_INSTANCE);
+  int linstance = griboI_gettag(L, GRIBO_TAG_LINSTANCE);
+  static const char* const operators[] = {"add", "sub", "mul", "div"};
+  int i;
+  setclosure(L, class_tag, "index", class_index, 0);
+  setclosure(L, class_tag, "settable", class_settable, 0);
+  setclosure(L, instance, "gettable", instance_gettable, 2);
+  setclosure(L, instance, "settable", instance_settable, 2);
+  for (i = 0; i < 4; i++)
+    setclosure(L, instance, operators[i], instance_operator, 0);
+  setclosure(L, instance, "lt", instance_relational, 0);
+  setclosure(L, instance, "gc", griboI_tm_gcevent, 0);
+  setclosure(L, linstance, "index", linstance_index, 1);
+}
+
+/* Class tables and object tags */
+
+void griboI_tm_class (lua_State* L, int lo, const char* name)
+{
+  int classtag = griboI_gettag(L, GRIBO_TAG_CLASS);
+  int tag = lua_newtag(L);
+  lua_copytagmethods(L, tag, classtag);
+  griboI_tt_register(L, tag, griboI_tt_concat("class ", name));
+  griboI_tt_sethierarchy(L, tag, classtag);
+  lua_pushvalue(L, lo);
+  lua_settag(L, tag);
+  lua_pop(L, 1);
+}
+
+static void bindclass (lua_State* L, int tag, int lo, const char* generic)
+{
+  lo = griboI_absindex(L, lo);
+  griboI_getregistry(L, GRIBO_REG_CLASS);
+  lua_pushnumber(L, tag);
+  lua_pushvalue(L, lo);
+  lua_rawset(L, -3);
+  lua_pop(L, 1);
+  lua_copytagmethods(L, tag, griboI_gettag(L, generic));
+}
+
+void griboI_tm_instance (lua_State* L, int tag, int lo)
+{
+  bindclass(L, tag, lo, GRIBO_TAG_INSTANCE);
+}
+
+void griboI_tm_linstance (lua_State* L, int tag, int lo)
+{
+  bindclass(L, tag, lo, GRIBO_TAG_LINSTANCE);
+}
+
+void griboI_tm_pushclass (lua_State* L, int lo)
+{
+  lo = griboI_absindex(L, lo);
+  griboI_getregistry(L, GRIBO_REG_CLASS);
+  rawtagged(L, lua_gettop(L), lo);
+  lua_remove(L, -2);
+}
+
+void griboI_tm_pushmate (lua_State* L, int lo)
+{
+  lo = griboI_absindex(L, lo);
+  griboI_getregistry(L, GRIBO_REG_MATE);
+  pushmate(L, lua_gettop(L), lo);
+  lua_remove(L, -2);
+}
+
+void griboI_tm_dropmate (lua_State* L, void* p, int tag)
+{
+  griboI_getregistry(L, GRIBO_REG_MATE);
+  lua_pushnumber(L, tag);
+  lua_rawget(L, -2);
+  if (lua_istable(L, -1))
+  {
+    griboI_tm_pushaddress(L, p);
+    lua_pushnil(L);
+    lua_rawset(L, -3);
+  }
+  lua_pop(L, 2);
+}
