@@ -1,8 +1,9 @@
 /*
 ** gribo_ow.c -- objects owned by Lua.
 **
-** The clone table maps the plain userdata of an owned address to the tag
-** of its owning userdata; when the collector frees that userdata the object
+** The clone table maps an owned address (as a number: userdata without a
+** gc event are freed first when the state closes, so they cannot serve as
+** keys of what closing still reads) to the tag of its owning userdata; when the collector frees that userdata the object
 ** is deleted: with its release record when it has one (C++ copies made by
 ** gribo_newcopy: delete with the destructor), else through the nearest
 ** "delete" of its class, given a userdata with the non-const tag, else with
@@ -15,26 +16,35 @@
 ** whose events raise an error. A later use of them is a clear Lua error,
 ** never an access through a dangling pointer, and other paths pay nothing.
 */
+#include <stdint.h>
 #include <string.h>
 
 #include "gribo_int.h"
 
-/* Pushes the entry of the plain userdata for p in the registry table key,
-   with the table below it. */
+/* Pushes the entry of address p in the registry table key, with the table
+   below it. */
 static void pushentry (lua_State* L, const char* key, void* p)
 {
   griboI_getregistry(L, key);
-  lua_pushusertag(L, p, LUA_TUSERDATA);
+  griboI_tm_pushaddress(L, p);
   lua_rawget(L, -2);
+}
+
+/* Sets the entry of address p in the registry table key to the value on
+   top, which is popped. */
+static void setentry (lua_State* L, const char* key, void* p)
+{
+  griboI_getregistry(L, key);
+  griboI_tm_pushaddress(L, p);
+  lua_pushvalue(L, -3);
+  lua_rawset(L, -3);
+  lua_pop(L, 2);
 }
 
 static void dropentry (lua_State* L, const char* key, void* p)
 {
-  griboI_getregistry(L, key);
-  lua_pushusertag(L, p, LUA_TUSERDATA);
   lua_pushnil(L);
-  lua_rawset(L, -3);
-  lua_pop(L, 1);
+  setentry(L, key, p);
 }
 
 void* gribo_copy (lua_State* L, void* value, size_t size)
@@ -48,23 +58,17 @@ void* gribo_copy (lua_State* L, void* value, size_t size)
 
 void* gribo_doclone (lua_State* L, void* value, int tag)
 {
-  griboI_getregistry(L, GRIBO_REG_CLONE);
-  lua_pushusertag(L, value, LUA_TUSERDATA);
   lua_pushnumber(L, tag);
-  lua_rawset(L, -3);
-  lua_pop(L, 1);
+  setentry(L, GRIBO_REG_CLONE, value);
   return value;
 }
 
-/* Release records: plain userdata of the block -> plain userdata of its
-   static gribo_release record. */
+/* Release records: address of the block -> address of its static
+   gribo_release record. */
 void gribo_setrelease (lua_State* L, void* block, const gribo_release* how)
 {
-  griboI_getregistry(L, GRIBO_REG_RELEASE);
-  lua_pushusertag(L, block, LUA_TUSERDATA);
-  lua_pushusertag(L, (void*) how, LUA_TUSERDATA);
-  lua_rawset(L, -3);
-  lua_pop(L, 1);
+  griboI_tm_pushaddress(L, (void*) how);
+  setentry(L, GRIBO_REG_RELEASE, block);
 }
 
 void griboI_tm_takeownership (lua_State* L, void* value, int tag)
@@ -105,7 +109,7 @@ static const gribo_release* releaseof (lua_State* L, void* p)
 {
   const gribo_release* how;
   pushentry(L, GRIBO_REG_RELEASE, p);
-  how = (const gribo_release*) lua_touserdata(L, -1);
+  how = lua_isnumber(L, -1) ? (const gribo_release*) (uintptr_t) lua_tonumber(L, -1) : NULL;
   lua_pop(L, 2);
   return how;
 }
