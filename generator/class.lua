@@ -50,3 +50,30 @@ function classClass:print (ident, close)
  self:printmembers(ident)
  print(ident .. "}" .. close)
 end
+
+-- C++ scopes a class nested in a class, but generated code names it
+-- plainly: the preamble gives every nested class its plain name. Modules
+-- and classes of the package start this for everything they hold.
+function classContainer:preamble ()
+ local i = 1
+ while i <= self.n do
+  local f = self[i]
+  if f.typedefs then
+   if f.type == "class" and self.type == "class" then
+    output("#ifdef __cplusplus\ntypedef " .. f:scopedname() .. " " .. f.name .. ";")
+    output("#endif\n")
+   end
+   f:preamble()
+  end
+  i = i + 1
+ end
+end
+
+-- The C++ name of a class: the names of the classes around it, then its own.
+function classClass:scopedname ()
+ local p = rawget(self, "parent")
+ if p and p.type == "class" then
+  return p:scopedname() .. "::" .. self.name
+ end
+ return self.name
+end

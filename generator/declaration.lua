@@ -157,8 +157,22 @@ function classDeclaration:checktype ()
 end
 
 function classDeclaration:decltag ()
+ classDeclaration.unscope(self)
  local _, tag = tagvar(self.type, strfind(self.mod, "const"))
  self.tag = tag
+end
+
+-- A typedef declared in a class is out of scope where the generated code
+-- stands: the type is written as what it names.
+function classDeclaration:unscope ()
+ local c = classContainer.curr
+ if not c or self.type == "" then return end
+ local d, where = c:_typedef(self.type)
+ if not d or where.type ~= "class" then return end
+ local m, ft = findtypedef(self.type)
+ local w = classDeclaration.words(self.mod .. " " .. m)
+ self.mod = concat(w, 1, w.n)
+ self.type = ft
 end
 
 -- Helpers of the emitters.

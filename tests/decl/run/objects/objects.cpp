@@ -26,6 +26,11 @@ const double& CRow::operator[] (int i) const { return v[i - 1]; }
 Box::Box () : refs{&corners[0], &corners[1], 0}, fixed{Point(7, 8)} {}
 Point& Box::operator[] (int i) { return corners[i - 1]; }
 
+Outer::Inner::Inner () : k(4) {}
+Outer::Outer () : n(3) {}
+Outer::count_t Outer::get (const Inner& i) const { return n + i.k; }
+Setting::Setting () : level(9) {}
+
 Point table[2];
 Point* ptable[N] = {&table[0], &table[1], 0};
 const int primes[4] = {2, 3, 5, 7};

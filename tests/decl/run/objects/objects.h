@@ -58,6 +58,30 @@ public:
   Point& operator[] (int i);
 };
 
+// A nested class and a class typedef, named plainly by the package.
+class Outer
+{
+public:
+  typedef unsigned int count_t;
+  class Inner
+  {
+  public:
+    count_t k;
+    Inner ();
+  };
+  count_t n;
+  Inner inner;
+  Outer ();
+  count_t get (const Inner& i) const;
+};
+
+class Setting
+{
+public:
+  int level;
+  Setting ();
+};
+
 extern Point table[2];
 extern Point* ptable[N];
 extern const int primes[4];

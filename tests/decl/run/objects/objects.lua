@@ -66,6 +66,10 @@ local pts = {P(Point:new(1, 1)), P(Point:new(2, 2))}
 scale(pts, 3)
 check("array of object pointers", Point.length(pts[2]), 12)
 
+local o = keep(Outer, Outer:new())
+check("nested class and class typedef", Outer.get(o, keep(Inner, Inner:new())), 7)
+check("class in a module is a global", type(keep(Setting, Setting:new())), "userdata")
+
 i = 1
 while made[i] do
   made[i][1].delete(made[i][2])
