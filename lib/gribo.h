@@ -100,8 +100,18 @@ typedef struct gribo_release
 } gribo_release;
 void gribo_setrelease (lua_State* L, void* block, const gribo_release* how);
 
-/* Importing the names of a module as globals */
+/* The script-side module gribo: its C functions (lo, f, base, classobj:
+   stack positions, 0 for no value) and the open and close functions of
+   its binding */
 void gribo_using (lua_State* L, int lo);
+void gribo_foreach (lua_State* L, int lo, int f);
+void gribo_class (lua_State* L, int lo, int base);
+void gribo_instance (lua_State* L, int lo, int classobj);
+int gribo_base (lua_State* L, int lo);
+int gribo_cast (lua_State* L, int lo, const char* type);
+void gribo_takeownership (lua_State* L, int lo);
+int gribo_gribo_open (lua_State* L);
+void gribo_gribo_close (lua_State* L);
 
 #ifdef __cplusplus
 }

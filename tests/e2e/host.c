@@ -31,20 +31,6 @@ static int close_binding (lua_State* L)
   return 0;
 }
 
-/* The script-side library module is not part of the runtime yet: its two
-   C functions that cases need are offered under test names. */
-static int using_module (lua_State* L)
-{
-  gribo_using(L, 1);
-  return 0;
-}
-
-static int type_name (lua_State* L)
-{
-  lua_pushstring(L, gribo_type(L, 1));
-  return 1;
-}
-
 static int counter (lua_State* L, const char* name)
 {
   int n;
@@ -70,8 +56,6 @@ int main (int argc, char** argv)
   lua_strlibopen(L);
   lua_register(L, "e2e_open", open_binding);
   lua_register(L, "e2e_close", close_binding);
-  lua_register(L, "e2e_using", using_module);
-  lua_register(L, "e2e_type", type_name);
   status = lua_dofile(L, argv[2]);
   if (status == 0)
   {

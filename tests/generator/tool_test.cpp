@@ -575,4 +575,15 @@ TEST(SelfReproduction, TheToolWritesItsOwnEmbeddedGenerator) {
   EXPECT_GT(built.size(), 10000u);
 }
 
+TEST(SelfReproduction, TheToolWritesTheBindingOfItsScriptModule) {
+  Scratch s;
+  Result r = s.run({"-n", "gribo", "-o", "gribo_bd.c", GRIBO_BD_PKG});
+  EXPECT_EQ(r.err, "");
+  std::string made = undate(s.read("gribo_bd.c"));
+  std::string built = undate(read_file(GRIBO_BD_C));
+  EXPECT_TRUE(made == built) << "the built tool does not reproduce " << GRIBO_BD_C;
+  EXPECT_NE(built.find("int gribo_gribo_open (lua_State* gribo_S)"), std::string::npos);
+  EXPECT_NE(built.find("gribo_function(gribo_S,\"gribo\",\"takeownership\","), std::string::npos);
+}
+
 }  // namespace

@@ -40,7 +40,7 @@ check_fails("argument after a LUA_VALUE is tested at its position", "after_value
 
 local p = new_point(3, 4)
 check("object pointer", point_x(p), 3)
-check("object type", e2e_type(p), "Point")
+check("object type", gribo.type(p), "Point")
 check("nil as a null pointer", point_x(nil), -1)
 check("object by value", norm1(new_point(-1, 2)), 3)
 check_fails("nil refused for an object by value", "norm1(nil)",

@@ -25,11 +25,11 @@ flag = 1
 check("bool set", flag, 1)
 flag = nil
 check("bool cleared", flag, nil)
-check("accessor table seen raw", e2e_type(rawget(globals(), "scale")), "generic variable")
+check("accessor table seen raw", gribo.type(rawget(globals(), "scale")), "generic variable")
 
 -- objects
 check("object variable is the C object", point_x(origin), 1)
-check("object variable type", e2e_type(origin), "Point")
+check("object variable type", gribo.type(origin), "Point")
 check("same object on every read", origin, origin)
 origin = make_point(8, 9)
 check("object assigned by copy", point_x(origin), 8)
@@ -54,12 +54,12 @@ check("module read-only: the raw field hides the variable", cfg.version, 40)
 check("module member without getter", cfg.nothing, nil)
 
 -- using
-e2e_using(cfg)
+gribo.using(cfg)
 check("using: module variable as a global", shared, 5)
 shared = 50
 check("using: writing reaches the variable", cfg.shared, 50)
 check("using: raw module field imported", version, 40)
-check("using: import table", e2e_type(rawget(globals(), "shared")), "generic indirect")
+check("using: import table", gribo.type(rawget(globals(), "shared")), "generic indirect")
 check("using: no dot fields", rawget(globals(), ".get"), nil)
 check_goes_on("using: wrong type through the import", "shared = {}", v_error_of("table", "number"))
 cfg.added = 1

@@ -16,6 +16,6 @@ check_fails("element by value refuses a number", "pairs[2] = 5",
   "invalid type in array assignment.\n     value is 'number'; 'Pair' expected.\n")
 check_fails("element by value refuses nil", "pairs[2] = nil",
   "invalid type in array assignment.\n     value is 'nil'; 'Pair' expected.\n")
-check("const array of structures", e2e_type(sizes[1]), "const Size")
+check("const array of structures", gribo.type(sizes[1]), "const Size")
 check_fails("const array of structures is read-only", "sizes[1] = pairs[1]",
   "value of const array cannot be changed")
