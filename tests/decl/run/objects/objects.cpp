@@ -43,3 +43,5 @@ void scale (Point* pts[2], double f)
   for (int i = 0; i < 2; i++) { pts[i]->x *= f; pts[i]->y *= f; }
 }
 int live_points () { return Point::live; }
+const Point& first () { return table[0]; }
+const Point corner () { return Point(2, 3); }

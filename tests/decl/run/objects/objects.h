@@ -90,4 +90,6 @@ extern double grid[10];
 Point mid (const Point& a, const Point& b);
 double dist (Point p, Point* q);
 void scale (Point* pts[2], double f);
+const Point& first ();
+const Point corner ();
 int live_points ();

@@ -36,7 +36,7 @@ check("element setter", Point.operator_get(p, 2), 7)
 check("no setter for a value result", Row.operator_set, nil)
 check("no setter for a const reference", CRow.operator_set, nil)
 check("read-only element", Row.operator_get(keep(Row, Row:new()), 2), 6)
-local b = keep(Box, Box:new())
+b = keep(Box, Box:new())
 Point.operator_set(P(Box.operator_get(b, 1)), 1, 4)
 check("element read by value is a copy", Point.operator_get(P(Box.operator_get(b, 1)), 1), 0)
 
@@ -66,6 +66,21 @@ local pts = {P(Point:new(1, 1)), P(Point:new(2, 2))}
 scale(pts, 3)
 check("array of object pointers", Point.length(pts[2]), 12)
 
+check("const object takes a const method", Point.length(first()), 3)
+check_fails("const object refuses a method that is not const", "Point.me(first())",
+  "error in function 'me'.\n     argument #1 is 'const Point'; 'Point' expected.\n")
+check("const copy returned by value", gribo.type(corner()), "const Point")
+
+-- member arrays through objects
+check("member array through an object", p.c[1], 1)
+p.c[2] = 3
+check("member array write", Point.operator_get(p, 2), 3)
+check("static member array", p.s[3], 3)
+check_fails("object element refuses a number", "b.corners[1] = 5",
+  "invalid type in array assignment.\n     value is 'number'; 'Point' expected.\n")
+check_fails("const member array", "b.fixed[1] = b.corners[1]", "value of const field cannot be changed")
+check("const member array read", Point.length(b.fixed[1]), 15)
+
 local o = keep(Outer, Outer:new())
 check("nested class and class typedef", Outer.get(o, keep(Inner, Inner:new())), 7)
 check("class in a module is a global", type(keep(Setting, Setting:new())), "userdata")
@@ -75,5 +90,7 @@ while made[i] do
   made[i][1].delete(made[i][2])
   i = i + 1
 end
--- left: the two elements of table and the static origin
+collectgarbage()
+-- left: the two elements of table and the static origin; the const copy
+-- was collected
 check("every object deleted", live_points(), 3)
