@@ -98,6 +98,8 @@ static int filter (lua_State* L)
 
 void gribo_foreach (lua_State* L, int lo, int f)
 {
+  lo = griboI_absindex(L, lo);
+  f = griboI_absindex(L, f);
   if (griboI_isabsent(L, lo))
     argerror(L, 1, lo, "table", "foreach");
   if (griboI_isabsent(L, f))
@@ -159,6 +161,8 @@ static int reaches (lua_State* L, int lo, int c)
 void gribo_class (lua_State* L, int lo, int base)
 {
   int tag;
+  lo = griboI_absindex(L, lo);
+  base = griboI_absindex(L, base);
   if (!istable(L, lo))
     argerror(L, 1, lo, "table", "class");
   if (istable(L, base) && reaches(L, base, lo))
@@ -203,6 +207,8 @@ static int instancetag (lua_State* L, int classobj)
 void gribo_instance (lua_State* L, int lo, int classobj)
 {
   int tag;
+  lo = griboI_absindex(L, lo);
+  classobj = griboI_absindex(L, classobj);
   /* Only tables: a userdata given another tag would stop being the
      object of its address and type. */
   if (!istable(L, lo))
@@ -217,6 +223,7 @@ void gribo_instance (lua_State* L, int lo, int classobj)
 
 int gribo_base (lua_State* L, int lo)
 {
+  lo = griboI_absindex(L, lo);
   if (griboI_tt_isusertype(L, lo))
     griboI_tm_pushclass(L, lo);
   else if (istable(L, lo))
@@ -229,33 +236,31 @@ int gribo_base (lua_State* L, int lo)
   return lua_gettop(L);
 }
 
-/* Whether tag is the tag of a bound type T or const T. */
-static int isobjecttag (lua_State* L, int tag)
+/* The tag of T for the tag of const T, else 0. */
+static int plaintag (lua_State* L, int tag)
 {
-  const char* name;
-  int found;
+  int plain;
   griboI_getregistry(L, GRIBO_REG_CONST);
   lua_pushnumber(L, tag);
   lua_rawget(L, -2);
-  found = !lua_isnil(L, -1);
+  plain = (int) lua_tonumber(L, -1);
+  lua_pop(L, 2);
+  return plain;
+}
+
+/* Whether tag, registered for the name type, is the tag of a bound type T
+   or const T. */
+static int isobjecttag (lua_State* L, const char* type, int tag)
+{
+  int ctag;
+  if (plaintag(L, tag) != 0)
+    return 1;
+  lua_pushstring(L, "const ");
+  lua_pushstring(L, type);
+  lua_concat(L, 2);
+  ctag = griboI_tt_gettag(L, lua_tostring(L, -1));
   lua_pop(L, 1);
-  if (!found)
-  {
-    griboI_getregistry(L, GRIBO_REG_ITYPE);
-    lua_pushnumber(L, tag);
-    lua_rawget(L, -2);
-    name = lua_tostring(L, -1);
-    if (name != NULL)
-    {
-      lua_pushnumber(L, griboI_tt_gettag(L, griboI_tt_concat("const ", name)));
-      lua_rawget(L, -4);
-      found = lua_tonumber(L, -1) == tag;
-      lua_pop(L, 1);
-    }
-    lua_pop(L, 2);
-  }
-  lua_pop(L, 1);
-  return found;
+  return ctag != 0 && plaintag(L, ctag) == tag;
 }
 
 /* Whether the value at lo is an object that was deleted. */
@@ -267,6 +272,7 @@ static int isdeleted (lua_State* L, int lo)
 int gribo_cast (lua_State* L, int lo, const char* type)
 {
   int tag;
+  lo = griboI_absindex(L, lo);
   if (griboI_isabsent(L, lo) || !lua_isuserdata(L, lo))
     return 0;
   /* A view would reach the released memory. */
@@ -275,7 +281,7 @@ int gribo_cast (lua_State* L, int lo, const char* type)
   tag = type != NULL ? griboI_tt_gettag(L, type) : 0;
   /* Names of other kinds of value (numbers, class tables, modules) would
      make a userdata that Lua or the library's events take for one of them. */
-  if (tag != 0 && !isobjecttag(L, tag))
+  if (tag != 0 && !isobjecttag(L, type, tag))
   {
     lua_pushstring(L, "invalid type '");
     lua_pushstring(L, type);

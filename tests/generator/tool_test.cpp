@@ -565,25 +565,26 @@ TEST(CodeBlocks, CodeClosingTheCheckedFunctionRunsNothing) {
   EXPECT_NE(r.err.find("parser error in embedded code"), std::string::npos);
 }
 
-TEST(SelfReproduction, TheToolWritesItsOwnEmbeddedGenerator) {
+// The unit that the build wrote for a package, as the built tool writes it
+// again (dates removed).
+std::string reproduced(const std::string& name, const std::string& pkg, const std::string& built) {
   Scratch s;
-  Result r = s.run({"-n", "gribolua", "-o", "gribolua.c", GRIBOLUA_PKG});
+  Result r = s.run({"-n", name, "-o", "unit.c", pkg});
   EXPECT_EQ(r.err, "");
-  std::string made = undate(s.read("gribolua.c"));
-  std::string built = undate(read_file(GRIBOLUA_C));
-  EXPECT_TRUE(made == built) << "the built tool does not reproduce " << GRIBOLUA_C;
-  EXPECT_GT(built.size(), 10000u);
+  std::string made = undate(s.read("unit.c"));
+  EXPECT_TRUE(made == undate(read_file(built))) << "the built tool does not reproduce " << built;
+  return made;
+}
+
+TEST(SelfReproduction, TheToolWritesItsOwnEmbeddedGenerator) {
+  std::string unit = reproduced("gribolua", GRIBOLUA_PKG, GRIBOLUA_C);
+  EXPECT_GT(unit.size(), 10000u);
 }
 
 TEST(SelfReproduction, TheToolWritesTheBindingOfItsScriptModule) {
-  Scratch s;
-  Result r = s.run({"-n", "gribo", "-o", "gribo_bd.c", GRIBO_BD_PKG});
-  EXPECT_EQ(r.err, "");
-  std::string made = undate(s.read("gribo_bd.c"));
-  std::string built = undate(read_file(GRIBO_BD_C));
-  EXPECT_TRUE(made == built) << "the built tool does not reproduce " << GRIBO_BD_C;
-  EXPECT_NE(built.find("int gribo_gribo_open (lua_State* gribo_S)"), std::string::npos);
-  EXPECT_NE(built.find("gribo_function(gribo_S,\"gribo\",\"takeownership\","), std::string::npos);
+  std::string unit = reproduced("gribo", GRIBO_BD_PKG, GRIBO_BD_C);
+  EXPECT_NE(unit.find("int gribo_gribo_open (lua_State* gribo_S)"), std::string::npos);
+  EXPECT_NE(unit.find("gribo_function(gribo_S,\"gribo\",\"takeownership\","), std::string::npos);
 }
 
 }  // namespace

@@ -119,6 +119,8 @@ check_fails("a plain userdata fails the argument check", "sides_of(as_pointer(ne
             arg_error("sides_of", 1, "userdata", "Shape"))
 check("cast of a plain userdata passes it", sides_of(gribo.cast(pointer, "Shape")), 4)
 check("cast to an unregistered name: the plain userdata", gribo.cast(square, "Nothing"), pointer)
+check("cast to a nil name: the plain userdata", gribo.cast(square, nil), pointer)
+check("cast to a name longer than any buffer", gribo.cast(square, strrep("x", 9000)), pointer)
 check("cast to a const type", gribo.type(gribo.cast(square, "const Square")), "const Square")
 check("cast of a table", gribo.cast({}, "Shape"), nil)
 check("cast of a number", gribo.cast(5, "Shape"), nil)
