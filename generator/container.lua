@@ -190,10 +190,13 @@ _parse_forms = {
   {"^%s*([_%w])%s*(%b())%s*(c?o?n?s?t?)%s*%b{}%s*",
    function (d, a, c) Function(d, a, c) end};
   ctor = "Function"},
- -- 8 class or struct
- {{"^%s*class%s*([_%w][_%w]*)%s*(.-)%s*(%b{})%s*;%s*",
+ -- 8 class or struct; a forward declaration binds nothing, and a base
+ -- clause never runs over another construct
+ {{"^%s*class%s%s*[_%w][_%w]*%s*;%s*", function () end},
+  {"^%s*struct%s%s*[_%w][_%w]*%s*;%s*", function () end},
+  {"^%s*class%s*([_%w][_%w]*)%s*([^;{}]-)%s*(%b{})%s*;%s*",
    function (n, p, b) Class(n, _classbase(p), b) end},
-  {"^%s*struct%s*([_%w][_%w]*)%s*(.-)%s*(%b{})%s*;%s*",
+  {"^%s*struct%s*([_%w][_%w]*)%s*([^;{}]-)%s*(%b{})%s*;%s*",
    function (n, p, b) Class(n, _classbase(p), b) end},
   {"^%s*typedef%s%s*struct%s%s*[_%w]*%s*(%b{})%s*([_%w][_%w]*)%s*;%s*",
    function (b, n) Class(n, "", b) end};

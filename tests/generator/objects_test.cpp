@@ -148,6 +148,10 @@ TEST(Objects, ClassForms) {
        {"#ifdef __cplusplus\ntypedef A::B B;\n#endif\n#ifdef __cplusplus\ntypedef A::B::C C;\n#endif\n",
         " gribo_cclass(gribo_S,\"C\",\"\");\n"},
        {"typedef A A;", "::D"}},
+      {"forward declarations bind nothing and end before the next construct",
+       "class Foo;\nstruct Bar;\nint f (Foo* x);\nclass Baz : public Qux\n{\n int a;\n};\n",
+       {" gribo_function(gribo_S,NULL,\"f\",griboI_geom_f00);\n", " gribo_cclass(gribo_S,\"Baz\",\"Qux\");\n"},
+       {"\"Foo\",", "\"Bar\"", "griboI_get_geom_Foo"}},
       {"class constants", "class P\n{\n enum { ONE, TWO@two };\n};\n",
        {" gribo_constant(gribo_S,\"P\",\"two\",P::TWO);\n"}, {"lua_setglobal(gribo_S,\"two\")"}},
   };
