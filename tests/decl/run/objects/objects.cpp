@@ -23,6 +23,10 @@ Row::Row () : v{5, 6}, ids{1, 2} {}
 double Row::operator[] (int i) const { return v[i - 1]; }
 const double& CRow::operator[] (int i) const { return v[i - 1]; }
 
+Ref::Ref () : d(new double[2]()) {}
+Ref::~Ref () { delete[] d; }
+double& Ref::operator[] (int i) const { return d[i - 1]; }
+
 Box::Box () : refs{&corners[0], &corners[1], 0}, fixed{Point(7, 8)} {}
 Point& Box::operator[] (int i) { return corners[i - 1]; }
 

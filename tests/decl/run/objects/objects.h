@@ -48,6 +48,16 @@ public:
   const double& operator[] (int i) const;
 };
 
+// Elements assignable through a const operator.
+class Ref
+{
+public:
+  double* d;
+  Ref ();
+  ~Ref ();
+  double& operator[] (int i) const;
+};
+
 class Box
 {
 public:
