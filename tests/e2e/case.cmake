@@ -5,7 +5,9 @@
 # <name>.lua with its checks. The tool writes the binding, which is compiled
 # as C99 (plain C cases) and as C++, without warnings, linked with the
 # runtime library and Lua into the end-to-end host, opened in a fresh state
-# and run. Tests are named <test prefix>.<name>.c and .cxx.
+# and run. Tests are named <test prefix>.<name>.c and .cxx; the C++ binding
+# runs once more as <test prefix>.<name>.gcstress with a collection at every
+# allocation check point.
 set(GRIBO_E2E_DIR ${CMAKE_CURRENT_LIST_DIR})
 # The tool leaves its state open at exit by design: no leak check for it.
 set(GRIBO_E2E_RUN ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:gribo>)
@@ -54,5 +56,11 @@ function(gribo_e2e_case name src prefix)
     add_test(NAME ${prefix}.${name}.${lang}
       COMMAND ${target} ${name}.${lang} ${GRIBO_E2E_DIR}/prelude.lua ${src}/${name}.lua
       WORKING_DIRECTORY ${src})
+    if(lang STREQUAL "cxx")
+      add_test(NAME ${prefix}.${name}.gcstress
+        COMMAND ${CMAKE_COMMAND} -E env E2E_GC_STRESS=1
+          $<TARGET_FILE:${target}> ${name}.gcstress ${GRIBO_E2E_DIR}/prelude.lua ${src}/${name}.lua
+        WORKING_DIRECTORY ${src})
+    endif()
   endforeach()
 endfunction()

@@ -4,8 +4,11 @@
 ** exits with failure when a check failed or the script stopped early.
 ** Valid C and C++, so that it links with a binding compiled as either.
 ** The binding's entry points are named by E2E_OPEN and E2E_CLOSE.
+** With E2E_GC_STRESS set in the environment, every allocation check point
+** of the run collects.
 */
 #include <stdio.h>
+#include <stdlib.h>
 
 #include "gribo.h"
 #ifdef __cplusplus
@@ -28,6 +31,14 @@ static int open_binding (lua_State* L)
 static int close_binding (lua_State* L)
 {
   E2E_CLOSE(L);
+  return 0;
+}
+
+/* The nil tag's gc event runs at the end of every cycle: asking for the
+   next cycle at once makes the next check point collect again. */
+static int collect_again (lua_State* L)
+{
+  lua_setgcthreshold(L, 0);
   return 0;
 }
 
@@ -56,6 +67,12 @@ int main (int argc, char** argv)
   lua_strlibopen(L);
   lua_register(L, "e2e_open", open_binding);
   lua_register(L, "e2e_close", close_binding);
+  if (getenv("E2E_GC_STRESS") != NULL)
+  {
+    lua_pushcfunction(L, collect_again);
+    lua_settagmethod(L, LUA_TNIL, "gc");
+    lua_setgcthreshold(L, 0);
+  }
   status = lua_dofile(L, argv[2]);
   if (status == 0)
   {
