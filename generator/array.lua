@@ -90,13 +90,7 @@ function classArray:supcode ()
 end
 
 function classArray:register ()
- local parent = self:inclass() or self:inmodule()
- local set = self.csetname or "NULL"
- if parent then
-  output(" gribo_tablearray(gribo_S,\"" .. parent .. "\",\"" .. self.lname .. "\"," .. self.cgetname .. "," .. set .. ");")
- else
-  output(" gribo_globalarray(gribo_S,\"" .. self.lname .. "\"," .. self.cgetname .. "," .. set .. ");")
- end
+ self:outregister("array")
 end
 
 -- The global holds the proxy itself, whose events concern its elements.

@@ -17,6 +17,15 @@ end
 
 -- d: head text; a: parameter list with its parentheses; c: const mark.
 function Function (d, a, c)
+ local args = arguments(a)
+ local f = Declaration(d, "func")
+ f.args = args
+ f.const = c
+ return _Function(f)
+end
+
+-- The parameters of a list with its parentheses, in order.
+function arguments (a)
  local l = split(strsub(a, 2, -2), ",")
  local args = {n = 0}
  local i = 1
@@ -24,10 +33,7 @@ function Function (d, a, c)
   tinsert(args, Declaration(l[i], "var"))
   i = i + 1
  end
- local f = Declaration(d, "func")
- f.args = args
- f.const = c
- return _Function(f)
+ return args
 end
 
 function _Function (t)

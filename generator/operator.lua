@@ -20,13 +20,7 @@ _TM = {
 -- d: head up to and including the word operator; k: the symbol; a: the
 -- parameter list with its parentheses; c: const mark.
 function Operator (d, k, a, c)
- local l = split(strsub(a, 2, -2), ",")
- local args = {n = 0}
- local i = 1
- while i <= l.n do
-  tinsert(args, Declaration(l[i], "var"))
-  i = i + 1
- end
+ local args = arguments(a)
  -- an element can be assigned only through a non-const reference
  local assignable = strfind(d, "&", 1, 1) and not strfind(" " .. d, "[^_%w]const[^_%w]")
  if k == "[]" then

@@ -88,12 +88,18 @@ function classVariable:supcode ()
 end
 
 function classVariable:register ()
+ self:outregister("var")
+end
+
+-- The registration of the accessors of a variable or array (what: "var"
+-- or "array"): into its class or module table, else as a global.
+function classDeclaration:outregister (what)
  local parent = self:inclass() or self:inmodule()
  local set = self.csetname or "NULL"
  if parent then
-  output(" gribo_tablevar(gribo_S,\"" .. parent .. "\",\"" .. self.lname .. "\"," .. self.cgetname .. "," .. set .. ");")
+  output(" gribo_table" .. what .. "(gribo_S,\"" .. parent .. "\",\"" .. self.lname .. "\"," .. self.cgetname .. "," .. set .. ");")
  else
-  output(" gribo_globalvar(gribo_S,\"" .. self.lname .. "\"," .. self.cgetname .. "," .. set .. ");")
+  output(" gribo_global" .. what .. "(gribo_S,\"" .. self.lname .. "\"," .. self.cgetname .. "," .. set .. ");")
  end
 end
 
