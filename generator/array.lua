@@ -4,7 +4,12 @@
 
 classArray = _class(classDeclaration, {})
 
+-- Only one dimension is bound: the element of a further one is itself an
+-- array, which no accessor can push or store.
 function Array (s)
+ if strfind(s, "%]%s*%[") then
+  error("#invalid array: only one dimension can be bound: " .. s)
+ end
  return _Array(Declaration(s, "var"))
 end
 

@@ -32,6 +32,7 @@ TEST(Objects, ErrorsStopTheRunBeforeAnyOutput) {
        user_error("invalid 'const' specification") + code("double& operator[] (int i) cons;")},
       {"int* v[10];\n", user_error("invalid parameter: cannot return an array of values") + code("int* v[10];")},
       {"class P\n{\n double c[2]\n};\n", user_error("parse error") + code("double c[2]")},
+      {"int m[2][3];\n", user_error("invalid array: only one dimension can be bound: int m[2][3]") + code("int m[2][3];")},
   };
   for (const auto& c : cases) {
     Scratch s;
