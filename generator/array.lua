@@ -43,6 +43,8 @@ function classArray:outhead (what, cname, class, member)
  end
  output(" if (!gribo_istype(gribo_S,2,LUA_TNUMBER,0))")
  output(" gribo_error(gribo_S,\"invalid type in array indexing.\");")
+ output(" if (!gribo_isinteger(gribo_S,2,GRIBO_INTTYPE(int),0))")
+ output(" gribo_error(gribo_S,\"array indexing out of range.\");")
  output(" griboI_index = (int)gribo_getnumber(gribo_S,2,0)-1;")
  output(" if (griboI_index<0 || griboI_index>=" .. self.dim .. ")")
  output(" gribo_error(gribo_S,\"array indexing out of range.\");")
@@ -75,7 +77,12 @@ function classArray:supcode ()
  self:outhead("set function", self.csetname, class, member)
  local get = "(gribo_S,3,0));"
  if t then
-  output(" ", elem .. " = ((" .. mod .. self.type .. ") ", "gribo_get" .. t .. get)
+  local inttype = self:inttype()
+  if inttype then
+   output(" if (!gribo_isinteger(gribo_S,3," .. inttype .. ",0))")
+   output(" gribo_error(gribo_S,\"#vinvalid type in array assignment.\");")
+  end
+  self:outassign(elem, 3)
  else
   -- an object element takes only an object of its type: a value that is
   -- none would store a foreign pointer or be read through a null one

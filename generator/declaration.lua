@@ -238,17 +238,44 @@ function basicctype (type)
  return t, ctype
 end
 
--- The test of the argument at narg.
+-- Number types that are not integers.
+_floating = {["float"] = 1, ["double"] = 1}
+
+-- Words of a type that change the range of an integer type.
+_intwords = {["signed"] = 1, ["unsigned"] = 1, ["short"] = 1, ["long"] = 1}
+
+-- The argument of GRIBO_INTTYPE for the type of the declaration (typedefs
+-- resolved), or nil when it is not an integer C type.
+function classDeclaration:inttype ()
+ local m, ft = findtypedef(self.type)
+ if _basic[ft] ~= "number" or _floating[ft] then return nil end
+ local w = classDeclaration.words(self.mod .. " " .. m)
+ local text = ""
+ local i = 1
+ while i <= w.n do
+  if _intwords[w[i]] then text = text .. w[i] .. " " end
+  i = i + 1
+ end
+ return "GRIBO_INTTYPE(" .. text .. ft .. ")"
+end
+
+-- The test of the argument at narg. A number for an integer type must fit
+-- the type, so that the cast that converts it is defined.
 function classDeclaration:outchecktype (narg)
  if self.dim ~= "" then
   return "gribo_istype(gribo_S," .. narg .. ",LUA_TTABLE,0)"
+ end
+ local inttype = self:inttype()
+ if inttype then
+  return "gribo_isinteger(gribo_S," .. narg .. "," .. inttype .. "," .. self:defflag() .. ")"
  end
  local test = "gribo_istype"
  if self:needsobject() then test = "gribo_isobject" end
  return test .. "(gribo_S," .. narg .. "," .. self.tag .. "," .. self:defflag() .. ")"
 end
 
--- The local that receives the argument at narg.
+-- The local that receives the argument at narg. The storage of a
+-- variable-size array is taken by getarray, once every test has passed.
 function classDeclaration:declare (narg)
  local mod = self:localmod()
  local type = self.type
@@ -257,8 +284,7 @@ function classDeclaration:declare (narg)
  local def = self:defvalue()
  if self.dim ~= "" then
   if self:isvardim() then
-   local et = mod .. type .. star
-   output(" ", et .. "* " .. self.name .. " = (" .. et .. "*) malloc(" .. self.dim .. "*sizeof(" .. type .. star .. "));")
+   output(" ", mod .. type .. star .. "* " .. self.name .. ";")
   else
    output(" ", mod .. type .. star, self.name .. "[" .. self.dim .. "];")
   end
@@ -275,34 +301,41 @@ function classDeclaration:declare (narg)
  end
 end
 
--- Releases of the variable-dimension arrays of a parameter list, as one text.
-function classDeclaration.freetext (args)
- local text = ""
- local i = 1
- while i <= args.n do
-  if args[i]:isvardim() then text = text .. " free(" .. args[i].name .. ");" end
-  i = i + 1
+-- Dimension and element tests of the table at narg; a failed test jumps
+-- to the wrapper's failure label. Every array test of a wrapper comes
+-- before any array storage is taken, so that label is never reached with
+-- storage on the stack.
+function classDeclaration:testarray (narg)
+ if self.dim == "" then return end
+ local test
+ local inttype = self:inttype()
+ if inttype then
+  test = "gribo_arrayisinteger(gribo_S," .. narg .. "," .. inttype .. ","
+ elseif not isbasic(self.type) and self.ptr == "" then
+  test = "gribo_arrayisobject(gribo_S," .. narg .. "," .. self.tag .. ","
+ else
+  test = "gribo_arrayistype(gribo_S," .. narg .. "," .. self.tag .. ","
  end
- return text
+ test = test .. self.dim .. "," .. self:defflag() .. ")"
+ if self:isvardim() then
+  test = "gribo_isdimension(gribo_S," .. narg .. ",(double)(" .. self.dim .. ")) || !" .. test
+ end
+ output(" if (!" .. test .. ")")
+ output(" goto gribo_lerror;")
 end
 
--- Element test and copy of the table at narg into the local array; on a
--- failed test, onfail (the releases of the caller's arrays) runs before
--- the jump to the wrapper's failure label.
-function classDeclaration:getarray (narg, onfail)
+-- The storage of a variable-size array, owned by the state, and the copy
+-- of the table at narg into the local array.
+function classDeclaration:getarray (narg)
  if self.dim == "" then return end
  local mod = self:localmod()
  local type = self.type
- local test = "gribo_arrayistype"
- if not isbasic(type) and self.ptr == "" then test = "gribo_arrayisobject" end
- output(" {")
- output(" if (!" .. test .. "(gribo_S," .. narg .. "," .. self.tag .. "," .. self.dim .. "," .. self:defflag() .. "))")
- if onfail and onfail ~= "" then
-  output(" {" .. onfail .. " goto gribo_lerror; }")
- else
-  output(" goto gribo_lerror;")
+ local star = ""
+ if self.ptr ~= "" then star = "*" end
+ if self:isvardim() then
+  local et = mod .. type .. star
+  output(" ", self.name .. " = (" .. et .. "*) gribo_newarray(gribo_S," .. self.dim .. ",sizeof(" .. type .. star .. "));")
  end
- output(" else\n")
  output(" {")
  output(" int i;")
  output(" for(i=0; i<" .. self.dim .. ";i++)")
@@ -316,7 +349,19 @@ function classDeclaration:getarray (narg, onfail)
   output(" ", self.name .. "[i] = ((" .. mod .. type .. "*) ", "gribo_getfieldusertype" .. field)
  end
  output(" }")
- output(" }")
+end
+
+-- Stores the basic value at narg into the C lvalue access: a string into a
+-- writable char* as a copy that the state owns (the Lua string may be
+-- collected), any other kind through its conversion.
+function classDeclaration:outassign (access, narg)
+ local t = isbasic(self.type)
+ local cast = "((" .. classDeclaration.modtext(self.mod) .. self.type .. ") "
+ if t == "string" then
+  output(" ", access .. " = " .. cast, "gribo_stringcopy(gribo_S," .. narg .. ",(void*)&" .. access .. "));")
+ else
+  output(" ", access .. " = " .. cast, "gribo_get" .. t .. "(gribo_S," .. narg .. ",0));")
+ end
 end
 
 -- A heap copy of value, owned by Lua, handed to the push text push (which
@@ -350,10 +395,6 @@ function classDeclaration:setarray (narg)
    "gribo_pushfieldusertype(gribo_S," .. narg .. ",i+1,", self.tag)
  end
  output(" }")
-end
-
-function classDeclaration:freearray ()
- if self:isvardim() then output(" free(" .. self.name .. ");") end
 end
 
 -- The argument as the C call takes it.

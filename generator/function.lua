@@ -180,10 +180,14 @@ function classFunction:supcode ()
  if withself then
   output(" if (!self) gribo_error(gribo_S,\"invalid 'self' in function '" .. self.name .. "'\");")
  end
- local frees = classDeclaration.freetext(params)
  i, narg = 1, first
  while i <= params.n do
-  params[i]:getarray(narg, frees)
+  params[i]:testarray(narg)
+  i, narg = i + 1, narg + 1
+ end
+ i, narg = 1, first
+ while i <= params.n do
+  params[i]:getarray(narg)
   i, narg = i + 1, narg + 1
  end
 
@@ -213,11 +217,6 @@ function classFunction:supcode ()
   while i <= params.n do
    params[i]:setarray(narg)
    i, narg = i + 1, narg + 1
-  end
-  i = 1
-  while i <= params.n do
-   params[i]:freearray()
-   i = i + 1
   end
  end
  output(" }")

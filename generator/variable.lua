@@ -76,7 +76,7 @@ function classVariable:supcode ()
  output(" gribo_error(gribo_S,\"#vinvalid type in variable assignment.\");")
  local get = "(gribo_S," .. narg .. ",0));"
  if t then
-  output(" ", access .. " = ((" .. mod .. self.type .. ") ", "gribo_get" .. t .. get)
+  self:outassign(access, narg)
  elseif self.ptr == "" then
   output(" ", access .. " = *((" .. mod .. self.type .. "*) ", "gribo_getusertype" .. get)
  else

@@ -46,6 +46,25 @@ int gribo_arrayisobject (lua_State* L, int narg, int tag, int dim, int def);
 /* Error reporting: raises a Lua error, never returns */
 void gribo_error (lua_State* L, const char* msg);
 
+/* Numbers converted to integer C types (type: GRIBO_INTTYPE of the C type)
+   and dimensions of variable-size array arguments */
+int gribo_isinteger (lua_State* L, int narg, int type, int def);
+int gribo_arrayisinteger (lua_State* L, int narg, int type, int dim, int def);
+int gribo_isdimension (lua_State* L, int narg, double dim);
+
+/* Memory the state owns for generated code: storage of a variable-size
+   array argument (freed by a collection once the wrapper is gone), and the
+   copy of a string assigned to a writable char* variable at address where
+   (kept until the variable is assigned again) */
+void* gribo_newarray (lua_State* L, int dim, size_t size);
+char* gribo_stringcopy (lua_State* L, int narg, void* where);
+
+/* An exception caught in a wrapper: its text is kept (NULL: an exception
+   that is not a std::exception), then raised as a Lua error once the
+   handler has ended */
+int gribo_exception (const char* what);
+void gribo_raiseexception (lua_State* L);
+
 /* Reading arguments */
 double gribo_getnumber (lua_State* L, int narg, double def);
 const char* gribo_getstring (lua_State* L, int narg, const char* def);
@@ -142,6 +161,24 @@ template <class T> void* gribo_newcopy (lua_State* L, const T& value)
   return static_cast<void*>(copy);
 }
 }
+#endif
+
+/* Size in bytes of an integer C type, negative for a signed type. */
+#define GRIBO_INTTYPE(T) ((int)sizeof(T) * ((T)((T)0 - 1) < (T)1 ? -1 : 1))
+
+/* The call of a wrapper: compiled as C++, an exception that escapes it
+   becomes a Lua error, raised after the handler has ended, so that the
+   error unwinds no frame that holds the exception. */
+#ifdef __cplusplus
+#include <exception>
+#define GRIBO_TRY int griboI_thrown = 0; try
+#define GRIBO_CATCH(L) \
+  catch (const std::exception& griboI_e) { griboI_thrown = gribo_exception(griboI_e.what()); } \
+  catch (...) { griboI_thrown = gribo_exception(NULL); } \
+  if (griboI_thrown) gribo_raiseexception(L);
+#else
+#define GRIBO_TRY
+#define GRIBO_CATCH(L)
 #endif
 
 /* Fast paths of the calls that every wrapper makes, inlined into bindings;

@@ -7,6 +7,7 @@
 #include "gribo_int.h"
 
 static char message_buffer[GRIBO_BUFSIZE];
+static char exception_buffer[GRIBO_BUFSIZE];
 
 void griboI_eh_set (lua_State* L, int narg, const char* provided, const char* expected)
 {
@@ -49,4 +50,17 @@ void gribo_error (lua_State* L, const char* msg)
   else
     snprintf(message_buffer, sizeof message_buffer, "%s", text);
   lua_error(L, message_buffer);
+}
+
+/* The text is copied, so that it outlives the exception object. */
+int gribo_exception (const char* what)
+{
+  snprintf(exception_buffer, sizeof exception_buffer, "%s",
+           what != NULL ? what : "unknown C++ exception");
+  return 1;
+}
+
+void gribo_raiseexception (lua_State* L)
+{
+  lua_error(L, exception_buffer);
 }

@@ -10,13 +10,26 @@
 
 static char array_message[GRIBO_BUFSIZE];
 
+/* Stores the value on top as the global name, raw: registering a name
+   again (a binding opened twice, two bindings of one name) replaces what it
+   held without running the events of the old value, such as the setter of
+   a bound variable. Pops the value. */
+static void setglobalraw (lua_State* L, const char* name)
+{
+  lua_getglobals(L);
+  lua_pushstring(L, name);
+  lua_pushvalue(L, -3);
+  lua_rawset(L, -3);
+  lua_pop(L, 2);
+}
+
 /* Stores the value on top under name, in the parent table or as a global;
    pops the value. */
 static void store (lua_State* L, const char* parent, const char* name)
 {
   if (parent == NULL)
   {
-    lua_setglobal(L, name);
+    setglobalraw(L, name);
     return;
   }
   lua_getglobal(L, parent);
@@ -79,7 +92,7 @@ void gribo_globalvar (lua_State* L, const char* name, lua_CFunction get, lua_CFu
   if (set != NULL)
     setfunction(L, lua_gettop(L), ".set", set);
   lua_pushvalue(L, -1);
-  lua_setglobal(L, name);
+  setglobalraw(L, name);
   griboI_tm_global(L, lua_gettop(L));
   lua_pop(L, 1);
 }
@@ -143,7 +156,7 @@ static void newproxy (lua_State* L, lua_CFunction get, lua_CFunction set, lua_CF
 void gribo_globalarray (lua_State* L, const char* name, lua_CFunction get, lua_CFunction set)
 {
   newproxy(L, get, set, griboI_const_global_array, 0);
-  lua_setglobal(L, name);
+  setglobalraw(L, name);
 }
 
 static void arrayerror (lua_State* L, const char* fmt, const char* name, const char* parent)
@@ -181,7 +194,7 @@ void gribo_module (lua_State* L, const char* name)
     newfield(L, lua_gettop(L), ".get");
     newfield(L, lua_gettop(L), ".set");
     lua_pushvalue(L, -1);
-    lua_setglobal(L, name);
+    setglobalraw(L, name);
     griboI_tm_module(L, lua_gettop(L));
     lua_pop(L, 1);
   }
@@ -203,7 +216,7 @@ void gribo_cclass (lua_State* L, const char* name, const char* base)
     lua_rawset(L, t);
   }
   lua_pushvalue(L, t);
-  lua_setglobal(L, name);
+  setglobalraw(L, name);
   griboI_tm_class(L, t, name);
   griboI_tt_class(L, t, name, base);
   lua_pop(L, 1);

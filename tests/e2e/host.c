@@ -19,6 +19,9 @@ extern "C" {
 }
 #endif
 
+/* The state of the case, for case code that raises Lua errors itself. */
+lua_State* e2e_state;
+
 int E2E_OPEN (lua_State* gribo_S);
 void E2E_CLOSE (lua_State* gribo_S);
 
@@ -63,6 +66,7 @@ int main (int argc, char** argv)
     return 2;
   }
   L = lua_open(0);
+  e2e_state = L;
   lua_baselibopen(L);
   lua_strlibopen(L);
   lua_register(L, "e2e_open", open_binding);

@@ -115,12 +115,29 @@ TEST_F(RegistrationTest, FailingGetterReadsNil) {
   ok("assert(v == nil and w == nil and after == 1)");
 }
 
-TEST_F(RegistrationTest, GlobalVariableRegisteredTwiceGoesThroughSetter) {
+// A name registered again (a binding opened twice, two bindings of one
+// global) is replaced: no event of the old value runs, the new one serves.
+TEST_F(RegistrationTest, GlobalNamesRegisteredAgainAreReplaced) {
   gribo_globalvar(L, "scale", get_value, set_value);
+  gribo_globalvar(L, "limit", get_value, nullptr);
+  gribo_function(L, nullptr, "f", twice);
   messages.clear();
+  writes = 0;
   gribo_globalvar(L, "scale", get_value, set_value);
-  EXPECT_EQ(Strings{"invalid type in variable assignment.\n     value is 'table'; 'number' expected.\n"},
-            messages);
+  gribo_globalvar(L, "limit", failing_get, nullptr);
+  gribo_globalvar(L, "f", get_value, set_value);
+  gribo_function(L, nullptr, "scale", twice);
+  EXPECT_EQ(Strings{}, messages);
+  EXPECT_EQ(0, writes) << "no setter runs";
+  value = 3;
+  ok("assert(f == 3 and scale(2) == 4)");
+  run("x = limit");
+  EXPECT_EQ(Strings{"getter failed"}, messages) << "the later read-only variable serves";
+  messages.clear();
+  ok("f = 5");
+  EXPECT_EQ(5, value);
+  EXPECT_NE(0, run("limit = 1"));
+  EXPECT_EQ(Strings{"value of const variable cannot be changed"}, messages);
 }
 
 TEST_F(RegistrationTest, Module) {

@@ -1,0 +1,100 @@
+/*
+** gribo_bk.c -- memory that the Lua state owns on behalf of generated code,
+** so that it is released on every path, a Lua error included.
+**
+** Storage of a variable-size array argument: a block from malloc, held by a
+** userdata whose tag frees the block when the collector frees the userdata.
+** The userdata stays on the wrapper's stack, so the block lives until the
+** wrapper has returned or its call has been unwound, and is released by a
+** later collection (or when the state closes).
+**
+** Copies of strings assigned to writable char* variables: C must not keep
+** a pointer into a Lua string, which the collector may free. The copy is a
+** userdata block, kept in a registry table under the address of the
+** variable; assigning the variable again from Lua replaces the entry, and
+** the previous copy is released by the next collection. A copy lives until
+** then or until the state closes. What C code stores in the variable
+** itself stays C's own.
+*/
+#include <stdint.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "gribo_int.h"
+
+#define GRIBO_TAG_BLOCK   "gribo_tag_block"
+#define GRIBO_REG_STRING  "gribo_tbl_string"
+
+static char memory_message[GRIBO_BUFSIZE];
+
+static int block_gc (lua_State* L)
+{
+  void** holder = (void**) lua_touserdata(L, 1);
+  if (holder != NULL)
+  {
+    free(*holder);
+    *holder = NULL;
+  }
+  return 0;
+}
+
+/* The tag of block holders, made the first time it is needed. */
+static int blocktag (lua_State* L)
+{
+  int tag;
+  griboI_getregistry(L, GRIBO_TAG_BLOCK);
+  if (lua_isnumber(L, -1))
+  {
+    tag = (int) lua_tonumber(L, -1);
+    lua_pop(L, 1);
+    return tag;
+  }
+  lua_pop(L, 1);
+  tag = lua_newtag(L);
+  lua_pushcfunction(L, block_gc);
+  lua_settagmethod(L, tag, "gc");
+  lua_pushnumber(L, tag);
+  griboI_setregistry(L, GRIBO_TAG_BLOCK);
+  return tag;
+}
+
+void* gribo_newarray (lua_State* L, int dim, size_t size)
+{
+  void** holder;
+  size_t count = dim > 0 ? (size_t) dim : 1;
+  int tag = blocktag(L);
+  holder = (void**) lua_newuserdata(L, sizeof(void*));
+  *holder = NULL;
+  lua_settag(L, tag);
+  if (size != 0 && count <= SIZE_MAX / size)
+    *holder = malloc(count * size);
+  if (*holder == NULL)
+  {
+    snprintf(memory_message, sizeof memory_message,
+             "not enough memory for an array argument of %d elements", dim);
+    lua_error(L, memory_message);
+  }
+  return *holder;
+}
+
+char* gribo_stringcopy (lua_State* L, int narg, void* where)
+{
+  const char* s = lua_tostring(L, narg);
+  size_t n = lua_strlen(L, narg);
+  char* copy;
+  griboI_getregistry(L, GRIBO_REG_STRING);
+  if (!lua_istable(L, -1))
+  {
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushvalue(L, -1);
+    griboI_setregistry(L, GRIBO_REG_STRING);
+  }
+  lua_pushusertag(L, where, LUA_TUSERDATA);
+  copy = (char*) lua_newuserdata(L, n + 1);
+  memcpy(copy, s != NULL ? s : "", s != NULL ? n : 0);
+  copy[s != NULL ? n : 0] = '\0';
+  lua_rawset(L, -3);
+  lua_pop(L, 1);
+  return copy;
+}
