@@ -139,7 +139,7 @@ TEST(Objects, ClassForms) {
        {"lua_setglobal(gribo_S,\"Inner\")"}},
       {"class typedef written as what it names",
        "class P\n{\n typedef unsigned long int ulong;\n ulong v;\n ulong f (ulong x);\n};\n",
-       {" if (!gribo_istype(gribo_S,2,LUA_TNUMBER,0))\n",
+       {" if (!gribo_isinteger(gribo_S,2,GRIBO_INTTYPE(unsigned long int),0))\n",
         "  self->v = ((unsigned long int)  gribo_getnumber(gribo_S,2,0));\n",
         "  unsigned long int x = ((unsigned long int)  gribo_getnumber(gribo_S,2,0));\n",
         "  unsigned long int griboI_ret = (unsigned long int)  self->f(x);\n"},
