@@ -164,8 +164,8 @@ _parse_forms = {
    function (n) Define(n) end};
   ctor = "Define"},
  -- 3 enumeration
- {{"^%s*enum[^{]*(%b{})%s*;?%s*",
-   function (b) Enumerate(b) end};
+ {{"^%s*enum%s*([_%w]*)[^{]*(%b{})%s*;?%s*",
+   function (n, b) Enumerate(b) if n ~= "" then Typedef("int " .. n) end end};
   ctor = "Enumerate"},
  -- 4 typedef of an enumeration
  {{"^%s*typedef%s%s*enum[^{]*(%b{})%s*([%w_][^%s]*)%s*;%s*",

@@ -34,6 +34,15 @@ _basic_tag = {
  ["bool"] = 'gribo_tag(gribo_S,"bool")',
 }
 
+-- Standard number types that need no typedef in a package (one of the
+-- package's own typedefs still wins: lookup resolves typedefs first).
+foreach({"unsigned", "signed", "size_t", "ssize_t", "ptrdiff_t", "intptr_t",
+ "uintptr_t", "int8_t", "uint8_t", "int16_t", "uint16_t", "int32_t",
+ "uint32_t", "int64_t", "uint64_t"}, function (_, t)
+ _basic[t] = "number"
+ _basic_tag[t] = "LUA_TNUMBER"
+end)
+
 -- kind -> C type through which generated code converts the value
 _basic_ctype = {
  number = "double",
