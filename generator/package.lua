@@ -98,13 +98,14 @@ function _wholefile (f)
 end
 
 -- The text that "${file}" takes from a header: its export lines (the part
--- before the marker), then the lines of each begin/end region.
+-- before the marker, without the "/*" of a comment that holds the marker),
+-- then the lines of each begin/end region.
 function _markedtext (f)
  local s = "\n" .. _readfile(f) .. "\n"
  local exports = gsub(s, "([^\n]*)\n", function (l)
   local p = strfind(strlower(l), "gribo_export", 1, 1)
   if p then
-   return strsub(l, 1, p - 1) .. "\n"
+   return gsub(strsub(l, 1, p - 1), "/%*[ \t]*$", "") .. "\n"
   end
   return ""
  end)
@@ -259,9 +260,17 @@ function classPackage:unregister ()
  output("}")
 end
 
+-- The header compiles on its own: an include guard, and gribo.h for lua_State.
 function classPackage:header ()
+ local guard = "gribo_" .. self.name .. "_bind_h"
  self:headcomment()
+ output("#ifndef " .. guard .. "\n")
+ output("#define " .. guard .. "\n")
+ output("\n")
+ output('#include "gribo.h"\n')
+ output("\n")
  self:prototypes()
+ output("#endif\n")
 end
 
 function classPackage:print ()

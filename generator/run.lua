@@ -10,7 +10,9 @@ end
 
 if not flags.n then
  if flags.f then
-  local _, _, n = strfind(flags.f, "^([^%.]*)")
+  -- the file name without its folder, up to its first dot
+  local _, _, n = strfind(flags.f, "([^/]*)$")
+  _, _, n = strfind(n, "^([^%.]*)")
   flags.n = n
  else
   error("#no package name nor input file provided")

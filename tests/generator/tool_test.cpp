@@ -174,10 +174,16 @@ TEST(RunSequence, BindingAndHeaderFiles) {
             "** Generated automatically by gribo 4.0a on DATE.\n"
             "*/\n"
             "\n"
+            "#ifndef gribo_lib_bind_h\n"
+            "#define gribo_lib_bind_h\n"
+            "\n"
+            "#include \"gribo.h\"\n"
+            "\n"
             "/* Exported function */\n"
             "int gribo_lib_open (lua_State* gribo_S);\n"
             "void gribo_lib_close (lua_State* gribo_S);\n"
-            "\n");
+            "\n"
+            "#endif\n");
 }
 
 TEST(RunSequence, FilesThatCannotBeOpened) {
@@ -198,8 +204,9 @@ TEST(RunSequence, PackageNameFromTheFileName) {
   ASSERT_EQ(std::system(("mkdir -p " + s.path("dir.x")).c_str()), 0);
   s.write("dir.x/lib.pkg", "");
   s.write("lib.v2.pkg", "");
-  EXPECT_EQ(s.run({"-P", "dir.x/lib.pkg"}).out, "Package: dir\n");
-  EXPECT_EQ(s.run({"-P", "./lib.v2.pkg"}).out, "Package: \n");
+  EXPECT_EQ(s.run({"-P", "dir.x/lib.pkg"}).out, "Package: lib\n");
+  EXPECT_EQ(s.run({"-P", s.path("dir.x/lib.pkg")}).out, "Package: lib\n");
+  EXPECT_EQ(s.run({"-P", "./lib.v2.pkg"}).out, "Package: lib\n");
   EXPECT_EQ(s.run({"-P", "lib.v2.pkg"}).out, "Package: lib\n");
 }
 
@@ -350,6 +357,7 @@ TEST(Inclusion, MarkedLinesAndRegionsOfAHeader) {
           "/* gribo_end */\n"
           "#define NOPE\n"
           "#define E1 // Gribo_Export\n"
+          "#define E3 /* gribo_export */\n"
           "GRIBO_BEGIN\n"
           "#define NEVER\n");
   s.write("a.pkg", "${h.h}\n#define LAST\n");
@@ -358,7 +366,7 @@ TEST(Inclusion, MarkedLinesAndRegionsOfAHeader) {
   std::string names;
   for (size_t p = 0; (p = r.out.find(" name = '", p)) != std::string::npos; p++)
     names += r.out.substr(p + 9, r.out.find('\'', p + 9) - p - 9) + " ";
-  EXPECT_EQ(names, "E2 E1 R1 E2 LAST ");
+  EXPECT_EQ(names, "E2 E1 E3 R1 E2 LAST ");
 }
 
 TEST(Frame, EmptyPackage) {
