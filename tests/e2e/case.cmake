@@ -24,6 +24,10 @@ function(gribo_e2e_case name src prefix)
     DEPENDS gribo ${src}/${name}.pkg
     COMMENT "${prefix}: binding of ${name}"
     VERBATIM)
+  # The one owner of the binding: both variants wait for it, so parallel
+  # builds never run the command twice at once.
+  set(binding ${target_prefix}_${name}_bind)
+  add_custom_target(${binding} DEPENDS ${out}/bind.c ${out}/bind.cpp)
   set(variants cxx)
   set(code_c "")
   set(code_cxx "")
@@ -46,6 +50,7 @@ function(gribo_e2e_case name src prefix)
     else()
       add_executable(${target} ${out}/host.cpp ${out}/bind.cpp ${code_cxx})
     endif()
+    add_dependencies(${target} ${binding})
     target_include_directories(${target} PRIVATE ${src})
     target_compile_definitions(${target} PRIVATE
       E2E_OPEN=gribo_${name}_open E2E_CLOSE=gribo_${name}_close)
