@@ -596,3 +596,16 @@ TEST(SelfReproduction, TheToolWritesTheBindingOfItsScriptModule) {
 }
 
 }  // namespace
+
+TEST(Types, StandardNumberTypesYieldToThePackagesTypedefs) {
+  Scratch s;
+  s.write("a.pkg",
+          "size_t f (void);\n"
+          "typedef Box uint32_t;\n"
+          "uint32_t g (void);\n");
+  Result r = s.run({"a.pkg"});
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find("gribo_pushnumber(gribo_S,(double)griboI_ret);"), std::string::npos);
+  EXPECT_NE(r.out.find("gribo_usertype(gribo_S,\"Box\");"), std::string::npos);
+  EXPECT_EQ(r.out.find("gribo_usertype(gribo_S,\"size_t\");"), std::string::npos);
+}
