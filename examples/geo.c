@@ -37,6 +37,25 @@ const char* geo_color_name (enum geo_color c)
   return "unknown";
 }
 
+geo_point geo_point_at (double x, double y)
+{
+  geo_point p;
+  p.x = x;
+  p.y = y;
+  return p;
+}
+
+void geo_point_move (geo_point* p, double dx, double dy)
+{
+  p->x += dx;
+  p->y += dy;
+}
+
+double geo_point_dist (const geo_point* a, const geo_point* b)
+{
+  return geo_dist(a->x, a->y, b->x, b->y);
+}
+
 size_t geo_calls (void)
 {
   return calls;

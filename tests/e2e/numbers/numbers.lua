@@ -30,4 +30,4 @@ check("size_t variable", limit, 10)
 limit = 20
 check("size_t variable set", limit, 20)
 check("uint32_t variable", mask, 255)
-check("a number type takes no userdata", e2e_type(limit), "number")
+check("a number type takes no userdata", gribo.type(limit), "number")
