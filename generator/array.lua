@@ -14,6 +14,9 @@ function Array (s)
 end
 
 function _Array (t)
+ if t.dim == "" then
+  error("#invalid array: no dimension: " .. t.name)
+ end
  if not t.lname then t.lname = t.name end
  _feature(t, classArray)
  append(t)

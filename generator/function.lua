@@ -195,7 +195,15 @@ function classFunction:supcode ()
  if class and self.name == "delete" then
   output(" delete self;")
  elseif class and self.name == "operator&[]" then
-  output(" self->operator[](" .. params[1].name .. ") = ", params[2].name .. ";")
+  -- the value is the last parameter; the others are the index
+  output(" self->operator[](")
+  i = 1
+  while i < params.n do
+   if i > 1 then output(",") end
+   params[i]:passpar()
+   i = i + 1
+  end
+  output(") = ", params[params.n].name .. ";")
  else
   local callee = self.name
   if class and self.name == "new" then callee = "new " .. class

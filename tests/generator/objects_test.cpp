@@ -32,6 +32,7 @@ TEST(Objects, ErrorsStopTheRunBeforeAnyOutput) {
        user_error("invalid 'const' specification") + code("double& operator[] (int i) cons;")},
       {"int* v[10];\n", user_error("invalid parameter: cannot return an array of values") + code("int* v[10];")},
       {"class P\n{\n double c[2]\n};\n", user_error("parse error") + code("double c[2]")},
+      {"int a[];\n", user_error("invalid array: no dimension: a") + code("int a[];")},
       {"int m[2][3];\n", user_error("invalid array: only one dimension can be bound: int m[2][3]") + code("int m[2][3];")},
   };
   for (const auto& c : cases) {
@@ -75,6 +76,8 @@ TEST(Objects, ElementSetterOnlyForAnAssignableResult) {
         " !gribo_istype(gribo_S,1,gribo_tag(gribo_S,\"const P\"),0) ||\n",
         " self->operator[](i) =  griboI_value;\n"},
        {}},
+      {"value after every index", "class P\n{\n double& operator[] (int i, int j);\n};\n",
+       {" self->operator[](i,j) =  griboI_value;\n"}, {}},
       {"object element", "class P\n{\n P& operator[] (int i);\n};\n",
        {" !gribo_isobject(gribo_S,3,gribo_tag(gribo_S,\"P\"),0) ||\n",
         "  P griboI_value = *((P*)  gribo_getusertype(gribo_S,3,0));\n",
