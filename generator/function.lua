@@ -196,6 +196,8 @@ function classFunction:supcode ()
   output(" delete self;")
  elseif class and self.name == "operator&[]" then
   -- the value is the last parameter; the others are the index
+  output(" GRIBO_TRY")
+  output(" {")
   output(" self->operator[](")
   i = 1
   while i < params.n do
@@ -204,11 +206,16 @@ function classFunction:supcode ()
    i = i + 1
   end
   output(") = ", params[params.n].name .. ";")
+  output(" }")
+  output(" GRIBO_CATCH(gribo_S)")
  else
   local callee = self.name
   if class and self.name == "new" then callee = "new " .. class
   elseif class and static then callee = class .. "::" .. self.name
   elseif class then callee = "self->" .. self.name end
+  -- compiled as C++, an exception that escapes the call is raised as a Lua
+  -- error once its handler has ended (nothing in C)
+  output(" GRIBO_TRY")
   output(" {")
   self:outcall(callee, params)
   if self:hasresult() then
@@ -221,6 +228,7 @@ function classFunction:supcode ()
    i = i + 1
   end
   output(" }")
+  output(" GRIBO_CATCH(gribo_S)")
   i, narg = 1, first
   while i <= params.n do
    params[i]:setarray(narg)

@@ -1,0 +1,24 @@
+#ifndef EXCEPTIONS_H
+#define EXCEPTIONS_H
+#include <string>
+#include <vector>
+
+int element (int i);
+double checked (double x);
+void throw_int (void);
+double sum_then_throw (int n, double v[]);
+int calls (void);
+
+class Account
+{
+ public:
+  static int live;
+  double balance;
+  Account (double opening);
+  ~Account ();
+  double withdraw (double amount);
+  double& operator[] (int i);
+ private:
+  std::vector<double> history;
+};
+#endif
