@@ -9,9 +9,9 @@
 ** is still collected, and its mates go with it (gribo_ow). The same address
 ** seen with another tag has its own mate.
 **
-** The object handlers are closures over the class and mate tables (two
-** upvalues, which follow the event's arguments), so a member access reads
-** no registry entry.
+** The member handlers are closures over the class and mate tables and the
+** library's field names (upvalues, which follow the event's arguments), so
+** a member access reads no registry entry and makes no string.
 */
 #include <stdint.h>
 
@@ -30,12 +30,44 @@ void griboI_tm_pushaddress (lua_State* L, void* p)
   lua_pushnumber(L, (double) (uintptr_t) p);
 }
 
-/* Pushes t[key] of the table at t when the key's tag has a table there:
-   the per-tag table of the mate or class registry. */
+/* The upvalues of every handler here, in this order, after the event's
+   arguments: the class registry, the mate table and the field names. */
+enum { UP_CLASSES, UP_MATES, UP_GET, UP_SET, UP_BASE, UP_OPGET, UP_OPSET, UP_COUNT };
+static const char* const upnames[] = {".get", ".set", ".base", "operator_get", "operator_set"};
+
+/* Position of the first upvalue. */
+static int upvalues (lua_State* L)
+{
+  return lua_gettop(L) - UP_COUNT + 1;
+}
+
+/* Pushes the raw field of the table at t named by upvalue u. */
+static void upfield (lua_State* L, int t, int up, int u)
+{
+  lua_pushvalue(L, up + u);
+  lua_rawget(L, t);
+}
+
+/* Pushes the entry for the tag of the value at lo in the table at t. */
 static void rawtagged (lua_State* L, int t, int lo)
 {
   lua_pushnumber(L, lua_tag(L, lo));
   lua_rawget(L, t);
+}
+
+/* Lua's number test, without trying to convert strings that cannot
+   begin a number. */
+static int isnumeric (lua_State* L, int lo)
+{
+  const char* s;
+  int c;
+  if (lua_type(L, lo) != LUA_TSTRING)
+    return lua_type(L, lo) == LUA_TNUMBER;
+  s = lua_tostring(L, lo);
+  c = (unsigned char) s[0];
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '\0')
+    return 0;
+  return lua_isnumber(L, lo);
 }
 
 /* Pushes the mate of the value at lo, mate table at m; nil for none. */
@@ -59,37 +91,31 @@ static void pushmate (lua_State* L, int m, int lo)
 
 /* Walks the class chain from the table at start and pushes one value:
    at each level the raw field, then operator_get (numeric key) or the
-   getter in ".get", called with the object and the key. */
-static void oo_gettable (lua_State* L, int object, int start, int key)
+   getter in ".get", called with the object and the key. The value ends on
+   top; what the walk read stays below it (handlers return the top only). */
+static void oo_gettable (lua_State* L, int up, int object, int start, int key)
 {
-  int numeric = lua_isnumber(L, key);
-  lua_pushvalue(L, start);
-  while (lua_istable(L, -1))
+  int numeric = -1;   /* tested at the first raw miss */
+  int t = start;
+  while (lua_istable(L, t))
   {
-    int t = lua_gettop(L);
     lua_pushvalue(L, key);
     lua_rawget(L, t);
     if (!lua_isnil(L, -1))
-    {
-      lua_remove(L, t);
       return;
-    }
-    lua_pop(L, 1);
+    if (numeric < 0)
+      numeric = isnumeric(L, key);
     if (numeric)
-      griboI_rawfield(L, t, "operator_get");
+      upfield(L, t, up, UP_OPGET);
     else
     {
-      griboI_rawfield(L, t, ".get");
-      if (lua_istable(L, -1))
+      upfield(L, t, up, UP_GET);
+      if (!lua_istable(L, -1))
+        lua_pushnil(L);
+      else
       {
         lua_pushvalue(L, key);
         lua_rawget(L, -2);
-        lua_remove(L, -2);
-      }
-      else
-      {
-        lua_pop(L, 1);
-        lua_pushnil(L);
       }
     }
     if (!lua_isnil(L, -1))
@@ -97,27 +123,29 @@ static void oo_gettable (lua_State* L, int object, int start, int key)
       lua_pushvalue(L, object);
       lua_pushvalue(L, key);
       call1(L, 2);
-      lua_remove(L, t);
       return;
     }
-    lua_pop(L, 1);
-    griboI_rawfield(L, t, ".base");
-    lua_remove(L, t);
+    upfield(L, t, up, UP_BASE);
+    if (lua_stackspace(L) < 8)   /* a deep chain: drop what was read */
+    {
+      lua_insert(L, start + 1);
+      lua_settop(L, start + 1);
+    }
+    t = lua_gettop(L);
   }
-  lua_pop(L, 1);
   lua_pushnil(L);
 }
 
 /* Calls the nearest setter of key from the table at start with the object
    and the value; 1 when there was one. */
-static int oo_settable (lua_State* L, int object, int start, int key, int value)
+static int oo_settable (lua_State* L, int up, int object, int start, int key, int value)
 {
   int top = lua_gettop(L);
   lua_pushvalue(L, start);
   while (lua_istable(L, -1))
   {
     int t = lua_gettop(L);
-    griboI_rawfield(L, t, ".set");
+    upfield(L, t, up, UP_SET);
     if (lua_istable(L, -1))
     {
       lua_pushvalue(L, key);
@@ -133,7 +161,7 @@ static int oo_settable (lua_State* L, int object, int start, int key, int value)
       lua_pop(L, 1);
     }
     lua_pop(L, 1);
-    griboI_rawfield(L, t, ".base");
+    upfield(L, t, up, UP_BASE);
     lua_remove(L, t);
   }
   lua_settop(L, top);
@@ -144,13 +172,13 @@ static int oo_settable (lua_State* L, int object, int start, int key, int value)
 
 static int class_index (lua_State* L)
 {
-  oo_gettable(L, 1, 1, 2);
+  oo_gettable(L, upvalues(L), 1, 1, 2);
   return 1;
 }
 
 static int class_settable (lua_State* L)
 {
-  if (!oo_settable(L, 1, 1, 2, 3))
+  if (!oo_settable(L, upvalues(L), 1, 1, 2, 3))
   {
     lua_pushvalue(L, 2);
     lua_pushvalue(L, 3);
@@ -159,12 +187,12 @@ static int class_settable (lua_State* L)
   return 0;
 }
 
-/* Objects: (object, key [, value], class registry, mate table) */
+/* Objects: (object, key [, value]) */
 
 static int instance_gettable (lua_State* L)
 {
-  int mates = lua_gettop(L), classes = mates - 1;
-  pushmate(L, mates, 1);
+  int up = upvalues(L);
+  pushmate(L, up + UP_MATES, 1);
   if (lua_istable(L, -1))
   {
     lua_pushvalue(L, 2);
@@ -174,8 +202,8 @@ static int instance_gettable (lua_State* L)
     lua_pop(L, 1);
   }
   lua_pop(L, 1);
-  rawtagged(L, classes, 1);
-  oo_gettable(L, 1, lua_gettop(L), 2);
+  rawtagged(L, up + UP_CLASSES, 1);
+  oo_gettable(L, up, 1, lua_gettop(L), 2);
   return 1;
 }
 
@@ -206,13 +234,13 @@ static void newmate (lua_State* L, int mates, int lo)
 
 static int instance_settable (lua_State* L)
 {
-  int mates = lua_gettop(L), classes = mates - 1;
+  int up = upvalues(L);
   int c;
-  rawtagged(L, classes, 1);
+  rawtagged(L, up + UP_CLASSES, 1);
   c = lua_gettop(L);
-  if (lua_isnumber(L, 2) && lua_istable(L, c))
+  if (lua_istable(L, c) && isnumeric(L, 2))
   {
-    griboI_rawfield(L, c, "operator_set");
+    upfield(L, c, up, UP_OPSET);
     if (!lua_isnil(L, -1))
     {
       lua_pushvalue(L, 1);
@@ -223,21 +251,22 @@ static int instance_settable (lua_State* L)
     }
     lua_pop(L, 1);
   }
-  if (oo_settable(L, 1, c, 2, 3))
+  if (oo_settable(L, up, 1, c, 2, 3))
     return 0;
-  newmate(L, mates, 1);
+  newmate(L, up + UP_MATES, 1);
   lua_pushvalue(L, 2);
   lua_pushvalue(L, 3);
   lua_rawset(L, -3);
   return 0;
 }
 
-/* Script instances: (instance, key, class registry) */
+/* Script instances: (instance, key) */
 
 static int linstance_index (lua_State* L)
 {
-  rawtagged(L, 3, 1);
-  oo_gettable(L, 1, lua_gettop(L), 2);
+  int up = upvalues(L);
+  rawtagged(L, up + UP_CLASSES, 1);
+  oo_gettable(L, up, 1, lua_gettop(L), 2);
   return 1;
 }
 
@@ -275,12 +304,14 @@ static int instance_relational (lua_State* L)
 
 /* Installing the handlers */
 
-static void setclosure (lua_State* L, int tag, const char* event, lua_CFunction f, int nup)
+static void setclosure (lua_State* L, int tag, const char* event, lua_CFunction f)
 {
   int i;
-  for (i = 0; i < nup; i++)
-    griboI_getregistry(L, i == 0 ? GRIBO_REG_CLASS : GRIBO_REG_MATE);
-  lua_pushcclosure(L, f, nup);
+  griboI_getregistry(L, GRIBO_REG_CLASS);
+  griboI_getregistry(L, GRIBO_REG_MATE);
+  for (i = 0; i < UP_COUNT - UP_GET; i++)
+    lua_pushstring(L, upnames[i]);
+  lua_pushcclosure(L, f, UP_COUNT);
   lua_settagmethod(L, tag, event);
 }
 
@@ -291,15 +322,20 @@ void griboI_tm_setobjectmethods (lua_State* L)
   int linstance = griboI_gettag(L, GRIBO_TAG_LINSTANCE);
   static const char* const operators[] = {"add", "sub", "mul", "div"};
   int i;
-  setclosure(L, class_tag, "index", class_index, 0);
-  setclosure(L, class_tag, "settable", class_settable, 0);
-  setclosure(L, instance, "gettable", instance_gettable, 2);
-  setclosure(L, instance, "settable", instance_settable, 2);
+  setclosure(L, class_tag, "index", class_index);
+  setclosure(L, class_tag, "settable", class_settable);
+  setclosure(L, instance, "gettable", instance_gettable);
+  setclosure(L, instance, "settable", instance_settable);
   for (i = 0; i < 4; i++)
-    setclosure(L, instance, operators[i], instance_operator, 0);
-  setclosure(L, instance, "lt", instance_relational, 0);
-  setclosure(L, instance, "gc", griboI_tm_gcevent, 0);
-  setclosure(L, linstance, "index", linstance_index, 1);
+  {
+    lua_pushcfunction(L, instance_operator);
+    lua_settagmethod(L, instance, operators[i]);
+  }
+  lua_pushcfunction(L, instance_relational);
+  lua_settagmethod(L, instance, "lt");
+  lua_pushcfunction(L, griboI_tm_gcevent);
+  lua_settagmethod(L, instance, "gc");
+  setclosure(L, linstance, "index", linstance_index);
 }
 
 /* Class tables and object tags */

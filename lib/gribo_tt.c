@@ -2,12 +2,40 @@
 ** gribo_tt.c -- type registry (names and tags, const map, hierarchy) and
 ** the type tests that wrappers make before converting arguments.
 */
+#include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 
 #include "gribo_int.h"
 
 static char concat_buffer[GRIBO_BUFSIZE];
+
+/* Tags looked up by name, cached per state: every wrapper looks up the tags
+   of its types. A state's entries are dropped when it is opened (a new
+   state may have the address of a closed one) and whenever a name is
+   registered; entries hold a copy of the name, so a reused buffer never
+   matches a stale one. */
+#define TAGCACHE_SIZE 64
+#define TAGCACHE_NAME 40
+static struct tagentry
+{
+  lua_State* L;
+  int tag;
+  char name[TAGCACHE_NAME];
+} tagcache[TAGCACHE_SIZE];
+
+static struct tagentry* tagslot (const char* name)
+{
+  return &tagcache[((uintptr_t) name >> 3) % TAGCACHE_SIZE];
+}
+
+static void tagcache_drop (lua_State* L)
+{
+  int i;
+  for (i = 0; i < TAGCACHE_SIZE; i++)
+    if (tagcache[i].L == L)
+      tagcache[i].L = NULL;
+}
 static char array_provided[GRIBO_BUFSIZE];
 static char array_expected[GRIBO_BUFSIZE];
 
@@ -29,6 +57,7 @@ static int tonumberentry (lua_State* L)
 
 void griboI_tt_init (lua_State* L)
 {
+  tagcache_drop(L);
   lua_newtable(L); griboI_setregistry(L, GRIBO_REG_ITYPE);
   lua_newtable(L); griboI_setregistry(L, GRIBO_REG_ITAG);
   lua_newtable(L); griboI_setregistry(L, GRIBO_REG_CONST);
@@ -44,6 +73,7 @@ void griboI_tt_init (lua_State* L)
 
 void griboI_tt_register (lua_State* L, int tag, const char* name)
 {
+  tagcache_drop(L);
   griboI_getregistry(L, GRIBO_REG_ITYPE);
   lua_pushnumber(L, tag);
   lua_pushstring(L, name);
@@ -58,14 +88,22 @@ void griboI_tt_register (lua_State* L, int tag, const char* name)
 
 int griboI_tt_gettag (lua_State* L, const char* name)
 {
+  struct tagentry* e = tagslot(name);
+  int tag;
+  if (e->L == L && strcmp(e->name, name) == 0)
+    return e->tag;
   griboI_getregistry(L, GRIBO_REG_ITAG);
   lua_pushstring(L, name);
   lua_gettable(L, -2);
+  tag = (int) lua_tonumber(L, -1);
+  lua_pop(L, 2);
+  if (strlen(name) < TAGCACHE_NAME)
   {
-    int tag = (int) lua_tonumber(L, -1);
-    lua_pop(L, 2);
-    return tag;
+    e->L = L;
+    e->tag = tag;
+    strcpy(e->name, name);
   }
+  return tag;
 }
 
 /* The name registered for a tag; the text lives in the registry. */
