@@ -29,13 +29,38 @@ function appendtypedef (t)
  return classContainer.curr:appendtypedef(t)
 end
 
+-- Type names resolved so far, by container: the modifiers, final types and
+-- typedef tests of each name. A new typedef or a container getting its
+-- parent can change any answer, so both empty it.
+_typecache = {}
+
+function _typecacheof (c)
+ local cache = _typecache[c]
+ if not cache then
+  cache = {mods = {}, types = {}, known = {}}
+  _typecache[c] = cache
+ end
+ return cache
+end
+
 -- With no current container (after the tag walk) no typedef is visible.
 function findtypedef (t)
  local c = classContainer.curr
  if not c then
   return "", t
  end
- return c:findtypedef(t)
+ local cache = _typecacheof(c)
+ local ft = cache.types[t]
+ if ft then
+  return cache.mods[t], ft
+ end
+ local m
+ m, ft = c:findtypedef(t)
+ if ft then
+  cache.mods[t] = m
+  cache.types[t] = ft
+ end
+ return m, ft
 end
 
 function istypedef (t)
@@ -43,13 +68,27 @@ function istypedef (t)
  if not c then
   return nil
  end
- return c:istypedef(t)
+ local cache = _typecacheof(c)
+ local known = cache.known[t]
+ if not known then
+  known = c:istypedef(t) or 0
+  if t then
+   cache.known[t] = known
+  end
+ end
+ if known == 1 then
+  return 1
+ end
+ return nil
 end
 
 function classContainer:append (t)
  self.n = self.n + 1
  self[self.n] = t
  t.parent = self
+ if rawget(t, "typedefs") then
+  _typecache = {}
+ end
 end
 
 -- typedefnames indexes the list by name, keeping the first of each name.
@@ -60,6 +99,7 @@ function classContainer:appendtypedef (t)
  if not self.typedefnames[t.utype] then
   self.typedefnames[t.utype] = t
  end
+ _typecache = {}
 end
 
 function classContainer:overload (lname)

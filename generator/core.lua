@@ -187,31 +187,39 @@ end
 
 -- The output rule: a blank between a word-like fragment and what precedes it
 -- (unless that ends in "(", "," or a quote), a line break after a last
--- fragment ending in one of / ) ; { }. Only last characters are tested.
+-- fragment ending in one of / ) ; { }. Only the first and last characters
+-- are looked at; write itself gives numbers their decimal text.
 _output_glue = {["("] = 1, [","] = 1, ['"'] = 1}
 _output_eol = {["/"] = 1, [")"] = 1, [";"] = 1, ["{"] = 1, ["}"] = 1}
 
+-- Codes of the characters that begin a word-like fragment.
+_output_word = {[strbyte("_")] = 1, [strbyte("~")] = 1}
+do
+ local c = strbyte("A")
+ while c <= strbyte("Z") do
+  _output_word[c] = 1
+  _output_word[c + 32] = 1
+  c = c + 1
+ end
+end
+
 function output (...)
+ local n = arg.n
  local i = 1
- local last
- while i <= arg.n do
-  local s = arg[i]
-  if type(s) == "number" then
-   s = tostring(s)
-  end
-  if _cont and not _output_glue[_cont] and strfind(s, "^[A-Za-z_~]") then
-   write(" ", s)
-  else
-   write(s)
-  end
-  last = nil
+ local s
+ while i <= n do
+  s = arg[i]
   if s ~= "" then
-   last = strsub(s, -1)
-   _cont = last
+   if _cont and not _output_glue[_cont] and _output_word[strbyte(s)] then
+    write(" ", s)
+   else
+    write(s)
+   end
+   _cont = strsub(s, -1)
   end
   i = i + 1
  end
- if last and _output_eol[last] then
+ if s and s ~= "" and _output_eol[_cont] then
   write("\n")
   _cont = nil
  end
