@@ -284,34 +284,51 @@ function classContainer:parse (s)
   error("#modules and classes nested more than " .. _PARSE_DEPTH .. " deep")
  end
  _parse_depth = _parse_depth + 1
+ local outer = _parse_alts
+ _parse_alts = _parse_alternatives()
  local pos = 1
  local len = strlen(s)
  while pos <= len do
   pos = self:doparse(s, pos)
  end
+ _parse_alts = outer
  _parse_depth = _parse_depth - 1
 end
 
--- One step: the first form that matches at pos builds its feature; returns
--- the position after the match.
-function classContainer:doparse (s, pos)
+-- The patterns of the forms taking part, in order, each with its call and
+-- the form's nocode mark. A parse takes the list once, at its start.
+function _parse_alternatives ()
  local g = globals()
+ local alts = {}
  local i = 1
  while _parse_forms[i] do
   local form = _parse_forms[i]
   if rawget(g, form.ctor) then
    local j = 1
    while form[j] do
-    local b, e, c1, c2, c3, c4 = strfind(s, form[j][1], pos)
-    if b then
-     if not form.nocode then
-      _curr_code = strsub(s, pos, e)
-     end
-     form[j][2](c1, c2, c3, c4)
-     return e + 1
-    end
+    tinsert(alts, {form[j][1], form[j][2]; nocode = form.nocode})
     j = j + 1
    end
+  end
+  i = i + 1
+ end
+ return alts
+end
+
+-- One step: the first form that matches at pos builds its feature; returns
+-- the position after the match.
+function classContainer:doparse (s, pos)
+ local alts = _parse_alts or _parse_alternatives()
+ local i = 1
+ while alts[i] do
+  local alt = alts[i]
+  local b, e, c1, c2, c3, c4 = strfind(s, alt[1], pos)
+  if b then
+   if not alt.nocode then
+    _curr_code = strsub(s, pos, e)
+   end
+   alt[2](c1, c2, c3, c4)
+   return e + 1
   end
   i = i + 1
  end

@@ -203,23 +203,47 @@ do
  end
 end
 
-function output (...)
- local n = arg.n
- local i = 1
- local s
- while i <= n do
-  s = arg[i]
-  if s ~= "" then
-   if _cont and not _output_glue[_cont] and _output_word[strbyte(s)] then
-    write(" ", s)
-   else
-    write(s)
-   end
-   _cont = strsub(s, -1)
+-- Writes one fragment by the rule, without the line break.
+function _outfragment (s)
+ if s ~= "" then
+  if _cont and not _output_glue[_cont] and _output_word[strbyte(s)] then
+   write(" ", s)
+  else
+   write(s)
   end
-  i = i + 1
+  _cont = strsub(s, -1)
  end
- if s and s ~= "" and _output_eol[_cont] then
+end
+
+-- Up to eight fragments, so that a call builds no table of arguments; a
+-- ninth is refused rather than dropped.
+function output (f1, f2, f3, f4, f5, f6, f7, f8, f9)
+ if f9 then
+  error("output takes at most eight fragments")
+ end
+ if f2 then
+  local all = {f1, f2, f3, f4, f5, f6, f7, f8}
+  local n = 8
+  while not all[n] do
+   n = n - 1
+  end
+  local i = 1
+  while i < n do
+   _outfragment(all[i])
+   i = i + 1
+  end
+  f1 = all[n]
+ end
+ if not f1 or f1 == "" then
+  return
+ end
+ if _cont and not _output_glue[_cont] and _output_word[strbyte(f1)] then
+  write(" ", f1)
+ else
+  write(f1)
+ end
+ _cont = strsub(f1, -1)
+ if _output_eol[_cont] then
   write("\n")
   _cont = nil
  end
