@@ -285,7 +285,9 @@ function classContainer:parse (s)
  end
  _parse_depth = _parse_depth + 1
  local outer = _parse_alts
- _parse_alts = _parse_alternatives()
+ if not outer then
+  _parse_alts = _parse_alternatives()
+ end
  local pos = 1
  local len = strlen(s)
  while pos <= len do
@@ -296,7 +298,8 @@ function classContainer:parse (s)
 end
 
 -- The patterns of the forms taking part, in order, each with its call and
--- the form's nocode mark. A parse takes the list once, at its start.
+-- the form's nocode mark. The outermost parse takes the list once; the
+-- bodies of modules and classes use it too.
 function _parse_alternatives ()
  local g = globals()
  local alts = {}
