@@ -59,8 +59,13 @@ function _Function (t)
  return t
 end
 
+-- The overload number as the C name ends with it; the number itself is
+-- kept for the fall-back to the previous overload.
 function classFunction:overload ()
- return self.parent:overload(self.lname)
+ local text = self.parent:overload(self.lname)
+ self.ovnumber = tonumber(text)
+ self.ovtext = text
+ return text
 end
 
 function classFunction:decltag ()
@@ -238,9 +243,10 @@ function classFunction:supcode ()
  output(" }")
  output(" return " .. nret .. ";")
  output("gribo_lerror:\n")
- local n = tonumber(strsub(self.cname, -2))
- if n and n >= 1 then
-  output(" return " .. strsub(self.cname, 1, -3) .. format("%02d", n - 1) .. "(gribo_S);")
+ local n = self.ovnumber
+ if n >= 1 then
+  local stem = strsub(self.cname, 1, -strlen(self.ovtext) - 1)
+  output(" return " .. stem .. format("%02d", n - 1) .. "(gribo_S);")
  else
   output(" gribo_error(gribo_S,\"#ferror in function '" .. self.lname .. "'.\");")
   output(" return 0;")
