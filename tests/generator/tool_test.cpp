@@ -358,6 +358,7 @@ TEST(Inclusion, MarkedLinesAndRegionsOfAHeader) {
           "#define NOPE\n"
           "#define E1 // Gribo_Export\n"
           "#define E3 /* gribo_export */\n"
+          "int E4 (void); GRIBO_EXPORT }\n"
           "GRIBO_BEGIN\n"
           "#define NEVER\n");
   s.write("a.pkg", "${h.h}\n#define LAST\n");
@@ -366,7 +367,8 @@ TEST(Inclusion, MarkedLinesAndRegionsOfAHeader) {
   std::string names;
   for (size_t p = 0; (p = r.out.find(" name = '", p)) != std::string::npos; p++)
     names += r.out.substr(p + 9, r.out.find('\'', p + 9) - p - 9) + " ";
-  EXPECT_EQ(names, "E2 E1 E3 R1 E2 LAST ");
+  // the function E4 prints an empty name for its void list
+  EXPECT_EQ(names, "E2 E1 E3 E4  R1 E2 LAST ");
 }
 
 TEST(Frame, EmptyPackage) {
