@@ -184,9 +184,10 @@ function classDeclaration.modtext (mod)
 end
 
 -- Modifiers of the local of an array: an array of const elements is
--- filled element by element, so its local drops the const.
+-- filled element by element, so its local drops the const; in an array of
+-- pointers (const char* v[2]) the const is the pointee's, and stays.
 function classDeclaration:localmod ()
- if self:isconstarray() then
+ if self:isconstarray() and not strfind(self.type, "*", 1, 1) then
   return classDeclaration.modtext(classDeclaration.dropword(self.mod, "const"))
  end
  return classDeclaration.modtext(self.mod)

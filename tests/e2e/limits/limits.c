@@ -48,3 +48,15 @@ const unsigned int limit = 40;
 
 int name_length (void) { return name != NULL ? (int) strlen(name) : 0; }
 const char* name_seen (void) { return name; }
+
+int total_length (const char* names[2])
+{
+  return (int) (strlen(names[0]) + strlen(names[1]));
+}
+
+int count_chars (int n, const char* names[])
+{
+  int s = 0, i;
+  for (i = 0; i < n; i++) s += (int) strlen(names[i]);
+  return s;
+}

@@ -22,4 +22,6 @@ extern char* name;
 extern const unsigned int limit;
 int name_length (void);
 const char* name_seen (void);
+int total_length (const char* names[2]);
+int count_chars (int n, const char* names[]);
 #endif

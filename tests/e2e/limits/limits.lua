@@ -80,6 +80,12 @@ check_fails("negative int dimension", "sumn(-1, {})",
 check("fractional dimension of a double parameter is refused, whole is fine", avg(2, {1, 3}), 2)
 check_fails("a Lua error raised by the callee", "fail_after(2, {1, 2})", "callee failed")
 
+-- arrays of const char*
+local names = {"ab", 123}
+check("fixed array of const char*", total_length(names), 5)
+check("a const array is not written back", names[2], 123)
+check("variable array of const char*", count_chars(3, {"a", "bb", "ccc"}), 6)
+
 -- a char* variable holds its own copy of the string
 name = strrep("abc", 3) .. "def"
 collectgarbage()
