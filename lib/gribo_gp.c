@@ -132,7 +132,10 @@ void gribo_pushusertype (lua_State* L, void* value, int tag)
   if (value == NULL)
     lua_pushnil(L);
   else
+  {
     lua_pushusertag(L, value, tag);
+    griboI_tm_noteview(L, value, tag);
+  }
 }
 
 void gribo_pushvalue (lua_State* L, int lo)

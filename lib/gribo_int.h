@@ -30,6 +30,9 @@ extern "C" {
 #define GRIBO_REG_CLONE       "gribo_tbl_clone"
 #define GRIBO_REG_MATE        "gribo_tbl_mate"
 #define GRIBO_REG_RELEASE     "gribo_tbl_release"
+#define GRIBO_REG_VIEW        "gribo_tbl_view"
+#define GRIBO_REG_KEEP        "gribo_tbl_keep"
+#define GRIBO_REG_KEPT        "gribo_tbl_kept"
 #define GRIBO_TAG_GLOBAL      "gribo_tag_global"
 #define GRIBO_TAG_MODULE      "gribo_tag_module"
 #define GRIBO_TAG_CLASS       "gribo_tag_class"
@@ -87,6 +90,10 @@ void griboI_tm_forget (lua_State* L, void* p, int tag);
    which the object is forgotten. */
 void griboI_tm_pushdelete (lua_State* L, lua_CFunction destructor);
 void griboI_tm_initdeleted (lua_State* L);
+/* Records a push of an owned address with tag. */
+void griboI_tm_noteview (lua_State* L, void* p, int tag);
+/* The userdata at view, read through the object at object, keeps it alive. */
+void griboI_tm_keep (lua_State* L, int object, int view);
 void griboI_tm_usertype (lua_State* L, int tag);
 
 /* Accessors installed by the registration (gribo_rg) */

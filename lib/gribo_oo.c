@@ -123,6 +123,8 @@ static void oo_gettable (lua_State* L, int up, int object, int start, int key)
       lua_pushvalue(L, object);
       lua_pushvalue(L, key);
       call1(L, 2);
+      if (lua_isuserdata(L, -1))
+        griboI_tm_keep(L, object, -1);
       return;
     }
     upfield(L, t, up, UP_BASE);

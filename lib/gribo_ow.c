@@ -10,11 +10,13 @@
 ** free (byte copies made by gribo_copy).
 **
 ** An object that is deleted, by the collector or by a script's delete, is
-** forgotten: its clone entry, release record and mates go, and the live
-** userdata of its address with the tags of its class chain (the object,
-** its const and base views) are re-tagged with the deleted-object tag,
-** whose events raise an error. A later use of them is a clear Lua error,
-** never an access through a dangling pointer, and other paths pay nothing.
+** forgotten: its clone entry, release record and mates go, and the
+** userdata that could still reach it are re-tagged with the deleted-object
+** tag, whose events raise an error: the script's own userdata, the views
+** of its address (every tag it was pushed with while owned) and what was
+** kept for it (members and elements read through it, which keep their
+** object alive while they live). A later use of them is a clear Lua error,
+** never an access through a dangling pointer; member reads pay nothing.
 */
 #include <stdint.h>
 #include <string.h>
@@ -77,6 +79,110 @@ void griboI_tm_takeownership (lua_State* L, void* value, int tag)
   gribo_doclone(L, value, tag);
 }
 
+/* Pushes t[key] for the number key in the table at t; with create, makes
+   an empty table there when there is none. */
+static void subtable (lua_State* L, int t, double key, int create)
+{
+  lua_pushnumber(L, key);
+  lua_rawget(L, t);
+  if (create && !lua_istable(L, -1))
+  {
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushnumber(L, key);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, t);
+  }
+}
+
+static double address (void* p)
+{
+  return (double) (uintptr_t) p;
+}
+
+/* Views: for an owned address, every tag it was pushed with
+   ("gribo_tbl_view": address -> (tag -> true)). */
+void griboI_tm_noteview (lua_State* L, void* p, int tag)
+{
+  int v;
+  pushentry(L, GRIBO_REG_CLONE, p);
+  if (!lua_isnumber(L, -1))
+  {
+    lua_pop(L, 2);
+    return;
+  }
+  lua_pop(L, 2);
+  griboI_getregistry(L, GRIBO_REG_VIEW);
+  v = lua_gettop(L);
+  subtable(L, v, address(p), 1);
+  lua_pushnumber(L, tag);
+  lua_pushnumber(L, 1);
+  lua_rawset(L, -3);
+  lua_settop(L, v - 1);
+}
+
+/* Keep links: a userdata that a getter or an element read gave for an
+   object (a member or element inside it, at another address or with
+   another tag) keeps that object alive ("gribo_tbl_keep": tag -> (address
+   -> object)); "gribo_tbl_kept" lists them per object address (address ->
+   (view address -> view tag)), so that they die with it. */
+void griboI_tm_keep (lua_State* L, int object, int view)
+{
+  void* p;
+  void* v;
+  int vtag, top = lua_gettop(L);
+  object = griboI_absindex(L, object);
+  view = griboI_absindex(L, view);
+  if (!lua_isuserdata(L, object) || !lua_isuserdata(L, view) || lua_equal(L, object, view))
+    return;
+  p = lua_touserdata(L, object);
+  v = lua_touserdata(L, view);
+  vtag = lua_tag(L, view);
+  griboI_getregistry(L, GRIBO_REG_KEEP);
+  subtable(L, lua_gettop(L), vtag, 1);
+  griboI_tm_pushaddress(L, v);
+  lua_pushvalue(L, object);
+  lua_rawset(L, -3);
+  griboI_getregistry(L, GRIBO_REG_KEPT);
+  subtable(L, lua_gettop(L), address(p), 1);
+  griboI_tm_pushaddress(L, v);
+  lua_pushnumber(L, vtag);
+  lua_rawset(L, -3);
+  lua_settop(L, top);
+}
+
+/* Drops the keep link of the view (v, vtag), in both tables. */
+static void dropkeep (lua_State* L, void* v, int vtag)
+{
+  int top = lua_gettop(L), k;
+  griboI_getregistry(L, GRIBO_REG_KEEP);
+  subtable(L, lua_gettop(L), vtag, 0);
+  if (!lua_istable(L, -1))
+  {
+    lua_settop(L, top);
+    return;
+  }
+  k = lua_gettop(L);
+  griboI_tm_pushaddress(L, v);
+  lua_rawget(L, k);
+  if (lua_isuserdata(L, -1))
+  {
+    void* p = lua_touserdata(L, -1);
+    griboI_getregistry(L, GRIBO_REG_KEPT);
+    subtable(L, lua_gettop(L), address(p), 0);
+    if (lua_istable(L, -1))
+    {
+      griboI_tm_pushaddress(L, v);
+      lua_pushnil(L);
+      lua_rawset(L, -3);
+    }
+  }
+  griboI_tm_pushaddress(L, v);
+  lua_pushnil(L);
+  lua_rawset(L, k);
+  lua_settop(L, top);
+}
+
 /* Marks the userdata of p with tag as deleted and drops its mate. */
 static void markdeleted (lua_State* L, void* p, int tag, int deleted)
 {
@@ -88,20 +194,74 @@ static void markdeleted (lua_State* L, void* p, int tag, int deleted)
   griboI_tm_dropmate(L, p, tag);
 }
 
-/* Marks every view of p along the class chain from tag. */
-static void markchain (lua_State* L, void* p, int tag, int deleted)
+/* Calls mark for every (number key, number value) of the subtable of
+   address p in the registry table key, then drops the subtable. */
+static void eachof (lua_State* L, const char* key, void* p, void (*mark) (lua_State*, double, double, void*),
+                    void* data)
 {
-  for (; tag != 0; tag = griboI_tt_basetag(L, tag))
-    markdeleted(L, p, tag, deleted);
+  int top = lua_gettop(L), r, t;
+  griboI_getregistry(L, key);
+  r = lua_gettop(L);
+  subtable(L, r, address(p), 0);
+  t = lua_gettop(L);
+  if (lua_istable(L, t))
+  {
+    lua_pushnumber(L, address(p));
+    lua_pushnil(L);
+    lua_rawset(L, r);
+    lua_pushnil(L);
+    while (lua_next(L, t) != 0)
+    {
+      double k = lua_tonumber(L, -2), v = lua_tonumber(L, -1);
+      lua_pop(L, 1);
+      mark(L, k, v, data);
+    }
+  }
+  lua_settop(L, top);
+}
+
+struct marking
+{
+  void* p;
+  int skip, deleted;
+};
+
+static void forgetobject (lua_State* L, void* p, int skip, int deleted);
+
+static void markview (lua_State* L, double tag, double unused, void* data)
+{
+  struct marking* m = (struct marking*) data;
+  (void) unused;
+  if ((int) tag != m->skip)
+    markdeleted(L, m->p, (int) tag, m->deleted);
+}
+
+static void markkept (lua_State* L, double v, double vtag, void* data)
+{
+  void* view = (void*) (uintptr_t) v;
+  dropkeep(L, view, (int) vtag);
+  markdeleted(L, view, (int) vtag, ((struct marking*) data)->deleted);
+  forgetobject(L, view, 0, ((struct marking*) data)->deleted);
+}
+
+/* Marks the recorded views of p (but the userdata of tag skip) and the
+   userdata that were kept for it, and theirs in turn. */
+static void forgetobject (lua_State* L, void* p, int skip, int deleted)
+{
+  struct marking m;
+  m.p = p;
+  m.skip = skip;
+  m.deleted = deleted;
+  eachof(L, GRIBO_REG_VIEW, p, markview, &m);
+  eachof(L, GRIBO_REG_KEPT, p, markkept, &m);
 }
 
 void griboI_tm_forget (lua_State* L, void* p, int tag)
 {
-  int deleted = griboI_gettag(L, GRIBO_TAG_DELETED);
   dropentry(L, GRIBO_REG_CLONE, p);
   dropentry(L, GRIBO_REG_RELEASE, p);
-  markchain(L, p, tag, deleted);
-  markchain(L, p, griboI_tt_variant(L, tag), deleted);
+  griboI_tm_dropmate(L, p, tag);
+  forgetobject(L, p, tag, griboI_gettag(L, GRIBO_TAG_DELETED));
 }
 
 /* The release record of p, or NULL. */
@@ -161,7 +321,10 @@ void griboI_tm_undoclone (lua_State* L, int tag, void* value)
 
 int griboI_tm_gcevent (lua_State* L)
 {
-  griboI_tm_undoclone(L, lua_tag(L, 1), lua_touserdata(L, 1));
+  void* p = lua_touserdata(L, 1);
+  int tag = lua_tag(L, 1);
+  griboI_tm_undoclone(L, tag, p);
+  dropkeep(L, p, tag);
   return 0;
 }
 
@@ -180,7 +343,12 @@ static int delete_object (lua_State* L)
   }
   n = destructor(L);
   if (p != NULL)
+  {
+    lua_pushvalue(L, 1);
+    lua_settag(L, griboI_gettag(L, GRIBO_TAG_DELETED));
+    lua_pop(L, 1);
     griboI_tm_forget(L, p, tag);
+  }
   return n;
 }
 

@@ -129,7 +129,16 @@ static int member_element (lua_State* L)
   if (lua_tag(L, -1) == deleted)
     lua_error(L, "use of a deleted object");
   lua_pop(L, 1);
-  return accessor(L);
+  if (accessor(L) == 0)
+    return 0;
+  if (lua_isuserdata(L, -1))   /* an element inside the object */
+  {
+    int element = lua_gettop(L);
+    griboI_rawfield(L, 1, ".self");
+    griboI_tm_keep(L, -1, element);
+    lua_pop(L, 1);
+  }
+  return 1;
 }
 
 static void setelement (lua_State* L, int tag, const char* event, lua_CFunction f, int member)

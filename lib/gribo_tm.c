@@ -161,6 +161,9 @@ void griboI_tm_init (lua_State* L)
   newtable(L, GRIBO_REG_CLONE);
   newtable(L, GRIBO_REG_MATE);
   newtable(L, GRIBO_REG_RELEASE);
+  newtable(L, GRIBO_REG_VIEW);
+  newtable(L, GRIBO_REG_KEEP);
+  newtable(L, GRIBO_REG_KEPT);
   newtag(L, GRIBO_TAG_GLOBAL);
   newtag(L, GRIBO_TAG_MODULE);
   newtag(L, GRIBO_TAG_CLASS);

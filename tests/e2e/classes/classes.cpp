@@ -107,6 +107,17 @@ double Square::side () const
   return w;
 }
 
+Frame::Frame () : border(1, 1)
+{
+  panes[0] = Rect(2, 2);
+  panes[1] = Rect(3, 3);
+}
+
+Frame make_frame ()
+{
+  return Frame();
+}
+
 double area_of (const Shape& s)
 {
   return s.area();

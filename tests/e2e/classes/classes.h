@@ -50,7 +50,17 @@ class Tag : public Shape
 {
 };
 
+/* Objects held inside another one. */
+class Frame
+{
+ public:
+  Rect border;
+  Rect panes[2];
+  Frame ();
+};
+
 double area_of (const Shape& s);
+Frame make_frame ();
 Rect make_rect (double w, double h);
 Square make_square (double side);
 Shape* shape_at (int i);

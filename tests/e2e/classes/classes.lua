@@ -130,6 +130,16 @@ kept = nil
 collectgarbage()
 check("then the owner goes", live_shapes(), before)
 
+-- a member or element read through an object keeps that object alive
+local border, pane = make_frame().border, make_frame().panes[2]
+collectgarbage()
+check("member object of a collected copy", border:area(), 1)
+check("element object of a collected copy", pane:area(), 9)
+border, pane = nil, nil
+collectgarbage()
+collectgarbage()   -- the first cycle frees the views, which held the copies
+check("then the copies go", live_shapes(), before)
+
 -- deletion by the script
 d = new(Square, 2)
 d:delete()
@@ -140,6 +150,10 @@ check_fails("delete twice through the class", "Rect.delete(d)",
   "error in function 'delete'.\n     argument #1 is 'deleted object'; 'Shape' expected.\n")
 check_fails("method after delete", "Rect.area(d)",
   "error in function 'area'.\n     argument #1 is 'deleted object'; 'const Rect' expected.\n")
+frame = Frame:new()
+inner = frame.border
+frame:delete()
+check_fails("member object after its object was deleted", "x = inner.w", "use of a deleted object")
 local copy = make_rect(1, 1)
 copy:delete()
 collectgarbage()
