@@ -63,6 +63,6 @@ print("bind at 5 -> " .. sqlite3_errstr(sqlite3_bind_int(stmt, 5, 1)))
 sqlite3_finalize(stmt)
 -- a statement where a database is expected is refused by the binding
 call(sqlite3_errmsg, {insert}, "x", function (message)
-  print("wrong handle -> " .. gsub(message, "\n.*", ""))
+  print("wrong handle -> " .. gsub(message, "\n%s*", " "))
 end)
 print("close -> " .. sqlite3_errstr(sqlite3_close(db)))
