@@ -1,0 +1,26 @@
+#include "structs.h"
+
+Point points[2];
+
+Point make_point (double x, double y)
+{
+  Point p;
+  p.x = x;
+  p.y = y;
+  p.c[0] = x + y;
+  p.c[1] = x - y;
+  return p;
+}
+
+Box make_box (double x, double y)
+{
+  Box b;
+  b.corner = make_point(x, y);
+  b.n = 2;
+  return b;
+}
+
+double sum (const Point* p)
+{
+  return p->x + p->y;
+}
