@@ -9,6 +9,8 @@
 ** class and instance, which would do nothing sensible, raise the "#f"
 ** error of their script name.
 */
+#include <limits.h>
+
 #include "gribo_int.h"
 
 void griboI_setregistry (lua_State* L, const char* key)
@@ -187,12 +189,17 @@ void gribo_class (lua_State* L, int lo, int base)
 static int instancetag (lua_State* L, int classobj)
 {
   int tag;
+  double field;
   if (!istable(L, classobj))
     return 0;
   lua_pushstring(L, ".itag");
   lua_gettable(L, classobj);
-  tag = (int) lua_tonumber(L, -1);
+  field = lua_tonumber(L, -1);
   lua_pop(L, 1);
+  /* a script may store any number there: only a tag converts */
+  if (!(field >= 1 && field <= INT_MAX))
+    return 0;
+  tag = (int) field;
   if (tag == 0)
     return 0;
   griboI_getregistry(L, GRIBO_REG_CLASS);
