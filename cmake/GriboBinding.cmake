@@ -17,6 +17,10 @@
 #   The stand-alone interpreter (command line of `lua') with the bindings of
 #   the given gribo_add_binding targets opened.
 
+# The functions keep these policies whatever the including project sets.
+cmake_policy(PUSH)
+cmake_policy(VERSION 3.16)
+
 set_property(GLOBAL PROPERTY GRIBO_CHECK_UNIT ${CMAKE_CURRENT_LIST_DIR}/GriboCheckUnit.cmake)
 
 # The files a package reads: the package and, recursively, the files named
@@ -188,3 +192,5 @@ int main (int argc, char* argv[])
   add_executable(${name} ${main})
   target_link_libraries(${name} PRIVATE ${arg_BINDINGS} gribo::interpreter)
 endfunction()
+
+cmake_policy(POP)
