@@ -42,6 +42,13 @@ static inline bool key_matches(const Value *nk, const Value *k) {
   return nk->v.p == k->v.p;
 }
 
+// Keys a hash part of hsize slots holds before it grows: a small part
+// (a feature's fields, a record) fills up to one free slot, which its
+// probes cross in a few cache lines; larger parts stay three-quarters full.
+static inline uint32_t max_fill(uint32_t hsize) {
+  return hsize <= 8 ? hsize - 1 : hsize - hsize / 4;
+}
+
 // Array index of an integral key 1..asize, or -1.
 static inline long array_index(const Table *t, double n) {
   if (n >= 1 && n <= double(t->asize)) {
@@ -90,7 +97,7 @@ Table *tab_new(lua_State *L, int narray, int nhash) {
   uint32_t hs = 0;
   if (nhash > 0) {
     hs = 4;
-    while (hs * 3 / 4 < uint32_t(nhash) && hs < (1u << 30)) hs *= 2;
+    while (max_fill(hs) < uint32_t(nhash) && hs < (1u << 30)) hs *= 2;
   }
   alloc_storage(L, uint32_t(narray), hs, &t->arr, &t->node);
   t->asize = uint32_t(narray);
@@ -183,11 +190,11 @@ static void insert_fresh(Table *t, const Value *key, const Value *val) {
   t->hused++;
 }
 
-// Hash part size for n live keys: a power of two, under 3/4 full.
+// Hash part size for n live keys: a power of two that holds them.
 static uint32_t hash_size_for(lua_State *L, uint32_t n) {
   if (n == 0) return 0;
   uint32_t hsize = 4;
-  while (hsize - hsize / 4 <= n) {
+  while (max_fill(hsize) < n) {
     if (hsize >= (1u << 30)) mem_realloc(L, nullptr, 0, ~size_t(0));
     hsize *= 2;
   }
@@ -235,11 +242,13 @@ static void rehash(lua_State *L, Table *t, const Value *extra) {
       nint++;
       total++;
     }
+  uint32_t inhash = 0;
   for (uint32_t i = 0; i < t->hsize; i++) {
     Node *n = &t->node[i];
     if (n->key.tt != T_NIL && n->key.tt != T_DEADKEY && n->val.tt != T_NIL) {
       nint += count_int(&n->key, nums);
       total++;
+      inhash++;
     }
   }
   nint += count_int(extra, nums);
@@ -253,10 +262,13 @@ static void rehash(lua_State *L, Table *t, const Value *extra) {
       inarray = acc;
     }
   }
-  // A quarter more room than the live keys need: otherwise a table whose keys
-  // come and go near a size boundary rehashes on almost every insertion.
+  // Where keys have gone (slots used beyond the live keys), a quarter more
+  // room than the live keys need: otherwise a table whose keys come and go
+  // near a size boundary rehashes on almost every insertion. A table that
+  // only grew gets the size that holds its keys.
   uint32_t nhash = total - inarray;
-  resize(L, t, asize, hash_size_for(L, nhash + nhash / 4));
+  uint32_t slack = t->hused > inhash ? nhash / 4 : 0;
+  resize(L, t, asize, hash_size_for(L, nhash + slack));
 }
 
 // Appending key asize + 1 doubles the array part instead of filling the
@@ -303,7 +315,7 @@ static Value *hash_set(lua_State *L, Table *t, const Value *key) {
         set_nil(&tomb->val);
         return &tomb->val;
       }
-      if (t->hused + 1 < t->hsize - t->hsize / 4 + 1 && t->hused + 1 < t->hsize) {
+      if (t->hused + 1 <= max_fill(t->hsize)) {
         Node *n = &t->node[i];
         n->key = *key;
         set_nil(&n->val);
