@@ -206,17 +206,18 @@ end
 -- Writes one fragment by the rule, without the line break.
 function _outfragment (s)
  if s ~= "" then
-  if _cont and not _output_glue[_cont] and _output_word[strbyte(s)] then
+  if _cont and not %_output_glue[_cont] and %_output_word[%strbyte(s)] then
    write(" ", s)
   else
    write(s)
   end
-  _cont = strsub(s, -1)
+  _cont = %strsub(s, -1)
  end
 end
 
 -- Up to eight fragments, so that a call builds no table of arguments; a
--- ninth is refused rather than dropped.
+-- ninth is refused rather than dropped. The tables of the rule and the
+-- string functions are upvalues; write is read as a global.
 function output (f1, f2, f3, f4, f5, f6, f7, f8, f9)
  if f9 then
   error("output takes at most eight fragments")
@@ -237,15 +238,23 @@ function output (f1, f2, f3, f4, f5, f6, f7, f8, f9)
  if not f1 or f1 == "" then
   return
  end
- if _cont and not _output_glue[_cont] and _output_word[strbyte(f1)] then
-  write(" ", f1)
- else
-  write(f1)
- end
- _cont = strsub(f1, -1)
- if _output_eol[_cont] then
-  write("\n")
+ local cont = _cont
+ local blank = cont and not %_output_glue[cont] and %_output_word[%strbyte(f1)]
+ cont = %strsub(f1, -1)
+ if %_output_eol[cont] then
+  if blank then
+   write(" ", f1, "\n")
+  else
+   write(f1, "\n")
+  end
   _cont = nil
+ else
+  if blank then
+   write(" ", f1)
+  else
+   write(f1)
+  end
+  _cont = cont
  end
 end
 
@@ -297,14 +306,44 @@ end
 
 -- Gives a new feature its class and tag.
 function _feature (t, class)
+ if not _classes.flat then
+  _flattenclasses()
+ end
  t._base = class
  settag(t, gribo_tag)
  return t
 end
 
+-- Class tables made by _class, in order.
+_classes = {n = 0}
+
 -- A class table deriving from base.
 function _class (base, t)
  t._base = base
  settag(t, gribo_tag)
+ tinsert(_classes, t)
  return t
+end
+
+-- Copies into each class table the operations it inherits (the nearest
+-- base's), so that a method is found one step from the object instead of
+-- at the end of the chain; lookups give what they gave. Done once, when
+-- the first feature is made: every script has defined its operations by
+-- then. Fields that are not functions are left to the chain.
+function _flattenclasses ()
+ _classes.flat = 1
+ local i = 1
+ while i <= _classes.n do
+  local c = _classes[i]
+  local b = rawget(c, "_base")
+  while b do
+   foreach(b, function (k, v)
+    if type(v) == "function" and rawget(%c, k) == nil then
+     rawset(%c, k, v)
+    end
+   end)
+   b = rawget(b, "_base")
+  end
+  i = i + 1
+ end
 end
