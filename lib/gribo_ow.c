@@ -256,12 +256,39 @@ static void forgetobject (lua_State* L, void* p, int skip, int deleted)
   eachof(L, GRIBO_REG_KEPT, p, markkept, &m);
 }
 
+/* Only an owned address has a release record and recorded views. */
+static void forget (lua_State* L, void* p, int tag, int owned, int deleted)
+{
+  if (owned)
+  {
+    dropentry(L, GRIBO_REG_RELEASE, p);
+    eachof(L, GRIBO_REG_VIEW, p, markview, &(struct marking){p, tag, deleted});
+  }
+  griboI_tm_dropmate(L, p, tag);
+  eachof(L, GRIBO_REG_KEPT, p, markkept, &(struct marking){p, tag, deleted});
+}
+
+/* Drops the clone entry of p; 1 when there was one. */
+static int disown (lua_State* L, void* p)
+{
+  int owned;
+  pushentry(L, GRIBO_REG_CLONE, p);
+  owned = !lua_isnil(L, -1);
+  lua_pop(L, 1);
+  if (owned)
+  {
+    griboI_tm_pushaddress(L, p);
+    lua_pushnil(L);
+    lua_rawset(L, -3);
+  }
+  lua_pop(L, 1);
+  return owned;
+}
+
 void griboI_tm_forget (lua_State* L, void* p, int tag)
 {
-  dropentry(L, GRIBO_REG_CLONE, p);
-  dropentry(L, GRIBO_REG_RELEASE, p);
-  griboI_tm_dropmate(L, p, tag);
-  forgetobject(L, p, tag, griboI_gettag(L, GRIBO_TAG_DELETED));
+  int owned = disown(L, p);
+  forget(L, p, tag, owned, griboI_gettag(L, GRIBO_TAG_DELETED));
 }
 
 /* The release record of p, or NULL. */
@@ -316,7 +343,7 @@ void griboI_tm_undoclone (lua_State* L, int tag, void* value)
     how->release(value);
   else if (!calldelete(L, value, tag))
     free(value);
-  griboI_tm_forget(L, value, tag);
+  forget(L, value, tag, 1, griboI_gettag(L, GRIBO_TAG_DELETED));
 }
 
 int griboI_tm_gcevent (lua_State* L)
@@ -328,14 +355,33 @@ int griboI_tm_gcevent (lua_State* L)
   return 0;
 }
 
+/* A deleted userdata stays in Lua's userdata table until it is collected,
+   in the chain of its address, which the next object at that address walks:
+   deletions count towards the next collection, so that such chains stay
+   short when a script deletes much and allocates little. Shared by every
+   state; it only paces collections. */
+static int deleted_since;
+
+static void pacecollection (lua_State* L)
+{
+  int limit = 4 * lua_getgccount(L);
+  if (++deleted_since > (limit < 256 ? 256 : limit))
+  {
+    deleted_since = 0;
+    lua_setgcthreshold(L, 0);
+  }
+}
+
 /* Script deletion: the class's "delete" wrapper, then the object is
-   forgotten. (arguments..., upvalue: the generated wrapper) */
+   forgotten. (arguments..., upvalues: the generated wrapper and the
+   deleted-object tag) */
 static int delete_object (lua_State* L)
 {
-  lua_CFunction destructor = lua_tocfunction(L, -1);
+  lua_CFunction destructor = lua_tocfunction(L, -2);
+  int deleted = (int) lua_tonumber(L, -1);
   void* p = NULL;
   int tag = 0, n;
-  lua_pop(L, 1);
+  lua_pop(L, 2);
   if (lua_isuserdata(L, 1))
   {
     p = lua_touserdata(L, 1);
@@ -345,9 +391,10 @@ static int delete_object (lua_State* L)
   if (p != NULL)
   {
     lua_pushvalue(L, 1);
-    lua_settag(L, griboI_gettag(L, GRIBO_TAG_DELETED));
+    lua_settag(L, deleted);
     lua_pop(L, 1);
-    griboI_tm_forget(L, p, tag);
+    forget(L, p, tag, disown(L, p), deleted);
+    pacecollection(L);
   }
   return n;
 }
@@ -355,7 +402,8 @@ static int delete_object (lua_State* L)
 void griboI_tm_pushdelete (lua_State* L, lua_CFunction destructor)
 {
   lua_pushcfunction(L, destructor);
-  lua_pushcclosure(L, delete_object, 1);
+  lua_pushnumber(L, griboI_gettag(L, GRIBO_TAG_DELETED));
+  lua_pushcclosure(L, delete_object, 2);
 }
 
 /* Events of deleted objects */
