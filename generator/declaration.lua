@@ -295,8 +295,6 @@ function classDeclaration:declare (narg)
  local get = "(gribo_S," .. narg .. "," .. def .. "));"
  if t then
   output(" ", mod .. type .. " " .. self.name .. " = ((" .. mod .. type .. ") ", "gribo_get" .. t .. get)
- elseif self.ptr == "" then
-  output(" ", mod .. type .. " " .. self.name .. " = *((" .. mod .. type .. "*) ", "gribo_getusertype" .. get)
  else
   output(" ", mod .. type .. "* " .. self.name .. " = ((" .. mod .. type .. "*) ", "gribo_getusertype" .. get)
  end
@@ -399,10 +397,20 @@ function classDeclaration:setarray (narg)
 end
 
 -- The argument as the C call takes it.
+-- An object passed by value is held as a pointer and copied by the call
+-- itself, so that no C++ object lives in the wrapper's frame.
+function classDeclaration:passtext ()
+ if self.ptr == "&" or self:isobjectvalue() then return "*" .. self.name
+ elseif self.ret == "*" then return "&" .. self.name
+ else return self.name end
+end
+
 function classDeclaration:passpar ()
- if self.ptr == "&" then output("*" .. self.name)
- elseif self.ret == "*" then output("&" .. self.name)
- else output(self.name) end
+ output(self:passtext())
+end
+
+function classDeclaration:isobjectvalue ()
+ return self.dim == "" and self.ptr == "" and not isbasic(self.type)
 end
 
 -- Pushes a returned value; 1 if it wrote a push, else 0.

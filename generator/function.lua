@@ -172,6 +172,14 @@ function classFunction:supcode ()
  output(" goto gribo_lerror;")
  output(" else\n")
  output(" {")
+ -- compiled as C++, an exception that escapes the body is raised as a Lua
+ -- error once its handler has ended (nothing in C); a destructor is left
+ -- to the language's own rule
+ local guarded = not (class and self.name == "delete")
+ if guarded then
+  output(" GRIBO_TRY")
+  output(" {")
+ end
  if withself then
   local const = ""
   if self.const == "const" then const = "const " end
@@ -201,8 +209,6 @@ function classFunction:supcode ()
   output(" delete self;")
  elseif class and self.name == "operator&[]" then
   -- the value is the last parameter; the others are the index
-  output(" GRIBO_TRY")
-  output(" {")
   output(" self->operator[](")
   i = 1
   while i < params.n do
@@ -210,17 +216,12 @@ function classFunction:supcode ()
    params[i]:passpar()
    i = i + 1
   end
-  output(") = ", params[params.n].name .. ";")
-  output(" }")
-  output(" GRIBO_CATCH(gribo_S)")
+  output(") = ", params[params.n]:passtext() .. ";")
  else
   local callee = self.name
   if class and self.name == "new" then callee = "new " .. class
   elseif class and static then callee = class .. "::" .. self.name
   elseif class then callee = "self->" .. self.name end
-  -- compiled as C++, an exception that escapes the call is raised as a Lua
-  -- error once its handler has ended (nothing in C)
-  output(" GRIBO_TRY")
   output(" {")
   self:outcall(callee, params)
   if self:hasresult() then
@@ -233,12 +234,15 @@ function classFunction:supcode ()
    i = i + 1
   end
   output(" }")
-  output(" GRIBO_CATCH(gribo_S)")
   i, narg = 1, first
   while i <= params.n do
    params[i]:setarray(narg)
    i, narg = i + 1, narg + 1
   end
+ end
+ if guarded then
+  output(" }")
+  output(" GRIBO_CATCH(gribo_S)")
  end
  output(" }")
  output(" return " .. nret .. ";")

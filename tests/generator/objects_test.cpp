@@ -80,7 +80,9 @@ TEST(Objects, ElementSetterOnlyForAnAssignableResult) {
        {" self->operator[](i,j) =  griboI_value;\n"}, {}},
       {"object element", "class P\n{\n P& operator[] (int i);\n};\n",
        {" !gribo_isobject(gribo_S,3,gribo_tag(gribo_S,\"P\"),0) ||\n",
-        "  P griboI_value = *((P*)  gribo_getusertype(gribo_S,3,0));\n",
+        // held as a pointer: the assignment makes the copy
+        "  P* griboI_value = ((P*)  gribo_getusertype(gribo_S,3,0));\n",
+        " self->operator[](i) = *griboI_value;\n",
         // the reading method returns a copy
         " void* griboI_clone = gribo_newcopy(gribo_S,griboI_ret);\n"},
        {}},

@@ -54,3 +54,17 @@ double& Account::operator[] (int i)
 {
   return history.at(i);
 }
+
+bool Token::copies_fail = false;
+
+Token::Token (int w) : weight(w) {}
+
+Token::Token (const Token& t) : weight(t.weight)
+{
+  if (copies_fail) throw std::runtime_error("copy refused");
+}
+
+int weigh (Token t) { return t.weight; }
+
+void refuse_copies (bool on) { Token::copies_fail = on; }
+Token::~Token () {}

@@ -9,6 +9,19 @@ void throw_int (void);
 double sum_then_throw (int n, double v[]);
 int calls (void);
 
+/* An object whose copies fail once copies_fail is set. */
+class Token
+{
+ public:
+  static bool copies_fail;
+  int weight;
+  Token (int w);
+  Token (const Token& t);
+  ~Token ();
+};
+int weigh (Token t);
+void refuse_copies (bool on);
+
 class Account
 {
  public:

@@ -35,3 +35,12 @@ acc[1] = 7
 check("element write", acc[1], 7)
 acc:delete()
 check("deleted", Account.live, 0)
+
+-- the copy of an object passed by value is made inside the guarded call
+tok = Token:new(3)
+check("object by value", weigh(tok), 3)
+refuse_copies(1)
+raises("copy constructor of a value argument", "weigh(tok)", "copy refused")
+refuse_copies(nil)
+check("copies again", weigh(tok), 3)
+tok:delete()
