@@ -142,11 +142,9 @@ static void oo_gettable (lua_State* L, int up, int object, int start, int key)
    and the value; 1 when there was one. */
 static int oo_settable (lua_State* L, int up, int object, int start, int key, int value)
 {
-  int top = lua_gettop(L);
-  lua_pushvalue(L, start);
-  while (lua_istable(L, -1))
+  int top = lua_gettop(L), t = start;
+  while (lua_istable(L, t))
   {
-    int t = lua_gettop(L);
     upfield(L, t, up, UP_SET);
     if (lua_istable(L, -1))
     {
@@ -160,11 +158,14 @@ static int oo_settable (lua_State* L, int up, int object, int start, int key, in
         lua_settop(L, top);
         return 1;
       }
-      lua_pop(L, 1);
     }
-    lua_pop(L, 1);
     upfield(L, t, up, UP_BASE);
-    lua_remove(L, t);
+    if (lua_stackspace(L) < 8)   /* a deep chain: drop what was read */
+    {
+      lua_insert(L, top + 1);
+      lua_settop(L, top + 1);
+    }
+    t = lua_gettop(L);
   }
   lua_settop(L, top);
   return 0;
@@ -194,16 +195,19 @@ static int class_settable (lua_State* L)
 static int instance_gettable (lua_State* L)
 {
   int up = upvalues(L);
-  pushmate(L, up + UP_MATES, 1);
+  rawtagged(L, up + UP_MATES, 1);
   if (lua_istable(L, -1))
   {
-    lua_pushvalue(L, 2);
+    griboI_tm_pushaddress(L, lua_touserdata(L, 1));
     lua_rawget(L, -2);
-    if (!lua_isnil(L, -1))
-      return 1;
-    lua_pop(L, 1);
+    if (lua_istable(L, -1))
+    {
+      lua_pushvalue(L, 2);
+      lua_rawget(L, -2);
+      if (!lua_isnil(L, -1))
+        return 1;
+    }
   }
-  lua_pop(L, 1);
   rawtagged(L, up + UP_CLASSES, 1);
   oo_gettable(L, up, 1, lua_gettop(L), 2);
   return 1;
