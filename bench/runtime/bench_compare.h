@@ -22,12 +22,17 @@ static double bench_seconds (lua_State* L, const char* code)
   return (double) (clock() - start) / CLOCKS_PER_SEC;
 }
 
-/* Prints both times and the ratio bound / plain, and the goal when there
-   is one (goal > 0); returns the ratio. */
-static double bench_compare (lua_State* L, const char* what, const char* bound, const char* plain, double goal)
+/* Runs the scripts bound and plain, formats with one %ld for n, and prints
+   both times and the ratio bound / plain, and the goal when there is one
+   (goal > 0); returns the ratio. */
+static double bench_compare (lua_State* L, const char* what, long n, const char* boundf, const char* plainf,
+                             double goal)
 {
+  char bound[512], plain[512];
   double b = 1e30, p = 1e30;
   int i;
+  snprintf(bound, sizeof bound, boundf, n);
+  snprintf(plain, sizeof plain, plainf, n);
   for (i = 0; i < 5; i++)
   {
     double t = bench_seconds(L, bound);

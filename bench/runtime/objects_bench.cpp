@@ -73,7 +73,6 @@ static int hand_delete (lua_State* L)
 int main (int argc, char** argv)
 {
   long n = argc > 1 ? atol(argv[1]) : 1000000;
-  char bound[256], plain[256];
   lua_State* L = lua_open(0);
   lua_baselibopen(L);
   gribo_objects_bench_open(L);
@@ -88,21 +87,21 @@ int main (int argc, char** argv)
     return 1;
   printf("%ld iterations\n", n);
 
-  snprintf(bound, sizeof bound, "local o, s = o, 0 for i = 1, %ld do s = o:m(1) end", n);
-  snprintf(plain, sizeof plain, "local o, s = h, 0 for i = 1, %ld do s = o:m(1) end", n);
-  bench_compare(L, "method call o:m(x)", bound, plain, 1.5);
+  bench_compare(L, "method call o:m(x)", n,
+                "local o, s = o, 0 for i = 1, %ld do s = o:m(1) end",
+                "local o, s = h, 0 for i = 1, %ld do s = o:m(1) end", 1.5);
 
-  snprintf(bound, sizeof bound, "local o, s = o, 0 for i = 1, %ld do s = s + o.x end", n);
-  snprintf(plain, sizeof plain, "local o, s = h, 0 for i = 1, %ld do s = s + o.x end", n);
-  bench_compare(L, "member read o.x", bound, plain, 1.5);
+  bench_compare(L, "member read o.x", n,
+                "local o, s = o, 0 for i = 1, %ld do s = s + o.x end",
+                "local o, s = h, 0 for i = 1, %ld do s = s + o.x end", 1.5);
 
-  snprintf(bound, sizeof bound, "local o = o for i = 1, %ld do o.x = i end", n);
-  snprintf(plain, sizeof plain, "local o = h for i = 1, %ld do o.x = i end", n);
-  bench_compare(L, "member write o.x = v", bound, plain, 1.5);
+  bench_compare(L, "member write o.x = v", n,
+                "local o = o for i = 1, %ld do o.x = i end",
+                "local o = h for i = 1, %ld do o.x = i end", 1.5);
 
-  snprintf(bound, sizeof bound, "local C = Counter for i = 1, %ld do C:new():delete() end", n / 4);
-  snprintf(plain, sizeof plain, "local new, delete = hand_new, hand_delete for i = 1, %ld do delete(new()) end", n / 4);
-  bench_compare(L, "new, then delete", bound, plain, 0);
+  bench_compare(L, "new, then delete", n / 4,
+                "local C = Counter for i = 1, %ld do C:new():delete() end",
+                "local new, delete = hand_new, hand_delete for i = 1, %ld do delete(new()) end", 0);
 
   lua_dostring(L, "o:delete() hand_delete(h)");
   lua_close(L);

@@ -25,7 +25,6 @@ static int hand_add (lua_State* L)
 int main (int argc, char** argv)
 {
   long n = argc > 1 ? atol(argv[1]) : 1000000;
-  char bound[256], plain[256];
   lua_State* L = lua_open(0);
   lua_baselibopen(L);
   gribo_runtime_bench_open(L);
@@ -34,17 +33,17 @@ int main (int argc, char** argv)
   lua_setglobal(L, "plain");
   printf("%ld iterations\n", n);
 
-  snprintf(bound, sizeof bound, "local f, s = add, 0 for i = 1, %ld do s = f(s, 1) end", n);
-  snprintf(plain, sizeof plain, "local f, s = hand_add, 0 for i = 1, %ld do s = f(s, 1) end", n);
-  bench_compare(L, "call add(a, b)", bound, plain, 1.3);
+  bench_compare(L, "call add(a, b)", n,
+                "local f, s = add, 0 for i = 1, %ld do s = f(s, 1) end",
+                "local f, s = hand_add, 0 for i = 1, %ld do s = f(s, 1) end", 1.3);
 
-  snprintf(bound, sizeof bound, "local s = 0 for i = 1, %ld do s = s + value end", n);
-  snprintf(plain, sizeof plain, "local s = 0 for i = 1, %ld do s = s + plain end", n);
-  bench_compare(L, "read global variable", bound, plain, 0);
+  bench_compare(L, "read global variable", n,
+                "local s = 0 for i = 1, %ld do s = s + value end",
+                "local s = 0 for i = 1, %ld do s = s + plain end", 0);
 
-  snprintf(bound, sizeof bound, "for i = 1, %ld do value = i end", n);
-  snprintf(plain, sizeof plain, "for i = 1, %ld do plain = i end", n);
-  bench_compare(L, "write global variable", bound, plain, 0);
+  bench_compare(L, "write global variable", n,
+                "for i = 1, %ld do value = i end",
+                "for i = 1, %ld do plain = i end", 0);
 
   lua_close(L);
   return 0;
