@@ -1,7 +1,8 @@
 /*
 ** Open function of the generator for the build step that embeds it: runs
 ** the scripts from their files (GRIBO_SCRIPT_FILES, separated by ';') as
-** one chunk, and fails the build when the chunk fails.
+** one chunk; the build fails when the chunk fails (the host then exits
+** with status 1 and removes its temporary files).
 */
 
 #include <stdio.h>
@@ -9,6 +10,7 @@
 #include <string.h>
 
 #include "gribo.h"
+#include "../host/files.h"
 
 int gribo_gribolua_open (lua_State* gribo_S);
 
@@ -62,7 +64,10 @@ int gribo_gribolua_open (lua_State* gribo_S)
  gribo_open(gribo_S);
  status = lua_dobuffer(gribo_S, buf, size, "gribo: embedded Lua code");
  free(buf);
- if (status != 0)
-  exit(1);
+ if (status != 0 && status != LUA_ERRRUN)
+ {
+  fprintf(stderr, "gribo_boot: the generator scripts stopped with status %d\n", status);
+  gribo_files_failed();
+ }
  return 1;
 }

@@ -45,22 +45,24 @@ function unmask (s)
 end
 
 -- Compiles "return function () code end" with an empty table of globals,
--- so that text closing the function early cannot call anything; the error
--- handler still reports a syntax error, and gives the empty table back.
+-- so that text closing the function early cannot call anything. Returns
+-- 1, or nil and the compiler's message.
 function _compiles (code)
  local setglobals = globals
  local real = globals()
  local run = dostring
  local box = {}
+ local failure = {}
  box._ERRORMESSAGE = function (m)
-  %setglobals(%real)
-  gribo_error(m)
-  %setglobals(%box)
+  %failure.msg = m
  end
  setglobals(box)
  local ok = run("return function () " .. code .. "\n end")
  setglobals(real)
- return ok
+ if not ok then
+  return nil, failure.msg or "cannot compile"
+ end
+ return 1
 end
 
 -- The position after the long string that starts at pos (after its "[["),
@@ -84,10 +86,12 @@ function _longend (s, pos)
  end
 end
 
--- Returns the cleaned code, or nil if it does not compile.
+-- Returns the cleaned code, or nil and the compiler's message if it does
+-- not compile.
 function clean (code)
- if not _compiles(code) then
-  return nil
+ local ok, msg = _compiles(code)
+ if not ok then
+  return nil, msg
  end
  local s = mask(code)
  local out = {n = 0}

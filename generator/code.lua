@@ -11,9 +11,34 @@ function _Code (t)
  return t
 end
 
--- s: the text between the two delimiters
+-- s: the text between the two delimiters. The code is checked and cleaned
+-- here, so that a block that does not compile stops the run before
+-- anything is written.
 function Code (s)
- return _Code({text = s})
+ local cleaned, msg = clean(s)
+ if not cleaned then
+  _codeerror(s, msg)
+ end
+ return _Code({text = s, cleaned = cleaned})
+end
+
+-- Stops at a block that does not compile, showing the line of the block
+-- that the compiler names (else the block) and where it stands.
+function _codeerror (s, msg)
+ msg = gsub(msg, "%s+", " ")
+ local _, _, line = strfind(msg, " at line (%d+)")
+ msg = gsub(msg, " at line %d+.*$", "")
+ msg = gsub(msg, "[%s;]*$", "")
+ local at = _bodybase("\001" .. s) + 1
+ if line then
+  line = tonumber(line)
+  _curr_code = (_lines(s .. "\n")[line] or "") .. "\n"
+  _curr_where = _where(at, line - 1)
+ else
+  _curr_code = s
+  _curr_where = _where(at)
+ end
+ error("#error in embedded code: " .. msg)
 end
 
 -- Writes the byte array of s, fifteen values to a line, followed by 32.
@@ -47,10 +72,7 @@ function _outbytes (s)
 end
 
 function classCode:register ()
- local s = clean(self.text)
- if not s then
-  error("parser error in embedded code")
- end
+ local s = self.cleaned
  output("\n { /* begin embedded lua code */")
  output(" static unsigned char B[] = {")
  _outbytes(s)

@@ -277,6 +277,22 @@ end
 _PARSE_DEPTH = 32
 _parse_depth = 0
 
+-- Where the construct being parsed stands, for the locations of messages:
+-- the text being parsed, the offset before its first character in the
+-- package text, and the construct's start in it.
+_parse_text = nil
+_parse_base = 0
+_parse_pos = 1
+
+-- The offset before a body s that the construct at _parse_pos holds.
+function _bodybase (s)
+ local b = strfind(_parse_text, s, _parse_pos, 1)
+ if not b then
+  return _parse_base
+ end
+ return _parse_base + b - 1
+end
+
 -- Parses s with this container current. The remaining text is the part of
 -- s from pos on, so no construct copies what follows it.
 function classContainer:parse (s)
@@ -288,12 +304,18 @@ function classContainer:parse (s)
  if not outer then
   _parse_alts = _parse_alternatives()
  end
+ local text, base, at = _parse_text, _parse_base, _parse_pos
+ if text then
+  _parse_base = _bodybase(s)
+ end
+ _parse_text = s
  local pos = 1
  local len = strlen(s)
  while pos <= len do
   pos = self:doparse(s, pos)
  end
  _parse_alts = outer
+ _parse_text, _parse_base, _parse_pos = text, base, at
  _parse_depth = _parse_depth - 1
 end
 
@@ -323,12 +345,14 @@ end
 function classContainer:doparse (s, pos)
  local alts = _parse_alts or _parse_alternatives()
  local i = 1
+ _parse_pos = pos
  while alts[i] do
   local alt = alts[i]
   local b, e, c1, c2, c3, c4 = strfind(s, alt[1], pos)
   if b then
    if not alt.nocode then
     _curr_code = strsub(s, pos, e)
+    _curr_at = _parse_base + pos
    end
    alt[2](c1, c2, c3, c4)
    return e + 1
@@ -337,6 +361,7 @@ function classContainer:doparse (s, pos)
  end
  if strfind(s, "%S", pos) then
   _curr_code = strsub(s, pos)
+  _curr_at = _parse_base + pos
   error("#parse error")
  end
  return strlen(s) + 1

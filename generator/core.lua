@@ -67,8 +67,10 @@ end
 
 gribo_old_index = settagmethod(gribo_tag, "index", gribo_index)
 
--- The error handler: user errors start with "#" and show the code being parsed.
-function gribo_error (s)
+-- Writes a report to standard error: a user error (leading "#") with the
+-- first line of the code being processed and where it starts, or an
+-- internal error.
+function _report (s)
  local out = _OUTPUT
  _OUTPUT = _STDERR
  if type(s) ~= "string" then
@@ -86,13 +88,39 @@ function gribo_error (s)
    end
    line = gsub(line, "_userdata", "void*")
    line = gsub(line, "_cstring", "char*")
+   line = gsub(line, _LINEMARK, "")
    write("Code being processed:\n" .. line .. "\n")
+   local where = _curr_where
+   if not where and _curr_at and _where then
+    where = _where(_curr_at + b - 1)
+   end
+   if where then
+    write(where .. "\n")
+   end
   end
  else
   write("\n** gribo internal error: " .. s .. ".\n\n")
  end
  _OUTPUT = out
 end
+
+-- The error handler: every error raised ends the run, which then fails.
+function gribo_error (s)
+ -- the host keeps the run's result (absent when the scripts run alone)
+ if _runfailed then
+  _runfailed()
+ end
+ _report(s)
+end
+
+-- A warning: reported like a user error, and the run goes on.
+function gribo_warning (s)
+ _report(s)
+end
+
+-- Stands for a line break that preprocessing removed, so that lines keep
+-- their numbers; white space to every pattern.
+_LINEMARK = "\011"
 
 _ERRORMESSAGE = gribo_error
 
@@ -206,10 +234,14 @@ end
 -- Writes one fragment by the rule, without the line break.
 function _outfragment (s)
  if s ~= "" then
+  local ok, msg
   if _cont and not %_output_glue[_cont] and %_output_word[%strbyte(s)] then
-   write(" ", s)
+   ok, msg = write(" ", s)
   else
-   write(s)
+   ok, msg = write(s)
+  end
+  if not ok then
+   _writefailed(msg)
   end
   _cont = %strsub(s, -1)
  end
@@ -217,7 +249,8 @@ end
 
 -- Up to eight fragments, so that a call builds no table of arguments; a
 -- ninth is refused rather than dropped. The tables of the rule and the
--- string functions are upvalues; write is read as a global.
+-- string functions are upvalues; write is read as a global. A write that
+-- fails stops the run.
 function output (f1, f2, f3, f4, f5, f6, f7, f8, f9)
  if f9 then
   error("output takes at most eight fragments")
@@ -240,22 +273,39 @@ function output (f1, f2, f3, f4, f5, f6, f7, f8, f9)
  end
  local cont = _cont
  local blank = cont and not %_output_glue[cont] and %_output_word[%strbyte(f1)]
+ local ok, msg
  cont = %strsub(f1, -1)
  if %_output_eol[cont] then
   if blank then
-   write(" ", f1, "\n")
+   ok, msg = write(" ", f1, "\n")
   else
-   write(f1, "\n")
+   ok, msg = write(f1, "\n")
   end
   _cont = nil
  else
   if blank then
-   write(" ", f1)
+   ok, msg = write(" ", f1)
   else
-   write(f1)
+   ok, msg = write(f1)
   end
   _cont = cont
  end
+ if not ok then
+  _writefailed(msg)
+ end
+end
+
+-- Direct writes (verbatim lines): no blank, no line break added.
+function outwrite (s)
+ local ok, msg = write(s)
+ if not ok then
+  _writefailed(msg)
+ end
+end
+
+-- Stops the run at the first write that fails.
+function _writefailed (msg)
+ error("#" .. msg .. ": " .. (_outname or "standard output"))
 end
 
 -- The root of every feature class.

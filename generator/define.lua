@@ -17,7 +17,7 @@ end
 -- s: the first word after #define, "name" or "name@lname"
 function Define (s)
  if strfind(s, "(", 1, 1) then
-  gribo_error("#invalid define: function-like macros are not supported")
+  gribo_warning("#invalid define: function-like macros are not supported")
   return nil
  end
  local w = split(s, "@")

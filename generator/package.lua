@@ -17,12 +17,11 @@ _included = {}
 function _readfile (name)
  local s = _included[name]
  if not s then
-  local h, msg = openfile(name, "r")
-  if not h then
-   error("#" .. msg .. ": " .. name)
+  local msg
+  s, msg = _readwhole(name)
+  if not s then
+   error("#" .. msg)
   end
-  s = read(h, "*a")
-  closefile(h)
   _included[name] = s
  end
  return s
@@ -97,51 +96,130 @@ function _wholefile (f)
  return "\n" .. _readfile(f)
 end
 
--- The text that "${file}" takes from a header: its export lines (the part
--- before the marker, without the "/*" of a comment that holds the marker),
--- then the lines of each begin/end region.
-function _markedtext (f)
- local s = "\n" .. _readfile(f) .. "\n"
- local exports = gsub(s, "([^\n]*)\n", function (l)
-  local p = strfind(strlower(l), "gribo_export", 1, 1)
-  if p then
-   return gsub(strsub(l, 1, p - 1), "/%*[ \t]*$", "") .. "\n"
-  end
-  return ""
- end)
- local low = strlower(s)
- local regions = ""
+-- The lines of s as a list (a last line left empty by a final line break
+-- is not one).
+function _lines (s)
+ local t = {n = 0}
  local pos = 1
- while 1 do
-  local b = strfind(low, "gribo_begin", pos, 1)
-  if not b then
-   break
-  end
-  local first = strfind(s, "\n", b, 1) + 1
-  -- the line holding the end marker: the first line after the begin line
-  local e = strfind(low, "gribo_end", first, 1)
-  if not e then
-   break
-  end
-  local ls = first
-  while 1 do
-   local nl = strfind(s, "\n", ls, 1)
-   if nl >= e then
-    break
-   end
-   ls = nl + 1
-  end
-  regions = regions .. "\n" .. strsub(s, first, ls - 1)
-  pos = strfind(s, "\n", e, 1) + 1
+ local len = strlen(s)
+ while pos <= len do
+  local e = strfind(s, "\n", pos, 1) or len + 1
+  tinsert(t, strsub(s, pos, e - 1))
+  pos = e + 1
  end
- return "\n" .. exports .. regions
+ return t
 end
 
-function Package (name)
- local code = "\n" .. read("*a")
+-- The text that "${file}" takes from a header: its export lines (the part
+-- before the marker, without the "/*" of a comment that holds the marker),
+-- then the lines of each begin/end region. take(i, l)
+-- gives what stands for the text l taken from line i of the file.
+function _markedlines (f, take)
+ local l = _lines(_readfile(f))
+ local low = {n = l.n}
+ local i = 1
+ while i <= l.n do
+  low[i] = strlower(l[i])
+  i = i + 1
+ end
+ local exports = {n = 0}
+ i = 1
+ while i <= l.n do
+  local p = strfind(low[i], "gribo_export", 1, 1)
+  if p then
+   tinsert(exports, take(i, gsub(strsub(l[i], 1, p - 1), "/%*[ \t]*$", "")) .. "\n")
+  end
+  i = i + 1
+ end
+ local regions = {n = 0}
+ i = 1
+ while i <= l.n do
+  if strfind(low[i], "gribo_begin", 1, 1) then
+   local j = i + 1
+   while j <= l.n and not strfind(low[j], "gribo_end", 1, 1) do
+    j = j + 1
+   end
+   if j > l.n then
+    break
+   end
+   tinsert(regions, "\n")
+   local k = i + 1
+   while k < j do
+    tinsert(regions, take(k, l[k]) .. "\n")
+    k = k + 1
+   end
+   i = j
+  end
+  i = i + 1
+ end
+ return "\n" .. _join(exports) .. _join(regions)
+end
+
+function _markedtext (f)
+ return _markedlines(f, function (i, l) return l end)
+end
+
+-- Locations. The package text keeps the line breaks of its inclusions (a
+-- removed one leaves _LINEMARK), so a line of it is found again by doing
+-- the inclusions once more on a copy of the input in which each line is a
+-- token naming its file and line; inclusion lines stay as they are, so
+-- that the same inclusions happen.
+
+-- The copy of s, the text of file, with its lines replaced by tokens.
+function _tokenlines (s, file, origins)
+ local l = _lines(s)
+ local t = {n = 0}
+ local i = 1
+ while i <= l.n do
+  if strfind(l[i], "^[ \t]*%$[<{]") then
+   tinsert(t, l[i])
+  else
+   tinsert(origins, file .. ":" .. i)
+   tinsert(t, "\003" .. origins.n)
+  end
+  if i < l.n or strsub(s, -1) == "\n" then
+   tinsert(t, "\n")
+  end
+  i = i + 1
+ end
+ return _join(t)
+end
+
+-- "file:line" of the line of the package text at offset (plus extra
+-- lines), or nil.
+function _where (offset, extra)
+ local p = _where_package
+ if not p then
+  return nil
+ end
+ -- the package text has one line break more in front than the copy
+ local _, line = gsub(strsub(p.package.code, 1, offset - 1), "[\n" .. _LINEMARK .. "]", "")
+ line = line + (extra or 0)
+ local origins = {n = 0}
+ local tokens = "\n" .. _tokenlines(p.input, p.inputname, origins)
+ tokens = _include(tokens, _INCLUDE_FILE, function (f)
+  return "\n" .. _tokenlines(_readfile(f), f, %origins)
+ end)
+ tokens = _include(tokens, _INCLUDE_MARKED, function (f)
+  local origins = %origins
+  return _markedlines(f, function (i, l)
+   tinsert(%origins, %f .. ":" .. i)
+   return "\003" .. %origins.n
+  end)
+ end)
+ local l = _lines(tokens)
+ local _, _, id = strfind(l[line] or "", "\003(%d+)")
+ return origins[tonumber(id or 0)]
+end
+
+-- text: the input (by default, the rest of the current input).
+function Package (name, text)
+ text = text or read("*a")
+ local code = "\n" .. text
  code = _include(code, _INCLUDE_FILE, _wholefile)
  code = _include(code, _INCLUDE_MARKED, _markedtext)
  local t = _Package(_Container({name = name, code = code}))
+ _where_package = {input = text, inputname = flags and flags.f or "standard input", package = t}
  push(t)
  t:preprocess()
  t:parse(t.code)
@@ -169,6 +247,65 @@ function _gsubmarked (s, mark, p, r)
  return t
 end
 
+-- The number of line breaks in s, line marks included.
+function _linebreaks (s)
+ local _, n = gsub(s, "[\n" .. _LINEMARK .. "]", "")
+ return n
+end
+
+-- A dropped keyword leaves the white space after it; a line break before
+-- it goes as well, leaving a line mark.
+function _dropword (before, after)
+ if before == "\n" or before == _LINEMARK then
+  return _LINEMARK .. after
+ end
+ return after
+end
+
+-- Removes every comment, the stretch from a \001 to its matching \002 with
+-- the comments nested in it, in one pass; each line break of a comment
+-- leaves a line mark. A delimiter without its partner stays.
+function _uncomment (s)
+ if not strfind(s, "\001", 1, 1) then
+  return s
+ end
+ local opens = {n = 0}
+ local cuts = {n = 0}
+ local pos = 1
+ while 1 do
+  local b, _, c = strfind(s, "([\001\002])", pos)
+  if not b then
+   break
+  end
+  if c == "\001" then
+   opens.n = opens.n + 1
+   opens[opens.n] = b
+  elseif opens.n > 0 then
+   local o = opens[opens.n]
+   opens.n = opens.n - 1
+   -- this comment holds those cut since its start
+   while cuts.n > 0 and cuts[cuts.n - 1] > o do
+    cuts.n = cuts.n - 2
+   end
+   cuts[cuts.n + 1] = o
+   cuts[cuts.n + 2] = b
+   cuts.n = cuts.n + 2
+  end
+  pos = b + 1
+ end
+ local out = {n = 0}
+ local from = 1
+ local k = 1
+ while k < cuts.n do
+  tinsert(out, strsub(s, from, cuts[k] - 1))
+  tinsert(out, strrep(_LINEMARK, _linebreaks(strsub(s, cuts[k], cuts[k + 1]))))
+  from = cuts[k + 1] + 1
+  k = k + 2
+ end
+ tinsert(out, strsub(s, from))
+ return _join(out)
+end
+
 -- Reduces the text to the language of the parse loop. Verbatim lines and
 -- code blocks are set aside while comments and keywords are removed.
 function classPackage:preprocess ()
@@ -179,8 +316,13 @@ function classPackage:preprocess ()
   tinsert(%verbatim, l)
   return "\n$" .. %verbatim.n .. "$"
  end)
- s = _gsubmarked(s, "$[", "\n%s*%$%[", "\001")
- s = _gsubmarked(s, "$]", "\n%s*%$%]", "\002")
+ s = _gsubmarked(s, "$[", "(\n%s*)%$%[", function (m)
+  -- the block's placeholder brings one line break back
+  return strrep(_LINEMARK, _linebreaks(m) - 1) .. "\001"
+ end)
+ s = _gsubmarked(s, "$]", "(\n%s*)%$%]", function (m)
+  return "\002" .. strrep(_LINEMARK, _linebreaks(m))
+ end)
  s = _gsubmarked(s, "\001", "(%b\001\002)", function (c)
   tinsert(%blocks, c)
   return "\n$[" .. %blocks.n .. "]$"
@@ -189,13 +331,13 @@ function classPackage:preprocess ()
  s = _gsubmarked(s, "//", "//[^\n]*", "")
  s = _gsubmarked(s, "/*", "/%*", "\001")
  s = _gsubmarked(s, "*/", "%*/", "\002")
- s = _gsubmarked(s, "\001", "%b\001\002", "")
+ s = _uncomment(s)
  s = _gsubmarked(s, "\001", "\001", "/*")
  s = _gsubmarked(s, "\002", "\002", "*/")
  s = _gsubmarked(s, "@", "%s*@%s*", "@")
- s = _gsubmarked(s, "inline", "%s?inline(%s)", "%1")
- s = _gsubmarked(s, "extern", "%s?extern(%s)", "%1")
- s = _gsubmarked(s, "virtual", "%s?virtual(%s)", "%1")
+ s = _gsubmarked(s, "inline", "(%s?)inline(%s)", _dropword)
+ s = _gsubmarked(s, "extern", "(%s?)extern(%s)", _dropword)
+ s = _gsubmarked(s, "virtual", "(%s?)virtual(%s)", _dropword)
  s = _gsubmarked(s, "public:", "public:", "")
  s = _gsubmarked(s, "void", "([^%w_])void%s*%*", "%1_userdata ")
  s = _gsubmarked(s, "void", "([^%w_])void%s*%*", "%1_userdata ")

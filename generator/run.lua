@@ -1,11 +1,60 @@
 -- The run: read the input named by the command line, parse it, and write
--- the binding, the structure dump or nothing, then the header file.
+-- the binding, the structure dump or nothing, then the header file. Files
+-- are written under the names that _outputpath gives and take their places
+-- only once everything is written; the run ends by telling the host that
+-- it succeeded (any error before leaves the exit status 1).
 
-if flags.f then
- local h, msg = readfrom(flags.f)
- if not h then
+-- Makes the file named by name the current output; returns the name it is
+-- written under.
+function _openoutput (name)
+ local path, msg = _outputpath(name)
+ if not path then
   error("#" .. msg)
  end
+ local h, why = writeto(path)
+ if not h then
+  error("#" .. why .. ": " .. name)
+ end
+ _outname = name
+ return path
+end
+
+-- Flushes and closes the current output, checking that every write went
+-- through; standard output becomes current again.
+function _closeoutput ()
+ local ok, msg = _flushcheck(_OUTPUT)
+ if ok then
+  ok, msg = closefile(_OUTPUT)
+ end
+ writeto(_STDOUT)
+ if not ok then
+  error("#" .. msg .. ": " .. _outname)
+ end
+ _outname = nil
+end
+
+if flags.o and flags.f and _samefile(flags.o, flags.f) then
+ error("#the output file '" .. flags.o .. "' is the input file")
+end
+if flags.H and flags.f and _samefile(flags.H, flags.f) then
+ error("#the header file '" .. flags.H .. "' is the input file")
+end
+if flags.o and flags.H and not flags.P and _samefile(flags.o, flags.H) then
+ error("#the header file '" .. flags.H .. "' is the output file")
+end
+
+-- The whole input: the named file, else standard input.
+function _readinput ()
+ local text, msg = _readwhole(flags.f)
+ if not text then
+  error("#" .. msg)
+ end
+ return text
+end
+
+local _input
+if flags.f then
+ _input = _readinput()
 end
 
 if not flags.n then
@@ -19,18 +68,19 @@ if not flags.n then
  end
 end
 
-_package = Package(flags.n)
-
-if flags.f then
- readfrom()
+if not flags.f then
+ _input = _readinput()
 end
 
+_package = Package(flags.n, _input)
+_input = nil
+-- errors from here on belong to no construct being parsed
+_curr_code = nil
+
 if not flags.p then
+ local written = {n = 0}
  if flags.o then
-  local h, msg = writeto(flags.o)
-  if not h then
-   error("#" .. msg)
-  end
+  tinsert(written, _openoutput(flags.o))
  end
  if flags.P then
   _package:print()
@@ -42,14 +92,25 @@ if not flags.p then
   _package:unregister()
  end
  if flags.o then
-  writeto()
+  _closeoutput()
  end
  if not flags.P and flags.H then
-  local h, msg = writeto(flags.H)
-  if not h then
+  tinsert(written, _openoutput(flags.H))
+  _package:header()
+  _closeoutput()
+ end
+ local ok, msg = _flushcheck(_STDOUT)
+ if not ok then
+  error("#" .. msg .. ": standard output")
+ end
+ local i = 1
+ while i <= written.n do
+  ok, msg = _commitoutput(written[i])
+  if not ok then
    error("#" .. msg)
   end
-  _package:header()
-  writeto()
+  i = i + 1
  end
 end
+
+_runsucceeded()

@@ -17,7 +17,7 @@ end
 -- s: the text between "typedef" and the semicolon
 function Typedef (s)
  if strfind(s, "[%*&]") then
-  gribo_error("#invalid typedef: pointers (and references) are not supported")
+  gribo_warning("#invalid typedef: pointers (and references) are not supported")
  end
  local w = split(gsub(s, "%s+", " "), " ")
  local t = {utype = w[w.n]}

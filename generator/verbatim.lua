@@ -23,20 +23,20 @@ end
 
 function classVerbatim:preamble ()
  if not self.cond then
-  write(self.line)
+  outwrite(self.line)
  end
 end
 
 function classVerbatim:supcode ()
  if self.cond then
-  write(self.line)
-  write("\n")
+  outwrite(self.line)
+  outwrite("\n")
  end
 end
 
 function classVerbatim:register ()
  if self.cond then
-  write(self.line)
+  outwrite(self.line)
  end
 end
 

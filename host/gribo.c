@@ -1,7 +1,8 @@
 /*
 ** gribo: command-line entry point.
 ** Turns the command line into the global table `flags` and runs the
-** embedded generator.
+** embedded generator. The exit status is 0 when the generator's run
+** succeeded (or did not start: -v, -h, no arguments), else 1.
 */
 
 #include <stdio.h>
@@ -9,6 +10,8 @@
 
 #include "lua.h"
 #include "lualib.h"
+
+#include "files.h"
 
 #define GRIBO_VERSION "gribo 4.0a"
 
@@ -103,6 +106,7 @@ int main (int argc, char* argv[])
   }
  }
  lua_pop(L, 1);
+ gribo_files_open(L);
  gribo_gribolua_open(L);
- return 0;
+ return gribo_files_close();
 }

@@ -1,8 +1,7 @@
 /*
 ** Fuzz target: any bytes as a package file. The generator runs in a fresh
 ** state each time, writing its binding to /dev/null and its messages to a
-** file; an internal error other than a code block that does not compile
-** (whose syntax message comes first) is a fault of the generator.
+** file; an internal error is a fault of the generator.
 */
 
 #define _GNU_SOURCE
@@ -14,6 +13,8 @@
 
 #include "lua.h"
 #include "lualib.h"
+
+#include "../../host/files.h"
 
 int gribo_gribolua_open (lua_State* gribo_S);
 
@@ -41,13 +42,11 @@ static int read_messages (char* buf, size_t size)
 }
 
 /* An internal error reported by the handler itself (not a line of the code
-   being processed), unless the run ended on a code block that does not
-   compile. */
+   being processed). */
 static int internal_error (const char* text, int len)
 {
  static const char head[] = "\n** gribo internal error: ";
  static const char excerpt[] = "Code being processed:";
- static const char tail[] = "\n** gribo internal error: parser error in embedded code.\n\n";
  const char* p = text;
  int found = 0;
  const char* end = text + len;
@@ -59,10 +58,7 @@ static int internal_error (const char* text, int len)
    found = 1;
   p++;
  }
- if (!found)
-  return 0;
- return !(len >= (int) sizeof(tail) - 1 &&
-          memcmp(text + len - (sizeof(tail) - 1), tail, sizeof(tail) - 1) == 0);
+ return found;
 }
 
 int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
@@ -96,7 +92,9 @@ int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
  lua_setglobal(L, "gribo_fuzz_messages");
  if (lua_dostring(L, "_STDERR = openfile(gribo_fuzz_messages, 'w')") != 0)
   abort();
+ gribo_files_open(L);
  gribo_gribolua_open(L);
+ gribo_files_close();
  lua_close(L);
 
  if (internal_error(text, read_messages(text, sizeof(text))))

@@ -4,7 +4,7 @@
 # CASE.out: the registered user types (sorted, one "type: NAME" line each)
 # followed by the binding from the first line after the type-registration
 # function to the end. CASE.err instead: the exact standard error of a run
-# that must stop, and nothing on standard output.
+# that must stop (with status 1), and nothing on standard output.
 # CASE.dump instead: the exact structure dump (-P) of the package named
 # on its first line.
 set -u
@@ -13,10 +13,13 @@ case=$2
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-"$gribo" -n geom "$case.pkg" >"$tmp/stdout" 2>"$tmp/stderr"
+# run beside the package, so that messages name it without a directory
+(cd "$(dirname "$case")" && "$gribo" -n geom "$(basename "$case").pkg") >"$tmp/stdout" 2>"$tmp/stderr"
+status=$?
 
 if [ -f "$case.err" ]; then
   diff -u "$case.err" "$tmp/stderr" || exit 1
+  if [ $status -ne 1 ]; then echo "exit status $status, not 1"; exit 1; fi
   if [ -s "$tmp/stdout" ]; then echo "unexpected output:"; cat "$tmp/stdout"; exit 1; fi
   exit 0
 fi
@@ -28,6 +31,7 @@ if [ -f "$case.dump" ]; then
   exit 0
 fi
 if [ -s "$tmp/stderr" ]; then cat "$tmp/stderr"; exit 1; fi
+if [ $status -ne 0 ]; then echo "exit status $status"; exit 1; fi
 awk '/^static void griboI_reg_types/ { t = 1; next }
      t == 1 && /^}$/ { exit }
      t == 1 && !/^{$/ { sub(/^ gribo_usertype\(gribo_S,"/, ""); sub(/"\);$/, ""); print "type: " $0 }' \

@@ -42,6 +42,16 @@ bool Scratch::exists(const std::string& name) const {
 }
 
 Result Scratch::run(const std::vector<std::string>& args, const std::string& input) const {
+  std::vector<std::string> argv{GRIBO_TOOL};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return exec(argv, input);
+}
+
+Result Scratch::shell(const std::string& script, const std::string& input) const {
+  return exec({"/bin/sh", "-c", "GRIBO='" GRIBO_TOOL "'; " + script}, input);
+}
+
+Result Scratch::exec(const std::vector<std::string>& args, const std::string& input) const {
   const std::string in = path(".stdin"), out = path(".stdout"), err = path(".stderr");
   write(".stdin", input);
   pid_t pid = fork();
@@ -54,11 +64,9 @@ Result Scratch::run(const std::vector<std::string>& args, const std::string& inp
     dup2(fo, 1);
     dup2(fe, 2);
     std::vector<char*> argv;
-    std::string tool = GRIBO_TOOL;
-    argv.push_back(const_cast<char*>(tool.c_str()));
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    execv(tool.c_str(), argv.data());
+    execv(argv[0], argv.data());
     _exit(127);
   }
   int st = 0;

@@ -22,8 +22,11 @@ class Scratch {
   bool exists(const std::string& name) const;
   // Runs the tool with args in this directory, stdin fed from input.
   Result run(const std::vector<std::string>& args, const std::string& input = "") const;
+  // Runs a shell script in this directory, with $GRIBO naming the tool.
+  Result shell(const std::string& script, const std::string& input = "") const;
 
  private:
+  Result exec(const std::vector<std::string>& argv, const std::string& input) const;
   std::string dir_;
 };
 

@@ -132,7 +132,7 @@ TEST(CommandLine, ValueOptionAsLastArgumentRemovesTheKey) {
   // -n as the last argument: no name and no input file
   r = s.run({"-n"});
   EXPECT_EQ(r.err, user_error("no package name nor input file provided"));
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
 }
 
 TEST(CommandLine, StandardInputWithName) {
@@ -186,17 +186,25 @@ TEST(RunSequence, BindingAndHeaderFiles) {
             "#endif\n");
 }
 
-TEST(RunSequence, FilesThatCannotBeOpened) {
+TEST(RunSequence, FilesThatCannotBeOpenedAreNamed) {
   Scratch s;
-  s.write("a.pkg", "");
-  const std::string missing = user_error("No such file or directory");
-  EXPECT_EQ(s.run({"nofile.pkg"}).err, missing);
-  Result r = s.run({"-o", "no/dir/out.c", "a.pkg"});
-  EXPECT_EQ(r.err, missing);
-  EXPECT_EQ(r.status, 0);
-  r = s.run({"-o", "out.c", "-H", "no/dir/out.h", "a.pkg"});
-  EXPECT_EQ(r.err, missing);
-  EXPECT_EQ(undate(s.read("out.c")), empty_frame("a"));
+  s.write("a.pkg", "int a;\n");
+  struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"nofile.pkg"}, user_error("No such file or directory: nofile.pkg")},
+      {{"-o", "no/dir/out.c", "a.pkg"}, user_error("No such file or directory: no/dir/out.c")},
+      // the binding is not kept when the header fails
+      {{"-o", "out.c", "-H", "no/dir/out.h", "a.pkg"}, user_error("No such file or directory: no/dir/out.h")},
+  };
+  for (const auto& c : cases) {
+    Result r = s.run(c.args);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(s.exists("out.c"));
+  }
 }
 
 TEST(RunSequence, PackageNameFromTheFileName) {
@@ -250,29 +258,30 @@ TEST(Errors, ParseErrorShowsTheFirstLineOfTheRemainingText) {
   Scratch s;
   s.write("a.pkg", "#define A\n\n  char* ?;\nint b;\n");
   Result r = s.run({"-o", "a.c", "a.pkg"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, user_error("parse error") + "Code being processed:\nchar*  ?;\n\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, user_error("parse error") + "Code being processed:\nchar*  ?;\n\na.pkg:3\n");
   EXPECT_FALSE(s.exists("a.c"));
 }
 
 TEST(Errors, FeatureErrorsAndWarnings) {
+  // a warning keeps the run going and its status 0; an error ends it with 1
   struct {
     const char* pkg;
     std::string err;
     bool written;
   } cases[] = {
-      {"#define \n", user_error("invalid define") + "Code being processed:\n#define \n\n", false},
-      {"typedef int* pint;\n",
+      {"#define \n", user_error("invalid define") + "Code being processed:\n#define \n\na.pkg:1\n", false},
+      {"int a;\ntypedef int* pint;\n",
        user_error("invalid typedef: pointers (and references) are not supported") +
-           "Code being processed:\ntypedef int* pint;\n\n",
+           "Code being processed:\ntypedef int* pint;\n\na.pkg:2\n",
        true},
       {"#define SQ(x) ((x)*(x))\n#define K\n",
        user_error("invalid define: function-like macros are not supported") +
-           "Code being processed:\n#define SQ(x) ((x)*(x))\n\n",
+           "Code being processed:\n#define SQ(x) ((x)*(x))\n\na.pkg:1\n",
        true},
       // a last line without its line break is no define and no verbatim line
-      {"#define A", user_error("parse error") + "Code being processed:\n#define A\n", false},
-      {"#define A\n$x", user_error("parse error") + "Code being processed:\n$x\n", false},
+      {"#define A", user_error("parse error") + "Code being processed:\n#define A\na.pkg:1\n", false},
+      {"#define A\n$x", user_error("parse error") + "Code being processed:\n$x\na.pkg:2\n", false},
       {"#define A\n$[\nx = 1\n", user_error("unmatched '$[': code block without its closing '$]'"), false},
       {"x = 1\n$]\n", user_error("unmatched '$]': no code block open"), false},
   };
@@ -282,7 +291,7 @@ TEST(Errors, FeatureErrorsAndWarnings) {
     Result r = s.run({"-o", "a.c", "a.pkg"});
     EXPECT_EQ(r.err, c.err) << c.pkg;
     EXPECT_EQ(s.exists("a.c"), c.written) << c.pkg;
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, c.written ? 0 : 1) << c.pkg;
   }
 }
 
@@ -552,19 +561,17 @@ TEST(CodeBlocks, TwoBlocksKeepTheirOrder) {
   EXPECT_NE(second, std::string::npos);
 }
 
-TEST(CodeBlocks, BlockThatFailsToCompileStopsTheOpenFunction) {
+TEST(CodeBlocks, BlockThatFailsToCompileIsAnErrorInThatCode) {
   Scratch s;
-  s.write("b.pkg", "#define K\n$[\nx = = 1\n$]\n#define L\n");
+  // the block stands after a comment over lines, in an included file
+  s.write("b.pkg", "#define K\n/* two\nlines */\n$<inc.pkg>\n");
+  s.write("inc.pkg", "\n$[\nx = 1\nx = = 1\n$]\n#define L\n");
+  s.write("b.c", "old binding\n");
   Result r = s.run({"-o", "b.c", "b.pkg"});
-  EXPECT_EQ(r.status, 0);
-  const std::string tail = "\n** gribo internal error: parser error in embedded code.\n\n";
-  ASSERT_GE(r.err.size(), tail.size());
-  EXPECT_EQ(r.err.substr(r.err.size() - tail.size()), tail);
-  EXPECT_EQ(r.err.find("\n** gribo internal error: "), 0u) << r.err;
-  std::string out = s.read("b.c");
-  const std::string end = " griboI_reg_types(gribo_S);\n gribo_constant(gribo_S,NULL,\"K\",K);\n";
-  ASSERT_GE(out.size(), end.size());
-  EXPECT_EQ(out.substr(out.size() - end.size()), end);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, user_error("error in embedded code: <expression> expected; last token read: `='") +
+                       "Code being processed:\nx = = 1\n\ninc.pkg:4\n");
+  EXPECT_EQ(s.read("b.c"), "old binding\n");
 }
 
 TEST(CodeBlocks, CodeClosingTheCheckedFunctionRunsNothing) {
@@ -572,7 +579,8 @@ TEST(CodeBlocks, CodeClosingTheCheckedFunctionRunsNothing) {
   s.write("b.pkg", "$[\nend, writeto('pwned'), function ()\n$]\n");
   Result r = s.run({"-o", "b.c", "b.pkg"});
   EXPECT_FALSE(s.exists("pwned"));
-  EXPECT_NE(r.err.find("parser error in embedded code"), std::string::npos);
+  EXPECT_NE(r.err.find("error in embedded code"), std::string::npos);
+  EXPECT_EQ(r.status, 1);
 }
 
 // The unit that the build wrote for a package, as the built tool writes it

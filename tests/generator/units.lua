@@ -32,6 +32,7 @@ function captured (f)
    end
    i = i + 1
   end
+  return 1
  end
  call(f, {}, "x")
  write = w
@@ -247,20 +248,24 @@ end
 do
  local cases = {
   {"verbatim lines keep their comments", "$a // b\n// c", "\n$a // b\n"},
-  {"code blocks are left alone", "$[\n-- x // y /* z */\n$]", "\n\001\n-- x // y /* z */\002"},
-  {"verbatim inside a code block", "$[\n$x\n$]", "\n\001\n$x\002"},
+  {"code blocks are left alone", "$[\n-- x // y /* z */\n$]", "\n\001\n-- x // y /* z */\002\011"},
+  {"verbatim inside a code block", "$[\n$x\n$]", "\n\001\n$x\002\011"},
   {"line comments", "int a; // c\nint b;", "\nint a; \nint b;"},
   {"nested block comments", "a /* x /* y */ z */ b", "\na  b"},
   {"unclosed block comment", "a /* x", "\na /* x"},
+  -- a removed line break leaves a line mark (\011), so lines keep their numbers
+  {"block comment over lines", "a /* x\ny\n */ b\nc", "\na \011\011 b\nc"},
+  {"unclosed comments, one closed", "/* a /* b\n */ c /*", "\n/* a \011 c /*"},
+  {"code block after empty lines", "a\n\n\n$[\nx\n$]\nb", "\na\011\011\n\001\nx\002\011\nb"},
   {"renaming mark", "f @\tg", "\nf@g"},
-  {"inline at a line start", "#define A\ninline int f();", "\n#define A int f();"},
+  {"inline at a line start", "#define A\ninline int f();", "\n#define A\011 int f();"},
   {"keyword endings", "myinline x; extern int y; virtual  z;", "\nmy x; int y;  z;"},
   {"access label", "public: int a;", "\n int a;"},
   {"const char*", "const char* s", "\nconst _cstring  s"},
   {"unsigned char *", "unsigned char *p", "\nunsigned _cstring p"},
   {"void **", "void ** p", "\n_userdata * p"},
   {"identifiers ending in void or char", "avoid* a; xchar* b;", "\navoid* a; xchar* b;"},
-  {"placeholder-like text", "$[\nx = '$7$ $[9]$'\n$]", "\n\001\nx = '$7$ $[9]$'\002"},
+  {"placeholder-like text", "$[\nx = '$7$ $[9]$'\n$]", "\n\001\nx = '$7$ $[9]$'\002\011"},
  }
  local i = 1
  while cases[i] do
