@@ -13,3 +13,5 @@ local n = {count = 0}
 gribo.foreach({a = 1, [".b"] = 2}, function () %n.count = %n.count + 1 end)
 expect("foreach", n.count, 1)
 write("gribo module: ok\n")
+-- the run ends as the generator's does, so the tool exits with status 0
+_runsucceeded()

@@ -10,7 +10,10 @@ namespace {
 
 std::string user_error(const std::string& msg) { return "\n** gribo: " + msg + ".\n\n"; }
 std::string internal_error(const std::string& msg) { return "\n** gribo internal error: " + msg + ".\n\n"; }
-std::string code(const std::string& line) { return "Code being processed:\n" + line + "\n\n"; }
+// The excerpt of the construct and the line of a.pkg where it starts.
+std::string code(const std::string& line, int at) {
+  return "Code being processed:\n" + line + "\n\na.pkg:" + std::to_string(at) + "\n";
+}
 
 TEST(Objects, ErrorsStopTheRunBeforeAnyOutput) {
   struct {
@@ -23,17 +26,17 @@ TEST(Objects, ErrorsStopTheRunBeforeAnyOutput) {
        internal_error("operator[] can only be defined for numeric index.")},
       {"class P\n{\n double operator[] ();\n};\n", internal_error("operator[] can only be defined for numeric index.")},
       {"P operator+ (const P& p);\n",
-       user_error("operator can only be defined as class member") + code("P operator+ (const P& p);")},
+       user_error("operator can only be defined as class member") + code("P operator+ (const P& p);", 1)},
       {"module m\n{\n P operator- (const P& p);\n}\n",
-       user_error("operator can only be defined as class member") + code("P operator- (const P& p);")},
+       user_error("operator can only be defined as class member") + code("P operator- (const P& p);", 3)},
       {"class P\n{\n P operator+ (const P& p) co;\n};\n",
-       user_error("invalid 'const' specification") + code("P operator+ (const P& p) co;")},
+       user_error("invalid 'const' specification") + code("P operator+ (const P& p) co;", 3)},
       {"class P\n{\n double& operator[] (int i) cons;\n};\n",
-       user_error("invalid 'const' specification") + code("double& operator[] (int i) cons;")},
-      {"int* v[10];\n", user_error("invalid parameter: cannot return an array of values") + code("int* v[10];")},
-      {"class P\n{\n double c[2]\n};\n", user_error("parse error") + code("double c[2]")},
-      {"int a[];\n", user_error("invalid array: no dimension: a") + code("int a[];")},
-      {"int m[2][3];\n", user_error("invalid array: only one dimension can be bound: int m[2][3]") + code("int m[2][3];")},
+       user_error("invalid 'const' specification") + code("double& operator[] (int i) cons;", 3)},
+      {"int* v[10];\n", user_error("invalid parameter: cannot return an array of values") + code("int* v[10];", 1)},
+      {"class P\n{\n double c[2]\n};\n", user_error("parse error") + code("double c[2]", 3)},
+      {"int a[];\n", user_error("invalid array: no dimension: a") + code("int a[];", 1)},
+      {"int m[2][3];\n", user_error("invalid array: only one dimension can be bound: int m[2][3]") + code("int m[2][3];", 1)},
   };
   for (const auto& c : cases) {
     Scratch s;
@@ -41,6 +44,7 @@ TEST(Objects, ErrorsStopTheRunBeforeAnyOutput) {
     Result r = s.run({"-o", "a.c", "a.pkg"});
     EXPECT_EQ(r.err, c.err) << c.pkg;
     EXPECT_FALSE(s.exists("a.c")) << c.pkg;
+    EXPECT_EQ(r.status, 1) << c.pkg;
   }
 }
 
