@@ -14,8 +14,15 @@ classDeclaration = _class(classFeature, {
 -- The words of a text, as a list.
 function classDeclaration.words (s)
  local w = {n = 0}
- gsub(s, "(%S+)", function (x) tinsert(%w, x) end)
- if w.n == 0 then w = {""; n = 1} end
+ local n = 0
+ local _, e, x = strfind(s, "(%S+)")
+ while e do
+  n = n + 1
+  w[n] = x
+  _, e, x = strfind(s, "(%S+)", e + 1)
+ end
+ w.n = n
+ if n == 0 then w = {""; n = 1} end
  return w
 end
 
@@ -33,15 +40,41 @@ function classDeclaration.cut (s, mark, p)
 end
 
 -- Builds a declaration of kind "var" or "func" from its text.
+-- A pointer followed by a reference or by a second pointer: the marks and
+-- the patterns that split there.
+classDeclaration.twice = {{"&", "%*%s*&"}, {"*", "%*%s*%*"}}
+
 function Declaration (s, kind)
- s = gsub(s, "%s*=%s*", "=")
+ if strfind(s, "=", 1, 1) then s = gsub(s, "%s*=%s*", "=") end
  if kind == "var" and (s == "" or s == "void") then
   return _Declaration{type = "void", kind = kind}
  end
+ if strfind(s, "&", 1, 1) or strfind(s, "*", 1, 1) then
+  local d = classDeclaration.pointer(s, kind)
+  if d then return d end
+ end
+ local w = classDeclaration.words(s)
+ local name = ""
+ if kind == "var" then
+  if not istype(w[w.n]) then
+   name = w[w.n]
+   w[w.n] = nil
+   w.n = w.n - 1
+  end
+  return _Declaration{type = w[w.n], mod = concat(w, 1, w.n - 1), name = name, kind = kind}
+ end
+ if w.n >= 2 then
+  return _Declaration{type = w[w.n - 1], mod = concat(w, 1, w.n - 2), name = w[w.n], kind = kind}
+ end
+ return _Declaration{name = w[w.n], kind = kind}
+end
+
+-- The declaration of a text holding "&" or "*" that splits at a pointer or
+-- a reference, or nil.
+function classDeclaration.pointer (s, kind)
  local typemod = classDeclaration.typemod
  local cut = classDeclaration.cut
- -- a pointer followed by a reference or by a second pointer
- local twice = {{"&", "%*%s*&"}, {"*", "%*%s*%*"}}
+ local twice = classDeclaration.twice
  local i = 1
  while i <= 2 do
   local t = cut(s, twice[i][1], twice[i][2])
@@ -68,28 +101,19 @@ function Declaration (s, kind)
   local name = gsub(t[2], "\1", "*")
   return _Declaration{type = type, mod = mod, name = name, ptr = "*", kind = kind}
  end
- local w = classDeclaration.words(s)
- local name = ""
- if kind == "var" then
-  if not istype(w[w.n]) then
-   name = w[w.n]
-   w[w.n] = nil
-   w.n = w.n - 1
-  end
-  return _Declaration{type = w[w.n], mod = concat(w, 1, w.n - 1), name = name, kind = kind}
- end
- if w.n >= 2 then
-  return _Declaration{type = w[w.n - 1], mod = concat(w, 1, w.n - 2), name = w[w.n], kind = kind}
- end
- return _Declaration{name = w[w.n], kind = kind}
+ return nil
 end
 
 -- Completes a table of declaration fields.
 function _Declaration (t)
  if t.name and t.name ~= "" then
-  local n = classDeclaration.cut(t.name, "@", "@")
-  t.name = n[1]
-  t.lname = n[2] or n[1]
+  if strfind(t.name, "@", 1, 1) then
+   local n = split(t.name, "@")
+   t.name = n[1]
+   t.lname = n[2] or n[1]
+  else
+   t.lname = t.name
+  end
   if strfind(t.lname, "[", 1, 1) then t.lname = gsub(t.lname, "%[.-%]", "") end
  end
  _feature(t, classDeclaration)
@@ -113,15 +137,19 @@ function classDeclaration:checkname ()
   self.type, self.mod = classDeclaration.typemod(self.mod)
   if not renamed then self.lname = gsub(self.name, "%[.-%]", "") end
  end
- local d = classDeclaration.cut(self.name, "=", "=")
- if d.n == 2 then
-  self.name = d[1]
-  self.def = d[2]
+ if strfind(self.name, "=", 1, 1) then
+  local d = split(self.name, "=")
+  if d.n == 2 then
+   self.name = d[1]
+   self.def = d[2]
+  end
  end
- local b, e, dim = strfind(self.name, "%[(.-)%]")
- if b then
-  self.name = strsub(self.name, 1, b - 1)
-  self.dim = dim
+ if strfind(self.name, "[", 1, 1) then
+  local b, e, dim = strfind(self.name, "%[(.-)%]")
+  if b then
+   self.name = strsub(self.name, 1, b - 1)
+   self.dim = dim
+  end
  end
  if self.type ~= "" and self.type ~= "void" and self.name == "" then
   self.name = create_varname()
