@@ -49,7 +49,7 @@ function findtypedef (t)
  if not c then
   return "", t
  end
- local cache = _typecacheof(c)
+ local cache = _typecache[c] or _typecacheof(c)
  local ft = cache.types[t]
  if ft then
   return cache.mods[t], ft
@@ -68,7 +68,7 @@ function istypedef (t)
  if not c then
   return nil
  end
- local cache = _typecacheof(c)
+ local cache = _typecache[c] or _typecacheof(c)
  local known = cache.known[t]
  if not known then
   known = c:istypedef(t) or 0

@@ -136,23 +136,24 @@ static const char *class_end (lua_State *L, const char *p) {
 
 const char *luaI_classend (lua_State *L, const char *p) { return class_end(L, p); }
 
+/* An upper-case class letter is the complement of its lower-case class. */
 static int class_match (int c, int cl) {
   int res;
-  switch (tolower(cl)) {
-    case 'a': res = isalpha(c); break;
-    case 'c': res = iscntrl(c); break;
-    case 'd': res = isdigit(c); break;
-    case 'l': res = islower(c); break;
-    case 'p': res = ispunct(c); break;
-    case 's': res = isspace(c); break;
-    case 'u': res = isupper(c); break;
-    case 'w': res = isalnum(c); break;
-    case 'x': res = isxdigit(c); break;
-    case 'z': res = (c == 0); break;
+  switch (cl) {
+    case 'a': case 'A': res = isalpha(c); break;
+    case 'c': case 'C': res = iscntrl(c); break;
+    case 'd': case 'D': res = isdigit(c); break;
+    case 'l': case 'L': res = islower(c); break;
+    case 'p': case 'P': res = ispunct(c); break;
+    case 's': case 'S': res = isspace(c); break;
+    case 'u': case 'U': res = isupper(c); break;
+    case 'w': case 'W': res = isalnum(c); break;
+    case 'x': case 'X': res = isxdigit(c); break;
+    case 'z': case 'Z': res = (c == 0); break;
     default: return cl == c;  /* `%y' is a literal `y' */
   }
   res = res != 0;
-  return isupper(cl) ? !res : res;
+  return cl < 'a' ? !res : res;
 }
 
 /* p is at `[', ec at the closing `]'. */
