@@ -131,18 +131,6 @@ const Value *tab_getnum(Table *t, double n) {
   return v ? v : &nil_value;
 }
 
-const Value *tab_getstr(Table *t, TString *s) {
-  if (t->hsize == 0) return &nil_value;
-  uint32_t mask = t->hsize - 1;
-  uint32_t i = s->hash & mask;
-  for (;;) {
-    const Node *n = &t->node[i];
-    if (n->key.tt == T_STRING && n->key.v.s == s) return &n->val;
-    if (n->key.tt == T_NIL) return &nil_value;
-    i = (i + 1) & mask;
-  }
-}
-
 const Value *tab_get(Table *t, const Value *key) {
   switch (key->tt) {
     case T_NUMBER: return tab_getnum(t, key->v.n);

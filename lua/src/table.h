@@ -11,7 +11,18 @@ void tab_free(lua_State *L, Table *t);
 // Raw reads; absent keys give nil_value.
 const Value *tab_get(Table *t, const Value *key);
 const Value *tab_getnum(Table *t, double n);
-const Value *tab_getstr(Table *t, TString *s);
+// Inline: field reads by name are the commonest reads of the VM.
+inline const Value *tab_getstr(Table *t, TString *s) {
+  if (t->hsize == 0) return &nil_value;
+  uint32_t mask = t->hsize - 1;
+  uint32_t i = s->hash & mask;
+  for (;;) {
+    const Node *n = &t->node[i];
+    if (n->key.tt == T_STRING && n->key.v.s == s) return &n->val;
+    if (n->key.tt == T_NIL) return &nil_value;
+    i = (i + 1) & mask;
+  }
+}
 inline const Value *tab_getint(Table *t, int n) {
   if (unsigned(n) - 1u < t->asize) return &t->arr[n - 1];
   return tab_getnum(t, n);

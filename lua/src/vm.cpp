@@ -246,12 +246,15 @@ static void line_hook(lua_State *L, CallInfo *ci) {
   ci->lastpc = pc;
 }
 
-// t[key] when no tag method can take part (an untagged table, a non-nil
-// key, and a present value or no index method), else null.
+// t[key] when no tag method can take part (a table whose tag has no
+// gettable method, a non-nil key, and a present value or no index
+// method), else null.
 static inline const Value *plain_get(lua_State *L, const Value *t, const Value *key) {
-  if (t->tt != T_TABLE || t->v.h->tag != T_TABLE || key->tt == T_NIL) return nullptr;
-  const Value *v = tab_get(t->v.h, key);
-  return v->tt != T_NIL || !tm_get(L, T_TABLE, EV_INDEX) ? v : nullptr;
+  if (t->tt != T_TABLE || key->tt == T_NIL) return nullptr;
+  Table *h = t->v.h;
+  if (h->tag != T_TABLE && tm_get(L, h->tag, EV_GETTABLE)) return nullptr;
+  const Value *v = key->tt == T_STRING ? tab_getstr(h, key->v.s) : tab_get(h, key);
+  return v->tt != T_NIL || !tm_get(L, h->tag, EV_INDEX) ? v : nullptr;
 }
 
 #define RKB(i) (arg_b(i) < RK_CONST ? base + arg_b(i) : k + (arg_b(i) - RK_CONST))
