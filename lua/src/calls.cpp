@@ -187,7 +187,10 @@ bool call_precall(lua_State *L, Value *func, int nresults) {
 
 void call_postcall(lua_State *L, Value *firstres) {
   CallInfo *ci = L->ci;
-  if (ci->callhook) call_hook(L, ci->callhook, ci, "return");
+  if (ci->callhook) {
+    ci->savedpc = nullptr;  // the function has returned: no current line
+    call_hook(L, ci->callhook, ci, "return");
+  }
   Value *res = ci->func;
   int wanted = ci->nresults;
   int n = int(L->top - firstres);

@@ -48,9 +48,7 @@ int eng::chunk_load(lua_State *L, const char *buf, size_t size, const char *name
   Arena arena;
   arena.L = L;
   Arena *oldarena = L->arena;
-  int olddepth = L->parsedepth;
   L->arena = &arena;
-  L->parsedepth = 0;
   LoadArgs a{buf, size, name, {}, L->nblocks};
   a.ls.buff = nullptr;
   a.ls.buffsize = 0;
@@ -58,7 +56,6 @@ int eng::chunk_load(lua_State *L, const char *buf, size_t size, const char *name
   if (a.ls.buff) mem_free(L, a.ls.buff, a.ls.buffsize);
   arena_release(&arena);
   L->arena = oldarena;
-  L->parsedepth = olddepth;
   if (status == 0 && L->nblocks > a.before) {
     size_t grow = L->nblocks - a.before;
     L->gcthreshold = L->gcthreshold > ~size_t(0) - grow ? ~size_t(0) : L->gcthreshold + grow;

@@ -1,4 +1,10 @@
 // Code generation for expressions, jumps and constants.
+//
+// Trees are walked recursively, except along chains that a flat source
+// line can make arbitrarily long: the left operands of left-associative
+// operators and the operands of `..'. Those are walked in loops, so their
+// length is bounded by memory alone; every other level of a tree is one
+// level of nesting that the parser bounds.
 #include "calls.h"
 #include "compiler.h"
 #include "mem.h"
@@ -17,6 +23,8 @@ int cg_emit(FuncState *fs, Instruction i, int line) {
     f->code = mem_growvector(L, f->code, &f->ncode, fs->pc, 1 << 26);
     f->lines = mem_growvector(L, f->lines, &f->sizelines, fs->pc, 1 << 26);
   }
+  if (line < fs->lastline) line = fs->lastline;
+  fs->lastline = line;
   f->code[fs->pc] = i;
   f->lines[fs->pc] = line;
   return fs->pc++;
@@ -176,7 +184,7 @@ static void constructor(FuncState *fs, Exp *e, int reg) {
       if (++pending == LIST_FLUSH) flush(it->line);
     }
   }
-  flush(e->line);
+  flush(e->opline);
   if (t != reg) cg_emit(fs, make_abc(OP_MOVE, reg, t, 0), e->line);
 }
 
@@ -192,6 +200,103 @@ static void closure(FuncState *fs, Exp *e, int reg) {
   if (base != reg) cg_emit(fs, make_abc(OP_MOVE, reg, base, 0), e->line);
 }
 
+// The nodes of a chain that continues through the left operand while
+// `more' holds, bottom first: (((x op a) op b) op c) gives the nodes of
+// `op a', `op b', `op c'. The bottom operand x is spine[0]->a.
+struct Spine {
+  Exp **node;
+  int n;
+  Exp *inline_nodes[16];
+};
+
+template <typename Pred>
+static void collect_spine(FuncState *fs, Exp *e, Pred more, Spine *s) {
+  int n = 1;
+  for (Exp *x = e->a; more(x); x = x->a) n++;
+  s->n = n;
+  s->node = n <= 16 ? s->inline_nodes
+                    : static_cast<Exp **>(arena_alloc(fs->ls->L->arena, sizeof(Exp *) * size_t(n)));
+  for (Exp *x = e; n > 0; x = x->a) s->node[--n] = x;
+}
+
+static bool is_leaf(const Exp *e) {
+  return e->kind == E_LOCAL || e->kind == E_NUM || e->kind == E_STR || e->kind == E_NIL;
+}
+
+// A left operand that needs work is computed in reg itself, so that long
+// chains of operators use two registers.
+static void binop(FuncState *fs, Exp *e, int reg) {
+  if (!is_top_temp(fs, reg) || is_leaf(e->a)) {
+    int b = cg_tork(fs, e->a);
+    int c = cg_tork(fs, e->b);
+    cg_emit(fs, make_abc(OpCode(e->op), reg, b, c), e->line);
+    return;
+  }
+  Spine s;
+  collect_spine(fs, e, [](const Exp *x) { return x->kind == E_BINOP && !is_leaf(x->a); }, &s);
+  cg_toreg(fs, s.node[0]->a, reg);
+  for (int i = 0; i < s.n; i++) {
+    Exp *x = s.node[i];
+    int save = fs->freereg;
+    int c = cg_tork(fs, x->b);
+    cg_emit(fs, make_abc(OpCode(x->op), reg, reg, c), x->line);
+    fs->freereg = save;
+  }
+}
+
+// a.b.c...: like operators, a chain of fields is read in reg itself.
+static void index(FuncState *fs, Exp *e, int reg) {
+  if (!is_top_temp(fs, reg) || e->a->kind == E_LOCAL) {
+    int t = cg_toanyreg(fs, e->a);
+    int k = cg_tork(fs, e->b);
+    cg_emit(fs, make_abc(OP_GETTABLE, reg, t, k), e->line);
+    return;
+  }
+  Spine s;
+  collect_spine(fs, e, [](const Exp *x) { return x->kind == E_INDEX && x->a->kind != E_LOCAL; }, &s);
+  cg_toreg(fs, s.node[0]->a, reg);
+  for (int i = 0; i < s.n; i++) {
+    Exp *x = s.node[i];
+    int save = fs->freereg;
+    int k = cg_tork(fs, x->b);
+    cg_emit(fs, make_abc(OP_GETTABLE, reg, reg, k), x->line);
+    fs->freereg = save;
+  }
+}
+
+static bool is_logical(const Exp *x) { return x->kind == E_AND || x->kind == E_OR; }
+
+static void logical(FuncState *fs, Exp *e, int reg) {
+  Spine s;
+  collect_spine(fs, e, is_logical, &s);
+  cg_toreg(fs, s.node[0]->a, reg);
+  for (int i = 0; i < s.n; i++) {
+    Exp *x = s.node[i];
+    cg_emit(fs, make_abc(OP_TEST, reg, 0, x->kind == E_OR ? 1 : 0), x->opline);
+    int j = cg_jump(fs, x->opline);
+    cg_toreg(fs, x->b, reg);
+    cg_patchhere(fs, j);
+  }
+}
+
+// Operands go to consecutive registers and are joined at once; a chain
+// longer than CONCAT_CHUNK is joined in steps from the left, each step
+// keeping its result in the first register.
+static void concat(FuncState *fs, Exp *e, int reg) {
+  int first = fs->freereg;
+  int pending = 0;
+  for (Exp *o = e->list, *prev = nullptr; o; prev = o, o = o->next) {
+    if (pending == CONCAT_CHUNK) {
+      cg_emit(fs, make_abc(OP_CONCAT, first, first, fs->freereg - 1), prev->line);
+      fs->freereg = first + 1;
+      pending = 1;
+    }
+    cg_tonextreg(fs, o);
+    pending++;
+  }
+  cg_emit(fs, make_abc(OP_CONCAT, reg, first, fs->freereg - 1), e->line);
+}
+
 void cg_toreg(FuncState *fs, Exp *e, int reg) {
   int save = fs->freereg;
   switch (e->kind) {
@@ -203,12 +308,7 @@ void cg_toreg(FuncState *fs, Exp *e, int reg) {
       break;
     case E_UPVAL: cg_emit(fs, make_abc(OP_GETUPVAL, reg, e->info, 0), e->line); break;
     case E_GLOBAL: cg_emit(fs, make_abc(OP_GETGLOBAL, reg, cg_stringk(fs, e->str), 0), e->line); break;
-    case E_INDEX: {
-      int t = cg_toanyreg(fs, e->a);
-      int k = cg_tork(fs, e->b);
-      cg_emit(fs, make_abc(OP_GETTABLE, reg, t, k), e->line);
-      break;
-    }
+    case E_INDEX: index(fs, e, reg); break;
     case E_CALL:
       if (is_top_temp(fs, reg)) {
         fs->freereg = reg;
@@ -219,42 +319,15 @@ void cg_toreg(FuncState *fs, Exp *e, int reg) {
       }
       break;
     case E_FUNC: closure(fs, e, reg); break;
-    case E_BINOP: {
-      // A left operand that needs work is computed in reg itself, so that
-      // long chains of operators use two registers.
-      bool inplace = is_top_temp(fs, reg) && e->a->kind != E_LOCAL && e->a->kind != E_NUM &&
-                     e->a->kind != E_STR && e->a->kind != E_NIL;
-      if (inplace) {
-        cg_toreg(fs, e->a, reg);
-        int c = cg_tork(fs, e->b);
-        cg_emit(fs, make_abc(OpCode(e->op), reg, reg, c), e->line);
-        break;
-      }
-      int b = cg_tork(fs, e->a);
-      int c = cg_tork(fs, e->b);
-      cg_emit(fs, make_abc(OpCode(e->op), reg, b, c), e->line);
-      break;
-    }
+    case E_BINOP: binop(fs, e, reg); break;
     case E_UNOP: {
       int b = cg_toanyreg(fs, e->a);
       cg_emit(fs, make_abc(OpCode(e->op), reg, b, 0), e->line);
       break;
     }
     case E_AND:
-    case E_OR: {
-      cg_toreg(fs, e->a, reg);
-      cg_emit(fs, make_abc(OP_TEST, reg, 0, e->kind == E_OR ? 1 : 0), e->line);
-      int j = cg_jump(fs, e->line);
-      cg_toreg(fs, e->b, reg);
-      cg_patchhere(fs, j);
-      break;
-    }
-    case E_CONCAT: {
-      int first = fs->freereg;
-      for (Exp *o = e->list; o; o = o->next) cg_tonextreg(fs, o);
-      cg_emit(fs, make_abc(OP_CONCAT, reg, first, fs->freereg - 1), e->line);
-      break;
-    }
+    case E_OR: logical(fs, e, reg); break;
+    case E_CONCAT: concat(fs, e, reg); break;
     case E_CTOR: constructor(fs, e, reg); break;
     case E_RECITEM: break;
   }
@@ -269,14 +342,14 @@ int cg_call(FuncState *fs, Exp *e, int nresults) {
     int k = cg_stringk(fs, e->str);
     if (fs->freereg < base + 2) cg_reserve(fs, base + 2 - fs->freereg);
     if (k + RK_CONST <= MAX_ARG_B) {
-      cg_emit(fs, make_abc(OP_SELF, base, o, k + RK_CONST), e->line);
+      cg_emit(fs, make_abc(OP_SELF, base, o, k + RK_CONST), e->opline);
     } else {
       Exp key{};
       key.kind = E_STR;
       key.str = e->str;
-      key.line = e->line;
+      key.line = e->opline;
       int kr = cg_tork(fs, &key);
-      cg_emit(fs, make_abc(OP_SELF, base, o, kr), e->line);
+      cg_emit(fs, make_abc(OP_SELF, base, o, kr), e->opline);
       fs->freereg = base + 2;
     }
     nargs++;
@@ -360,50 +433,41 @@ static int test_jump(FuncState *fs, Exp *e, bool when) {
   return cg_jump(fs, e->line);
 }
 
-int cg_jumpiffalse(FuncState *fs, Exp *e) {
+// Jumps taken when the truth of e is `when'.
+static int jump_if(FuncState *fs, Exp *e, bool when) {
   switch (e->kind) {
-    case E_NIL: return cg_jump(fs, e->line);
-    case E_NUM: case E_STR: return NO_JUMP;
+    case E_NIL: return when ? NO_JUMP : cg_jump(fs, e->line);
+    case E_NUM: case E_STR: return when ? cg_jump(fs, e->line) : NO_JUMP;
     case E_UNOP:
-      if (e->op == OP_NOT) return cg_jumpiftrue(fs, e->a);
+      if (e->op == OP_NOT) return jump_if(fs, e->a, !when);
       break;
-    case E_AND: {
-      int l = cg_jumpiffalse(fs, e->a);
-      return cg_concatjumps(fs, l, cg_jumpiffalse(fs, e->b));
-    }
-    case E_OR: {
-      int lt = cg_jumpiftrue(fs, e->a);
-      int lf = cg_jumpiffalse(fs, e->b);
-      cg_patchhere(fs, lt);
-      return lf;
+    case E_AND: case E_OR: {
+      // Each node's left operand is tested for the sense that lets the
+      // node's own outcome be decided: false for `and', true for `or'.
+      Spine s;
+      collect_spine(fs, e, is_logical, &s);
+      int list = jump_if(fs, s.node[0]->a, s.node[0]->kind == E_OR);
+      for (int i = 0; i < s.n; i++) {
+        bool left = s.node[i]->kind == E_OR;
+        bool need = i + 1 < s.n ? s.node[i + 1]->kind == E_OR : when;
+        int right = jump_if(fs, s.node[i]->b, need);
+        if (left == need) {
+          list = cg_concatjumps(fs, right, list);
+        } else {
+          cg_patchhere(fs, list);
+          list = right;
+        }
+      }
+      return list;
     }
     default: break;
   }
-  if (is_comparison(e)) return compare_jump(fs, e, false);
-  return test_jump(fs, e, false);
+  if (is_comparison(e)) return compare_jump(fs, e, when);
+  return test_jump(fs, e, when);
 }
 
-int cg_jumpiftrue(FuncState *fs, Exp *e) {
-  switch (e->kind) {
-    case E_NIL: return NO_JUMP;
-    case E_NUM: case E_STR: return cg_jump(fs, e->line);
-    case E_UNOP:
-      if (e->op == OP_NOT) return cg_jumpiffalse(fs, e->a);
-      break;
-    case E_AND: {
-      int lf = cg_jumpiffalse(fs, e->a);
-      int lt = cg_jumpiftrue(fs, e->b);
-      cg_patchhere(fs, lf);
-      return lt;
-    }
-    case E_OR: {
-      int l = cg_jumpiftrue(fs, e->a);
-      return cg_concatjumps(fs, l, cg_jumpiftrue(fs, e->b));
-    }
-    default: break;
-  }
-  if (is_comparison(e)) return compare_jump(fs, e, true);
-  return test_jump(fs, e, true);
-}
+int cg_jumpiffalse(FuncState *fs, Exp *e) { return jump_if(fs, e, false); }
+
+int cg_jumpiftrue(FuncState *fs, Exp *e) { return jump_if(fs, e, true); }
 
 }  // namespace eng

@@ -10,8 +10,14 @@ constexpr int MAX_REGS = 250;
 constexpr int MAX_LOCALS = 200;
 constexpr int MAX_PARAMS = 100;
 constexpr int MAX_UPVALS = 32;
-constexpr int MAX_DEPTH = 200;     // nesting of expressions and blocks
-constexpr int MAX_TREE = 1000;     // depth of an operator tree (chains of binary operators)
+// Nesting limits keep the recursive parser and code generator within a
+// bounded C stack. Chains of operators at one level are loops, not
+// recursion, and have no limit of their own.
+constexpr int MAX_EXP_NEST = 250;     // expressions nested in one another, across functions
+constexpr int MAX_BLOCK_NEST = 1000;  // blocks nested in the chunk, function bodies included
+constexpr int MAX_FUNC_NEST = 200;    // function bodies nested in one another
+constexpr int MAX_HEIGHT = 500;       // levels of recursion the code generator needs for a tree
+constexpr int CONCAT_CHUNK = 128;   // operands joined by one CONCAT; longer chains join in steps
 constexpr int LIST_FLUSH = 32;     // constructor items stored per SETLIST
 constexpr int NO_JUMP = -1;
 
@@ -32,14 +38,22 @@ enum ExpKind : uint8_t {
   E_BINOP, E_UNOP, E_AND, E_OR, E_CONCAT, E_CTOR, E_RECITEM
 };
 
+// Each node carries the line of the token that was consumed last when its
+// code is due: the end of the node, or for an operand that only names a
+// value (a variable, a constant, an indexed field) the point where its user
+// takes it over (the operator after it, the `.', `[' or `:' that follows).
+// Code is emitted from the tree later, but every instruction gets the line
+// it would have if it were emitted while reading.
 struct Exp {
   ExpKind kind;
   uint8_t op;       // E_BINOP / E_UNOP: the value-producing opcode
   int line;
+  int opline;       // E_AND / E_OR: the test after the left operand; E_CALL o:m: the SELF;
+                    // E_CTOR: the last store of list items
   int info;         // E_LOCAL register, E_UPVAL index, E_FUNC prototype index,
                     // E_CTOR number of list items
   int n;            // number of items in `list`; E_CTOR: number of fields
-  int depth;        // operator nesting below this node
+  int height;       // recursion the code generator needs below this node
   double num;
   TString *str;     // E_STR, E_GLOBAL name, E_CALL method name (o:m)
   Exp *a, *b;       // operands; E_INDEX object/key; E_CALL callee or object
@@ -67,6 +81,7 @@ struct FuncState {
   Table *kmap;   // constant -> index
   int nilk;      // index of the nil constant, or -1
   int pc, nk, np, nlocvars;
+  int lastline;  // line of the last instruction: lines never go back within a function
   int freereg;
   int nactvar;
   int actvar[MAX_LOCALS];  // f->locvars index of each active local

@@ -17,7 +17,9 @@ static Proto *proto_of(const CallInfo *ci) {
   return ci->isLua ? ci->func->v.cl->p : nullptr;
 }
 
+// -1 once the function has returned (in its return hook).
 static int current_pc(const CallInfo *ci) {
+  if (ci->savedpc == nullptr) return -1;
   Proto *p = proto_of(ci);
   return int(ci->savedpc - p->code) - 1;
 }

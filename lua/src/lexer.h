@@ -32,6 +32,7 @@ struct LexState {
   char *buff;       // text of the token being read
   size_t bufflen, buffsize;
   FuncState *fs;
+  int expdepth, blockdepth, funcdepth;  // nesting being read (see compiler.h)
 };
 
 void lex_setreserved(lua_State *L);

@@ -41,12 +41,39 @@ void arena_release(Arena *a) {
 
 // --- helpers ---------------------------------------------------------------
 
+static const char *const EXPR_DEPTH = "function or expression too complex";
+
 static Exp *new_exp(LexState *ls, ExpKind kind) {
   Exp *e = static_cast<Exp *>(arena_alloc(ls->L->arena, sizeof(Exp)));
   memset(static_cast<void *>(e), 0, sizeof(Exp));
   e->kind = kind;
-  e->line = ls->linenumber;
+  e->line = ls->lastline;
   return e;
+}
+
+// Sets the height of e: the code generator follows the chains of left
+// operands in loops, any other child is one level deeper.
+static void set_height(LexState *ls, Exp *e, int h) {
+  if (h > MAX_HEIGHT) lex_error(ls, EXPR_DEPTH);
+  e->height = h;
+}
+
+static int max_height(const Exp *list) {
+  int h = 0;
+  for (; list; list = list->next)
+    if (list->height > h) h = list->height;
+  return h;
+}
+
+// A node that only names a value gets its code where its user takes it over.
+static void discharge(Exp *e, int line) {
+  switch (e->kind) {
+    case E_NIL: case E_NUM: case E_STR: case E_LOCAL: case E_UPVAL: case E_GLOBAL: case E_INDEX:
+      e->line = line;
+      break;
+    default:
+      break;
+  }
 }
 
 static void next(LexState *ls) { lex_next(ls); }
@@ -86,13 +113,17 @@ static TString *check_name(LexState *ls) {
   return s;
 }
 
-static void enter_level(LexState *ls, const char *msg) {
-  if (++ls->L->parsedepth > MAX_DEPTH) lex_error(ls, msg);
+static void enter_exp(LexState *ls) {
+  if (++ls->expdepth > MAX_EXP_NEST) lex_error(ls, EXPR_DEPTH);
 }
-static void leave_level(LexState *ls) { ls->L->parsedepth--; }
+static void leave_exp(LexState *ls) { ls->expdepth--; }
 
-static const char *const EXPR_DEPTH = "function or expression too complex";
-static const char *const BLOCK_DEPTH = "too many nested blocks (limit=200)";
+static void enter_nest(LexState *ls, int *depth, int limit, const char *what) {
+  if (++*depth <= limit) return;
+  char msg[64];
+  snprintf(msg, sizeof msg, "too many nested %s (limit=%d)", what, limit);
+  lex_error(ls, msg);
+}
 
 [[noreturn]] static void scope_error(LexState *ls, const char *msg, TString *name) {
   lex_errortext(ls, msg, str_data(name));
@@ -151,9 +182,9 @@ static Exp *single_var(LexState *ls, TString *name) {
 
 static Exp *upvalue(LexState *ls, TString *name) {
   FuncState *fs = ls->fs;
-  if (fs->prev == nullptr) scope_error(ls, "cannot access upvalue in main", name);
   if (find_local(fs, name) >= 0)
     scope_error(ls, "upvalue must be global or local to immediately outer scope", name);
+  if (fs->prev == nullptr) scope_error(ls, "cannot access upvalue in main", name);
   int idx = -1;
   for (int i = 0; i < fs->nups; i++)
     if (fs->ups[i].name == name) idx = i;
@@ -186,6 +217,7 @@ static void open_func(LexState *ls, FuncState *fs) {
   fs->kmap = tab_new(L, 0, 0);
   fs->nilk = -1;
   fs->pc = fs->nk = fs->np = fs->nlocvars = 0;
+  fs->lastline = 0;
   fs->freereg = fs->nactvar = fs->nups = 0;
   fs->bl = nullptr;
   f->source = ls->source;
@@ -204,7 +236,7 @@ static Proto *close_func(LexState *ls) {
   lua_State *L = ls->L;
   FuncState *fs = ls->fs;
   Proto *f = fs->f;
-  cg_emit(fs, make_abc(OP_RETURN, 0, 1, 0), ls->linenumber);
+  cg_emit(fs, make_abc(OP_RETURN, 0, 1, 0), ls->lastline);
   remove_vars(fs, 0);
   shrink(L, &f->code, &f->ncode, fs->pc);
   shrink(L, &f->lines, &f->sizelines, fs->pc);
@@ -220,7 +252,7 @@ static void chunk(LexState *ls);
 static Exp *expr(LexState *ls);
 
 static Exp *body(LexState *ls, bool needself, int line) {
-  enter_level(ls, BLOCK_DEPTH);
+  enter_nest(ls, &ls->funcdepth, MAX_FUNC_NEST, "functions");
   FuncState nfs;
   open_func(ls, &nfs);
   nfs.f->linedefined = line;
@@ -239,12 +271,13 @@ static Exp *body(LexState *ls, bool needself, int line) {
         break;
       }
       if (ls->t.tok != TK_NAME) lex_error(ls, "<name> or `...' expected");
-      if (nfs.nactvar + np + 1 > MAX_PARAMS) lex_error(ls, "too many parameters (limit=100)");
       new_localvar(ls, check_name(ls), np++);
       if (!testnext(ls, ',')) break;
     }
   }
   adjust_localvars(ls, np);
+  // checked once the list is read, so the message shows the token after it
+  if (nfs.nactvar > MAX_PARAMS) lex_error(ls, "too many parameters (limit=100)");
   nfs.f->numparams = uint8_t(nfs.nactvar);
   nfs.f->is_vararg = vararg;
   if (vararg) {
@@ -266,7 +299,6 @@ static Exp *body(LexState *ls, bool needself, int line) {
   }
   pf->p[fs->np] = f;
   Exp *e = new_exp(ls, E_FUNC);
-  e->line = line;
   e->info = fs->np++;
   e->n = nfs.nups;
   Exp **tail = &e->list;
@@ -279,11 +311,10 @@ static Exp *body(LexState *ls, bool needself, int line) {
       src = new_exp(ls, E_LOCAL);
       src->info = nfs.ups[i].reg;
     }
-    src->line = line;
     *tail = src;
     tail = &src->next;
   }
-  leave_level(ls);
+  ls->funcdepth--;
   return e;
 }
 
@@ -316,9 +347,10 @@ static Exp *call_args(LexState *ls, Exp *call) {
       call->n = 1;
       break;
     case TK_STRING: {
-      Exp *s = new_exp(ls, E_STR);
-      s->str = ls->t.str;
+      TString *str = ls->t.str;
       next(ls);
+      Exp *s = new_exp(ls, E_STR);
+      s->str = str;
       call->list = s;
       call->n = 1;
       break;
@@ -326,6 +358,10 @@ static Exp *call_args(LexState *ls, Exp *call) {
     default:
       lex_error(ls, "function arguments expected");
   }
+  call->line = ls->lastline;
+  int h = max_height(call->list);
+  if (call->a->height > h) h = call->a->height;
+  set_height(ls, call, h + 1);
   return call;
 }
 
@@ -343,20 +379,26 @@ static Exp *suffixed(LexState *ls) {
     switch (ls->t.tok) {
       case '.': {
         next(ls);
+        discharge(e, ls->lastline);
         Exp *ix = new_exp(ls, E_INDEX);
         Exp *k = new_exp(ls, E_STR);
         k->str = check_name(ls);
         ix->a = e;
         ix->b = k;
+        ix->line = k->line = ls->lastline;
+        set_height(ls, ix, e->height);
         e = ix;
         break;
       }
       case '[': {
-        Exp *ix = new_exp(ls, E_INDEX);
         next(ls);
+        discharge(e, ls->lastline);
+        Exp *ix = new_exp(ls, E_INDEX);
         ix->a = e;
         ix->b = expr(ls);
         check(ls, ']');
+        ix->line = ls->lastline;
+        set_height(ls, ix, e->height > ix->b->height + 1 ? e->height : ix->b->height + 1);
         e = ix;
         break;
       }
@@ -364,6 +406,8 @@ static Exp *suffixed(LexState *ls) {
         Exp *c = new_exp(ls, E_CALL);
         next(ls);
         c->str = check_name(ls);
+        c->opline = ls->lastline;
+        discharge(e, c->opline);
         c->a = e;
         e = call_args(ls, c);
         break;
@@ -407,6 +451,8 @@ static void record_part(LexState *ls, Exp **&tail, int *count) {
     }
     check(ls, '=');
     item->b = expr(ls);
+    item->line = ls->lastline;
+    set_height(ls, item, (item->a->height > item->b->height ? item->a->height : item->b->height) + 1);
     *tail = item;
     tail = &item->next;
     ++*count;
@@ -446,27 +492,32 @@ static Exp *constructor(LexState *ls) {
     PartKind second = parse_part(ls, c, tail);
     if (first != PART_EMPTY && first == second) lex_error(ls, "invalid constructor syntax");
   }
+  c->opline = ls->lastline;
   check_match(ls, '}', '{', line);
+  set_height(ls, c, max_height(c->list) + 1);
   return c;
 }
 
 static Exp *simple(LexState *ls) {
   Exp *e;
   switch (ls->t.tok) {
-    case TK_NUMBER:
+    case TK_NUMBER: {
+      double n = ls->t.num;
+      next(ls);
       e = new_exp(ls, E_NUM);
-      e->num = ls->t.num;
-      next(ls);
+      e->num = n;
       return e;
-    case TK_STRING:
+    }
+    case TK_STRING: {
+      TString *str = ls->t.str;
+      next(ls);
       e = new_exp(ls, E_STR);
-      e->str = ls->t.str;
-      next(ls);
+      e->str = str;
       return e;
+    }
     case TK_NIL:
-      e = new_exp(ls, E_NIL);
       next(ls);
-      return e;
+      return new_exp(ls, E_NIL);
     case '{':
       return constructor(ls);
     case TK_FUNCTION: {
@@ -475,10 +526,10 @@ static Exp *simple(LexState *ls) {
       return body(ls, false, line);
     }
     case '(': {
-      int line = ls->linenumber;
+      // only the parentheses of a call name their opening line when missing
       next(ls);
       e = expr(ls);
-      check_match(ls, ')', '(', line);
+      check(ls, ')');
       return e;
     }
     case TK_NAME: case '%':
@@ -488,16 +539,22 @@ static Exp *simple(LexState *ls) {
   }
 }
 
-static Exp *binop(LexState *ls, ExpKind kind, OpCode op, Exp *a, Exp *b, int line) {
-  int depth = (b && b->depth > a->depth ? b->depth : a->depth) + 1;
-  if (depth > MAX_TREE) lex_error(ls, EXPR_DEPTH);
+static Exp *binop(LexState *ls, ExpKind kind, OpCode op, Exp *a, Exp *b) {
   Exp *e = new_exp(ls, kind);
-  e->depth = depth;
   e->op = op;
   e->a = a;
   e->b = b;
-  e->line = line;
+  int h = b ? b->height + 1 : a->height + 1;
+  set_height(ls, e, a->height > h ? a->height : h);
   return e;
+}
+
+// Consumes a binary operator; the left operand is taken over there.
+// Returns the operator's line.
+static int take_operator(LexState *ls, Exp *left) {
+  next(ls);
+  discharge(left, ls->lastline);
+  return ls->lastline;
 }
 
 static Exp *unexp(LexState *ls);
@@ -505,12 +562,11 @@ static Exp *unexp(LexState *ls);
 static Exp *powexp(LexState *ls) {
   Exp *e = simple(ls);
   if (ls->t.tok == '^') {
-    int line = ls->linenumber;
-    next(ls);
-    enter_level(ls, EXPR_DEPTH);
+    take_operator(ls, e);
+    enter_exp(ls);
     Exp *r = unexp(ls);
-    leave_level(ls);
-    e = binop(ls, E_BINOP, OP_POW, e, r, line);
+    leave_exp(ls);
+    e = binop(ls, E_BINOP, OP_POW, e, r);
   }
   return e;
 }
@@ -518,25 +574,23 @@ static Exp *powexp(LexState *ls) {
 static Exp *unexp(LexState *ls) {
   int tok = ls->t.tok;
   if (tok != TK_NOT && tok != '-') return powexp(ls);
-  int line = ls->linenumber;
   next(ls);
-  enter_level(ls, EXPR_DEPTH);
+  enter_exp(ls);
   Exp *a = unexp(ls);
-  leave_level(ls);
+  leave_exp(ls);
   if (tok == '-' && a->kind == E_NUM) {
     a->num = 0.0 - a->num;
     return a;
   }
-  return binop(ls, E_UNOP, tok == '-' ? OP_UNM : OP_NOT, a, nullptr, line);
+  return binop(ls, E_UNOP, tok == '-' ? OP_UNM : OP_NOT, a, nullptr);
 }
 
 static Exp *mulexp(LexState *ls) {
   Exp *e = unexp(ls);
   while (ls->t.tok == '*' || ls->t.tok == '/') {
     OpCode op = ls->t.tok == '*' ? OP_MUL : OP_DIV;
-    int line = ls->linenumber;
-    next(ls);
-    e = binop(ls, E_BINOP, op, e, unexp(ls), line);
+    take_operator(ls, e);
+    e = binop(ls, E_BINOP, op, e, unexp(ls));
   }
   return e;
 }
@@ -545,9 +599,8 @@ static Exp *addexp(LexState *ls) {
   Exp *e = mulexp(ls);
   while (ls->t.tok == '+' || ls->t.tok == '-') {
     OpCode op = ls->t.tok == '+' ? OP_ADD : OP_SUB;
-    int line = ls->linenumber;
-    next(ls);
-    e = binop(ls, E_BINOP, op, e, mulexp(ls), line);
+    take_operator(ls, e);
+    e = binop(ls, E_BINOP, op, e, mulexp(ls));
   }
   return e;
 }
@@ -555,15 +608,18 @@ static Exp *addexp(LexState *ls) {
 static Exp *catexp(LexState *ls) {
   Exp *e = addexp(ls);
   if (ls->t.tok != TK_CONCAT) return e;
-  Exp *c = new_exp(ls, E_CONCAT);
-  c->list = e;
-  c->n = 1;
-  Exp *tail = e;
-  while (testnext(ls, TK_CONCAT)) {
+  Exp *list = e, *tail = e;
+  int n = 1;
+  while (ls->t.tok == TK_CONCAT) {
+    take_operator(ls, tail);
     tail->next = addexp(ls);
     tail = tail->next;
-    c->n++;
+    n++;
   }
+  Exp *c = new_exp(ls, E_CONCAT);
+  c->list = list;
+  c->n = n;
+  set_height(ls, c, max_height(list) + 1);
   return c;
 }
 
@@ -580,22 +636,21 @@ static Exp *cmpexp(LexState *ls) {
       case TK_GE: op = OP_GEV; break;
       default: return e;
     }
-    int line = ls->linenumber;
-    next(ls);
-    e = binop(ls, E_BINOP, op, e, catexp(ls), line);
+    take_operator(ls, e);
+    e = binop(ls, E_BINOP, op, e, catexp(ls));
   }
 }
 
 static Exp *expr(LexState *ls) {
-  enter_level(ls, EXPR_DEPTH);
+  enter_exp(ls);
   Exp *e = cmpexp(ls);
   while (ls->t.tok == TK_AND || ls->t.tok == TK_OR) {
     ExpKind k = ls->t.tok == TK_AND ? E_AND : E_OR;
-    int line = ls->linenumber;
-    next(ls);
-    e = binop(ls, k, OP_MOVE, e, cmpexp(ls), line);
+    int opline = take_operator(ls, e);
+    e = binop(ls, k, OP_MOVE, e, cmpexp(ls));
+    e->opline = opline;
   }
-  leave_level(ls);
+  leave_exp(ls);
   return e;
 }
 
@@ -658,7 +713,7 @@ struct Target {
   int t, k;
 };
 
-static void assignment(LexState *ls, Exp *first, int line) {
+static void assignment(LexState *ls, Exp *first) {
   FuncState *fs = ls->fs;
   int ntargets = 1;
   Exp *last = first;
@@ -673,6 +728,7 @@ static void assignment(LexState *ls, Exp *first, int line) {
   check(ls, '=');
   int nexps;
   Exp *values = explist(ls, &nexps);
+  int line = ls->lastline;
   if (ntargets == 1 && nexps == 1) {
     store(fs, first, values, line);
     return;
@@ -721,7 +777,6 @@ static void assignment(LexState *ls, Exp *first, int line) {
 }
 
 static void exprstat(LexState *ls) {
-  int line = ls->linenumber;
   Exp *e = suffixed(ls);
   if (e->kind == E_CALL) {
     int save = ls->fs->freereg;
@@ -729,7 +784,7 @@ static void exprstat(LexState *ls) {
     ls->fs->freereg = save;
     return;
   }
-  assignment(ls, e, line);
+  assignment(ls, e);
 }
 
 static void whilestat(LexState *ls, int line) {
@@ -742,7 +797,7 @@ static void whilestat(LexState *ls, int line) {
   BlockScope bl;
   enter_block(fs, &bl, true);
   chunk(ls);
-  cg_patch(fs, cg_jump(fs, ls->linenumber), start);
+  cg_patch(fs, cg_jump(fs, ls->lastline), start);
   check_match(ls, TK_END, TK_WHILE, line);
   leave_block(fs);
   cg_patchhere(fs, cg_concatjumps(fs, exitlist, bl.breaklist));
@@ -776,12 +831,12 @@ static void ifstat(LexState *ls, int line) {
   int escape = NO_JUMP;
   test_then_block(ls, &flist);
   while (ls->t.tok == TK_ELSEIF) {
-    escape = cg_concatjumps(fs, escape, cg_jump(fs, ls->linenumber));
+    escape = cg_concatjumps(fs, cg_jump(fs, ls->lastline), escape);
     cg_patchhere(fs, flist);
     test_then_block(ls, &flist);
   }
   if (ls->t.tok == TK_ELSE) {
-    escape = cg_concatjumps(fs, escape, cg_jump(fs, ls->linenumber));
+    escape = cg_concatjumps(fs, cg_jump(fs, ls->lastline), escape);
     cg_patchhere(fs, flist);
     flist = NO_JUMP;
     next(ls);
@@ -800,13 +855,13 @@ static void set_loopjump(FuncState *fs, int pc, int target) {
 static void loop_body(LexState *ls, int base, OpCode prepop, OpCode loopop, int line) {
   FuncState *fs = ls->fs;
   check(ls, TK_DO);
-  int prep = cg_emit(fs, make_abc(prepop, base, 0, 0), line);
+  int prep = cg_emit(fs, make_abc(prepop, base, 0, 0), ls->lastline);
   adjust_localvars(ls, 3);
   BlockScope bl;
   enter_block(fs, &bl, true);
   int start = cg_label(fs);
   chunk(ls);
-  int endline = ls->linenumber;
+  int endline = ls->lastline;
   check_match(ls, TK_END, TK_FOR, line);
   leave_block(fs);
   int loop = cg_emit(fs, make_abc(loopop, base, 0, 0), endline);
@@ -827,7 +882,7 @@ static void fornum(LexState *ls, TString *var, int line) {
   if (testnext(ls, ',')) {
     cg_tonextreg(fs, expr(ls));
   } else {
-    cg_emit(fs, make_abc(OP_LOADK, fs->freereg, cg_numberk(fs, 1), 0), ls->linenumber);
+    cg_emit(fs, make_abc(OP_LOADK, fs->freereg, cg_numberk(fs, 1), 0), ls->lastline);
     cg_reserve(fs, 1);
   }
   new_localvar(ls, var, 0);
@@ -874,7 +929,7 @@ static void funcstat(LexState *ls, int line) {
     v = ix;
   }
   Exp *f = body(ls, method, line);
-  store(ls->fs, v, f, line);
+  store(ls->fs, v, f, ls->lastline);
 }
 
 static void localstat(LexState *ls) {
@@ -888,7 +943,7 @@ static void localstat(LexState *ls) {
     int n;
     cg_explist(fs, explist(ls, &n), nvars);
   } else {
-    cg_emit(fs, make_abc(OP_LOADNIL, fs->freereg, nvars, 0), ls->linenumber);
+    cg_emit(fs, make_abc(OP_LOADNIL, fs->freereg, nvars, 0), ls->lastline);
     cg_reserve(fs, nvars);
   }
   adjust_localvars(ls, nvars);
@@ -896,14 +951,14 @@ static void localstat(LexState *ls) {
 
 static void retstat(LexState *ls) {
   FuncState *fs = ls->fs;
-  int line = ls->linenumber;
   next(ls);
   if (block_follow(ls->t.tok) || ls->t.tok == ';') {
-    cg_emit(fs, make_abc(OP_RETURN, 0, 1, 0), line);
+    cg_emit(fs, make_abc(OP_RETURN, 0, 1, 0), ls->lastline);
     return;
   }
   int n;
   Exp *list = explist(ls, &n);
+  int line = ls->lastline;
   if (n == 1 && list->kind == E_LOCAL) {
     cg_emit(fs, make_abc(OP_RETURN, list->info, 2, 0), line);
     return;
@@ -916,12 +971,11 @@ static void retstat(LexState *ls) {
 
 static void breakstat(LexState *ls) {
   FuncState *fs = ls->fs;
-  int line = ls->linenumber;
   BlockScope *bl = fs->bl;
   while (bl && !bl->isloop) bl = bl->prev;
   if (!bl) lex_error(ls, "no loop to break");
   next(ls);
-  bl->breaklist = cg_concatjumps(fs, bl->breaklist, cg_jump(fs, line));
+  bl->breaklist = cg_concatjumps(fs, cg_jump(fs, ls->lastline), bl->breaklist);
 }
 
 // Returns true for a statement that must end its block.
@@ -947,19 +1001,21 @@ static bool statement(LexState *ls) {
 }
 
 static void chunk(LexState *ls) {
-  enter_level(ls, BLOCK_DEPTH);
+  enter_nest(ls, &ls->blockdepth, MAX_BLOCK_NEST, "blocks");
   bool last = false;
   while (!last && !block_follow(ls->t.tok)) {
     last = statement(ls);
     testnext(ls, ';');
     ls->fs->freereg = ls->fs->nactvar;
   }
-  leave_level(ls);
+  ls->blockdepth--;
 }
 
 Proto *parse_chunk(LexState *ls) {
   FuncState fs;
   ls->fs = nullptr;
+  ls->expdepth = ls->funcdepth = 0;
+  ls->blockdepth = -1;  // the chunk's own block is not nested
   open_func(ls, &fs);
   chunk(ls);
   if (ls->t.tok != TK_EOS) lex_error(ls, "<eof> expected");

@@ -102,7 +102,6 @@ struct lua_State {
   char *buff;                   // scratch buffer (concatenation)
   size_t buffsize;
   eng::Arena *arena;            // parser nodes of the compile in progress
-  int parsedepth;
 };
 
 namespace eng {

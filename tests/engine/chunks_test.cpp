@@ -119,8 +119,7 @@ TEST_F(ChunksTest, DeepNestingIsALimitNotACrash) {
       {"x = " + repeat("- ", 5000) + "1", "function or expression too complex"},
       {"x = " + repeat("not ", 5000) + "1", "function or expression too complex"},
       {"x = 2" + repeat(" ^ 2", 5000), "function or expression too complex"},
-      {"x = 1" + repeat(" + 1", 20000), "function or expression too complex"},
-      {"x = 1" + repeat(" or 1", 20000), "function or expression too complex"},
+      {"x = f" + repeat("()", 5000), "function or expression too complex"},
   };
   for (auto &c : cases) {
     EXPECT_EQ(lua_dobuffer(L, c.code.c_str(), c.code.size(), "=deep"), LUA_ERRSYNTAX);
@@ -133,6 +132,36 @@ TEST_F(ChunksTest, DeepNestingIsALimitNotACrash) {
   std::string funcs = "x = ";
   for (int i = 0; i < 3000; i++) funcs += "function() return ";
   EXPECT_EQ(lua_dobuffer(L, funcs.c_str(), funcs.size(), "=deep"), LUA_ERRSYNTAX);
+}
+
+// Machine-made code writes long flat chains: they are loops in the
+// compiler, limited by memory only.
+TEST_F(ChunksTest, FlatChainsHaveNoLimit) {
+  struct {
+    std::string code;
+    const char *result;
+  } cases[] = {
+      {"return 0" + repeat(" + 1", 100000), "100000"},
+      {"return 100000" + repeat(" - 1", 100000), "0"},
+      {"local x = 2 return 1" + repeat(" * x / x", 50000), "1"},
+      {"return nil" + repeat(" or nil", 100000) + " or 'last'", "last"},
+      {"return 1" + repeat(" and 1", 100000) + " and 'last'", "last"},
+      {"if 1" + repeat(" and 1", 100000) + " then return 'all' end", "all"},
+      {"if nil" + repeat(" or nil", 100000) + " then return 1 else return 'none' end", "none"},
+      {"return strlen('a'" + repeat(" .. 'a'", 100000) + ")", "100001"},
+      {"return 1" + repeat(" == 1", 100000), "1"},
+      {"t = {} t.t = t return t" + repeat(".t", 100000) + " == t", "1"},
+  };
+  lua_register(L, "strlen", [](lua_State *S) -> int {
+    lua_pushnumber(S, double(lua_strlen(S, 1)));
+    return 1;
+  });
+  for (auto &c : cases) {
+    ASSERT_EQ(lua_dobuffer(L, c.code.c_str(), c.code.size(), "=flat"), 0) << c.code.substr(0, 40) << ": "
+                                                                           << last_error();
+    EXPECT_STREQ(lua_tostring(L, -1), c.result) << c.code.substr(0, 40);
+    lua_settop(L, 0);
+  }
 }
 
 TEST_F(ChunksTest, RegisterAndLocalLimits) {

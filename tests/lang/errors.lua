@@ -136,7 +136,9 @@ local syntax = {
   {"if x then\n  y = 1\n", "`end' expected (to close `if' at line 1)", "<eof>", 3},
   {"while 1 do\n x = 1\n", "`end' expected (to close `while' at line 1)", "<eof>", 3},
   {"x = (1", "`)' expected", "<eof>", 1},
-  {"x = (1\n\n", "`)' expected (to close `(' at line 1)", "<eof>", 3},
+  {"x = (1\n\n+2", "`)' expected", "<eof>", 3},
+  {"f(1\n\n+2", "`)' expected (to close `(' at line 1)", "<eof>", 3},
+  {"x = {1\n\n", "`}' expected (to close `{' at line 1)", "<eof>", 3},
   {"repeat x = 1", "`until' expected", "<eof>", 1},
   {"x = \n\n\n", "<expression> expected", "<eof>", 4},
   {"x = 1\n\n\n=", "<statement> expected", "=", 4},
@@ -144,6 +146,7 @@ local syntax = {
   {"x = 'a' 'b'", "<statement> expected", "'b'", 1},
   {"x = 1 '" .. strrep("a", 40) .. "'", "<statement> expected", "'" .. strrep("a", 29), 1},
   {"x = %y", "cannot access upvalue in main", nil, 1},
+  {"local x = 1 print(%x)", "upvalue must be global or local to immediately outer scope", "x", 1},
   {"local a; function f() return a end", "cannot access a variable in outer scope", "a", 1},
   {"local a; function f() a = 1 end", "cannot access a variable in outer scope", "a", 1},
   {"function f() local g; return function() function g() end end end",
@@ -358,8 +361,24 @@ local limits = {
   {"function f() return " .. upvals(33) .. " end", "too many upvalues (limit=32)"},
   {names_list("a", 254) .. " = 1", nil},
   {names_list("a", 255) .. " = 1", "too many variables in a multiple assignment (limit=254)"},
+  {"x = " .. nested("(", "1", ")", 249), nil},
   {"x = " .. nested("(", "1", ")", 250), "function or expression too complex"},
+  {"x = " .. nested("{", "", "}", 240), nil},
   {"x = " .. nested("{", "", "}", 300), "function or expression too complex"},
+  {"x = " .. nested("- ", "1", "", 249), nil},
+  {"x = " .. nested("- ", "1", "", 250), "function or expression too complex"},
+  -- blocks and function bodies nested in the chunk
+  {nested("do ", "", " end", 1000), nil},
+  {nested("do ", "", " end", 1001), "too many nested blocks (limit=1000)"},
+  {nested("while nil do ", "", " end", 500) .. nested(" if x then ", "", " end", 500), nil},
+  {"x = " .. nested("function() return ", "1", " end", 200), nil},
+  {"x = " .. nested("function() return ", "1", " end", 201), "too many nested functions (limit=200)"},
+  {nested("do ", "x = " .. nested("function() return ", "1", " end", 199), " end", 801), nil},
+  {nested("do ", "x = " .. nested("function() return ", "1", " end", 199), " end", 802),
+   "too many nested blocks (limit=1000)"},
+  -- a chain of calls is walked recursively by the code generator
+  {"x = function() return f" .. strrep("()", 500) .. " end", nil},
+  {"x = function() return f" .. strrep("()", 501) .. " end", "function or expression too complex"},
 }
 for i = 1, getn(limits) do
   local st, msg = T_dostring(limits[i][1], "=lim")
@@ -371,6 +390,13 @@ for i = 1, getn(limits) do
     eq(st, 0, "limit case #" .. i .. " compiles: " .. show(msg))
   end
 end
+-- the parameter limit is checked once the list is read
+local st, msg = T_dostring("function f(" .. names_list("p", 101) .. ") end", "=c")
+eq(msg, "too many parameters (limit=100);\n  last token read: `)' at line 1 in c", "token after the parameters")
+st, msg = T_dostring("function t:m(" .. names_list("p", 100) .. ", ...) end", "=c")
+eq(msg, "too many parameters (limit=100);\n  last token read: `)' at line 1 in c", "self counts as a parameter")
+eq(T_dostring("function f(" .. names_list("p", 100) .. ", ...) end"), 0, "100 parameters and `...'")
+
 -- the same upvalue used many times takes one slot
 eq(T_dostring("u1 = 1; function f() return " .. strrep("%u1 + ", 40) .. "0 end; return f()", "=up"), 0,
    "one slot per upvalue name")
