@@ -428,8 +428,8 @@ static int base_call (lua_State *L) {
   luaL_checktype(L, 2, LUA_TTABLE);
   const char *options = luaL_opt_string(L, 3, "");
   int has_handler = lua_gettop(L) >= 4;
-  lua_settop(L, 4);
-  if (has_handler) {
+  if (has_handler) {  /* without one, the frame stays small for nested calls */
+    lua_settop(L, 4);
     lua_getglobal(L, LUA_ERRORMESSAGE);  /* index 5: the handler to restore */
     lua_pushvalue(L, 4);
     lua_setglobal(L, LUA_ERRORMESSAGE);

@@ -223,11 +223,22 @@ static bool is_leaf(const Exp *e) {
   return e->kind == E_LOCAL || e->kind == E_NUM || e->kind == E_STR || e->kind == E_NIL;
 }
 
+// A constant or local operand needs no instruction of its own, unless the
+// line where it is read is earlier than the line of its user: that line
+// then gets one (a load), so that line hooks see it as they would see a
+// value pushed when it is read.
+static int operand_rk(FuncState *fs, Exp *a, const Exp *user, int reg) {
+  if (!is_leaf(a) || a->line >= user->line) return cg_tork(fs, a);
+  if (!is_top_temp(fs, reg)) return cg_tonextreg(fs, a);
+  cg_toreg(fs, a, reg);
+  return reg;
+}
+
 // A left operand that needs work is computed in reg itself, so that long
 // chains of operators use two registers.
 static void binop(FuncState *fs, Exp *e, int reg) {
   if (!is_top_temp(fs, reg) || is_leaf(e->a)) {
-    int b = cg_tork(fs, e->a);
+    int b = operand_rk(fs, e->a, e, reg);
     int c = cg_tork(fs, e->b);
     cg_emit(fs, make_abc(OpCode(e->op), reg, b, c), e->line);
     return;
@@ -247,7 +258,7 @@ static void binop(FuncState *fs, Exp *e, int reg) {
 // a.b.c...: like operators, a chain of fields is read in reg itself.
 static void index(FuncState *fs, Exp *e, int reg) {
   if (!is_top_temp(fs, reg) || e->a->kind == E_LOCAL) {
-    int t = cg_toanyreg(fs, e->a);
+    int t = e->a->kind == E_LOCAL ? operand_rk(fs, e->a, e, reg) : cg_toanyreg(fs, e->a);
     int k = cg_tork(fs, e->b);
     cg_emit(fs, make_abc(OP_GETTABLE, reg, t, k), e->line);
     return;
@@ -408,7 +419,7 @@ static bool is_comparison(const Exp *e) {
 // Emits a comparison followed by a jump taken when the comparison's value is `when`.
 static int compare_jump(FuncState *fs, Exp *e, bool when) {
   int save = fs->freereg;
-  int b = cg_tork(fs, e->a);
+  int b = operand_rk(fs, e->a, e, -1);
   int c = cg_tork(fs, e->b);
   fs->freereg = save;
   OpCode op = OP_EQ;

@@ -405,9 +405,9 @@ static Exp *suffixed(LexState *ls) {
       case ':': {
         Exp *c = new_exp(ls, E_CALL);
         next(ls);
+        discharge(e, ls->lastline);
         c->str = check_name(ls);
         c->opline = ls->lastline;
-        discharge(e, c->opline);
         c->a = e;
         e = call_args(ls, c);
         break;

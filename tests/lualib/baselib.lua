@@ -245,6 +245,16 @@ COUNTED = 0
 call(call, {error, {"twice?"}}, "x", counting)
 eq(COUNTED, 1, "an error re-raised by call is reported once")
 eq(alerted(call, {error, {"quiet"}, "x", nil; n = 4}), "", "a nil handler silences the report")
+-- nested calls through call: deep enough for recursive scripts, then a
+-- stack overflow that unwinds cleanly
+function nest(n) DEPTH = n; if n > 1 then return call(nest, {n - 1}) + 1 end return 1 end
+eq(call(nest, {160}), 160, "160 nested calls through call")
+DEPTH = nil
+LASTMSG = nil
+same(pack(call(nest, {100000}, "x", function(m) LASTMSG = m end)), pack(nil), "too deep: an error")
+eq(LASTMSG, "stack overflow", "too deep: the message")
+check(DEPTH > 1, "too deep: the overflow comes after many levels")
+eq(call(nest, {160}), 160, "nested calls work again after the overflow")
 local callable = settag({}, newtag())
 settagmethod(tag(callable), "function", function(self, a) return "called with " .. a end)
 eq(call(callable, {"z"}), "called with z", "call of a callable table")
