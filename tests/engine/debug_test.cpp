@@ -77,13 +77,15 @@ TEST_F(DebugTest, Hooks) {
   hooklog.clear();
   run("function f()\n  return 1\nend");
   lua_setcallhook(L, [](lua_State *S, lua_Debug *ar) {
-    lua_getinfo(S, "S", ar);
-    hooklog += std::string(ar->event) + ":" + ar->what + " ";
+    int given = ar->currentline;
+    lua_getinfo(S, "Sl", ar);
+    hooklog += std::string(ar->event) + ":" + ar->what + ":" + std::to_string(given) + ":" +
+               std::to_string(ar->currentline) + " ";
   });
   lua_getglobal(L, "f");
   lua_call(L, 0, 0);
   EXPECT_EQ(lua_setcallhook(L, nullptr) != nullptr, true);
-  EXPECT_EQ(hooklog, "call:Lua return:Lua ");
+  EXPECT_EQ(hooklog, "call:Lua:-1:-1 return:Lua:-1:-1 ") << "no current line before the start or after the return";
   hooklog.clear();
   lua_setlinehook(L, [](lua_State *, lua_Debug *ar) { hooklog += std::to_string(ar->currentline) + " "; });
   run("local x = 1\nx = x + 1\n\nx = x + 2");
