@@ -116,8 +116,9 @@ void gribo_tablevar (lua_State* L, const char* parent, const char* name, lua_CFu
 }
 
 /* Element events of member arrays: the generated accessor, called only when
-   the proxy's object is a live userdata. (proxy, index [, value], accessor,
-   deleted-object tag) */
+   the proxy's object is a live userdata, and for a write only when it is
+   not a const object. (proxy, index [, value], accessor, deleted-object
+   tag) */
 static int member_element (lua_State* L)
 {
   lua_CFunction accessor = lua_tocfunction(L, -2);
@@ -128,6 +129,8 @@ static int member_element (lua_State* L)
     lua_error(L, "invalid 'self' in accessing array");
   if (lua_tag(L, -1) == deleted)
     lua_error(L, "use of a deleted object");
+  if (lua_gettop(L) == 4 && griboI_tt_isconst(L, lua_tag(L, -1)))
+    griboI_const_array(L);
   lua_pop(L, 1);
   if (accessor(L) == 0)
     return 0;

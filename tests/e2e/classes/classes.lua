@@ -99,6 +99,9 @@ check_fails("member array below range", "x = a.cells[0]", "array indexing out of
 check_fails("member array above range", "x = a.cells[4]", "array indexing out of range.")
 check_fails("member array index not a number", "x = a.cells.one", "invalid type in array indexing.")
 check_fails("const member array write", "a.ids[1] = 0", "value of const field cannot be changed")
+check("member array of a const object", gribo.cast(a, "const Rect").cells[1], 4)
+check_fails("member array write on a const object", "gribo.cast(a, 'const Rect').cells[1] = 0",
+  "value of const field cannot be changed")
 
 -- global arrays
 check("global array", weights[1], 0.5)
