@@ -199,6 +199,10 @@ _parse_forms = {
  {{"^%s*module%s%s*([_%w][_%w]*)%s*(%b{})%s*",
    function (n, b) Module(n, b) end};
   ctor = "Module"},
+ -- C++ namespace
+ {{"^%s*namespace%s%s*([_%w][_%w:]*)%s*(%b{})%s*;?%s*",
+   function (n, b) Namespace(n, b) end};
+  ctor = "Namespace"},
  -- 2 define
  {{"^%s*#define%s%s*([^%s]*)[^\n]*\n%s*",
    function (n) Define(n) end};
