@@ -59,7 +59,6 @@ function classArray:supcode ()
  if static then self.mod = gsub(self.mod, "^static%s*", "") end
  local member = class and not static
  local elem = self:getvalue(class, static)
- local mod = classDeclaration.modtext(self.mod)
  local t, ctype = basicctype(self.type)
 
  self.cgetname = self:cfuncname("griboI_get")
@@ -78,7 +77,6 @@ function classArray:supcode ()
  if strfind(self.mod, "const") then return end
  self.csetname = self:cfuncname("griboI_set")
  self:outhead("set function", self.csetname, class, member)
- local get = "(gribo_S,3,0));"
  if t then
   local inttype = self:inttype()
   if inttype then
@@ -93,11 +91,7 @@ function classArray:supcode ()
   if self.ptr == "" then test = "gribo_isobject" end
   output(" if (!" .. test .. "(gribo_S,3," .. self.tag .. ",0))")
   output(" gribo_error(gribo_S,\"#vinvalid type in array assignment.\");")
-  if self.ptr == "" then
-   output(" ", elem .. " = *((" .. mod .. self.type .. "*) ", "gribo_getusertype" .. get)
-  else
-   output(" ", elem .. " = ((" .. mod .. self.type .. "*) ", "gribo_getusertype" .. get)
-  end
+  self:outassign(elem, 3)
  end
  output(" return 0;")
  output("}")

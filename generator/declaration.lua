@@ -378,16 +378,28 @@ function classDeclaration:getarray (narg)
  output(" }")
 end
 
--- Stores the basic value at narg into the C lvalue access: a string into a
+-- Stores the value at narg into the C lvalue access: a string into a
 -- writable char* as a copy that the state owns (the Lua string may be
--- collected), any other kind through its conversion.
+-- collected), another basic value through its conversion, an object
+-- pointer as it is, and an object by assignment, which compiled as C++ is
+-- guarded like a call.
 function classDeclaration:outassign (access, narg)
  local t = isbasic(self.type)
- local cast = "((" .. classDeclaration.modtext(self.mod) .. self.type .. ") "
+ local mod = classDeclaration.modtext(self.mod)
+ local cast = "((" .. mod .. self.type .. ") "
+ local get = "(gribo_S," .. narg .. ",0));"
  if t == "string" then
   output(" ", access .. " = " .. cast, "gribo_stringcopy(gribo_S," .. narg .. ",(void*)&" .. access .. "));")
+ elseif t then
+  output(" ", access .. " = " .. cast, "gribo_get" .. t .. get)
+ elseif self.ptr == "" then
+  output(" GRIBO_TRY")
+  output(" {")
+  output(" ", access .. " = *((" .. mod .. self.type .. "*) ", "gribo_getusertype" .. get)
+  output(" }")
+  output(" GRIBO_CATCH(gribo_S)")
  else
-  output(" ", access .. " = " .. cast, "gribo_get" .. t .. "(gribo_S," .. narg .. ",0));")
+  output(" ", access .. " = ((" .. mod .. self.type .. "*) ", "gribo_getusertype" .. get)
  end
 end
 

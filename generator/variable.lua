@@ -45,7 +45,6 @@ function classVariable:supcode ()
  if static then self.mod = gsub(self.mod, "^static%s*", "") end
  local member = class and not static
  local access = self:getvalue(class, static)
- local mod = classDeclaration.modtext(self.mod)
  local t, ctype = basicctype(self.type)
 
  self.cgetname = self:cfuncname("griboI_get")
@@ -74,14 +73,7 @@ function classVariable:supcode ()
  if member then self:outself(class) end
  output(" if (!" .. self:outchecktype(narg) .. ")")
  output(" gribo_error(gribo_S,\"#vinvalid type in variable assignment.\");")
- local get = "(gribo_S," .. narg .. ",0));"
- if t then
-  self:outassign(access, narg)
- elseif self.ptr == "" then
-  output(" ", access .. " = *((" .. mod .. self.type .. "*) ", "gribo_getusertype" .. get)
- else
-  output(" ", access .. " = ((" .. mod .. self.type .. "*) ", "gribo_getusertype" .. get)
- end
+ self:outassign(access, narg)
  output(" return 0;")
  output("}")
  output("\n")

@@ -123,6 +123,7 @@ TEST(Objects, ArrayForms) {
        {" gribo_pushusertype(gribo_S,(void*)&pts[griboI_index],",
         " if (!gribo_isobject(gribo_S,3,gribo_tag(gribo_S,\"Point\"),0))\n"
         " gribo_error(gribo_S,\"#vinvalid type in array assignment.\");\n"
+        " GRIBO_TRY {\n"
         "  pts[griboI_index] = *((Point*)  gribo_getusertype(gribo_S,3,0));\n"},
        {}},
       {"const array", "const int ids[4];\n",

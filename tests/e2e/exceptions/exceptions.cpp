@@ -68,3 +68,12 @@ int weigh (Token t) { return t.weight; }
 
 void refuse_copies (bool on) { Token::copies_fail = on; }
 Token::~Token () {}
+
+Token& Token::operator= (const Token& t)
+{
+  if (copies_fail) throw std::runtime_error("assignment refused");
+  weight = t.weight;
+  return *this;
+}
+
+Token current(1);

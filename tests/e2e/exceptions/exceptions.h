@@ -18,7 +18,9 @@ class Token
   Token (int w);
   Token (const Token& t);
   ~Token ();
+  Token& operator= (const Token& t);
 };
+extern Token current;
 int weigh (Token t);
 void refuse_copies (bool on);
 
