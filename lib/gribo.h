@@ -199,6 +199,26 @@ static inline int griboI_isnoobj_fast (lua_State* L, int narg)
   return gribo_isnoobj(L, narg);
 }
 
+/* A number for an integer type of at most 4 bytes: its truncated value
+   lies in the range when the value itself lies strictly inside the bounds
+   widened by one below (and, unsigned, at -1). */
+static inline int griboI_isinteger_fast (lua_State* L, int narg, int type, int def)
+{
+  if (narg > 0 && type >= -4 && type <= 4 && type != 0 && lua_type(L, narg) == LUA_TNUMBER)
+  {
+    double v = lua_tonumber(L, narg);
+    if (type < 0)
+    {
+      double half = (double) (1ULL << (-8 * type - 1));
+      if (v > -half - 1.0 && v < half)
+        return 1;
+    }
+    else if (v > -1.0 && v < (double) (1ULL << (8 * type)))
+      return 1;
+  }
+  return gribo_isinteger(L, narg, type, def);
+}
+
 static inline double griboI_getnumber_fast (lua_State* L, int narg, double def)
 {
   if (def == 0 && narg > 0)
@@ -208,6 +228,7 @@ static inline double griboI_getnumber_fast (lua_State* L, int narg, double def)
 
 #define gribo_istype(L, narg, tag, def) griboI_istype_fast(L, narg, tag, def)
 #define gribo_isnoobj(L, narg) griboI_isnoobj_fast(L, narg)
+#define gribo_isinteger(L, narg, type, def) griboI_isinteger_fast(L, narg, type, def)
 #define gribo_getnumber(L, narg, def) griboI_getnumber_fast(L, narg, def)
 #define gribo_pushnumber(L, value) lua_pushnumber(L, value)
 #endif

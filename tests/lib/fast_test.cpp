@@ -1,6 +1,8 @@
 // The header's inlined fast paths give what the library functions give.
 #include "gribo.h"  // first: with its fast paths
 
+#include <cmath>
+
 #include "lib_fixture.h"
 
 namespace {
@@ -28,6 +30,17 @@ TEST_F(FastPathTest, SameResultsAsTheFunctions) {
       for (double def : {0.0, 7.0})
         EXPECT_EQ((gribo_getnumber)(L, narg, def), gribo_getnumber(L, narg, def)) << v << " at " << narg;
     }
+  }
+  const double numbers[] = {0, -0.5, -1, 127.5, 128, -128.9, -129, 255.9, 256, 32767, -32769,
+                             2147483647.5, 2147483648.0, -2147483648.9, -2147483649.0,
+                             4294967295.9, 4294967296.0, 1e300, -1e300, std::nan(""), HUGE_VAL};
+  for (double n : numbers) {
+    lua_settop(L, 0);
+    lua_pushnumber(L, n);
+    for (int type : {-1, 1, -2, 2, -4, 4, -8, 8})
+      for (int narg : {1, 2})
+        EXPECT_EQ((gribo_isinteger)(L, narg, type, 0), gribo_isinteger(L, narg, type, 0))
+            << n << " type " << type << " at " << narg;
   }
   gribo_pushnumber(L, 2.5);
   EXPECT_EQ(2.5, lua_tonumber(L, -1));
