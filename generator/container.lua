@@ -239,9 +239,9 @@ _parse_forms = {
  {{"^%s*class%s%s*[_%w][_%w]*%s*;%s*", function () end},
   {"^%s*struct%s%s*[_%w][_%w]*%s*;%s*", function () end},
   {"^%s*class%s*([_%w][_%w]*)%s*([^;{}]-)%s*(%b{})%s*;%s*",
-   function (n, p, b) Class(n, _classbase(p), b) end},
+   function (n, p, b) n, p = _classhead(n, p) Class(n, _classbase(p), b) end},
   {"^%s*struct%s*([_%w][_%w]*)%s*([^;{}]-)%s*(%b{})%s*;%s*",
-   function (n, p, b) Class(n, _classbase(p), b) end},
+   function (n, p, b) n, p = _classhead(n, p) Class(n, _classbase(p), b) end},
   {"^%s*typedef%s%s*struct%s%s*[_%w]*%s*(%b{})%s*([_%w][_%w]*)%s*;%s*",
    function (b, n) Class(n, "", b) end};
   ctor = "Class"},
@@ -266,6 +266,24 @@ _parse_forms = {
    function (s) Verbatim(s) end};
   ctor = "Verbatim", nocode = 1},
 }
+
+-- The name and the rest of a class head "class n p": words between the
+-- keyword and the name are macros (class EXPORT Name : public Base), and a
+-- final "final" is no name.
+function _classhead (n, p)
+ local _, e, words = strfind(p, "^([_%w][_%w%s]*)")
+ if words and (e == strlen(p) or strfind(p, "^%s*:", e + 1)) then
+  local w = split(words, "%s+")
+  if w[w.n] == "final" then
+   w.n = w.n - 1
+  end
+  if w.n > 0 then
+   n = w[w.n]
+  end
+  p = strsub(p, e + 1)
+ end
+ return n, p
+end
 
 -- The base named in a class head: the identifier at its very end, if any.
 function _classbase (p)
@@ -335,13 +353,41 @@ function _parse_alternatives ()
   if rawget(g, form.ctor) then
    local j = 1
    while form[j] do
-    tinsert(alts, {form[j][1], form[j][2]; nocode = form.nocode})
+    tinsert(alts, {form[j][1], form[j][2]; nocode = form.nocode, ctor = form.ctor})
     j = j + 1
    end
   end
   i = i + 1
  end
  return alts
+end
+
+-- Characters that have no place in a declaration: control characters
+-- (NUL included) other than white space.
+_CONTROL = "[^ -~%s\128-\255]"
+
+-- Checks the text of a construct, and tells whether the same construct
+-- stands earlier in this container: a file included twice (by two others)
+-- binds its declarations once. Module and class bodies are checked construct
+-- by construct as they are parsed.
+function classContainer:seen (ctor, text)
+ if ctor ~= "Module" and ctor ~= "Class" then
+  local b, _, c = strfind(text, "(" .. _CONTROL .. ")")
+  if b then
+   error("#invalid character (code " .. strbyte(c) .. ") in a declaration")
+  end
+ end
+ local seen = rawget(self, "_seen")
+ if not seen then
+  seen = {}
+  self._seen = seen
+ end
+ local key = trim(text)
+ if seen[key] then
+  return 1
+ end
+ seen[key] = 1
+ return nil
 end
 
 -- One step: the first form that matches at pos builds its feature; returns
@@ -357,6 +403,9 @@ function classContainer:doparse (s, pos)
    if not alt.nocode then
     _curr_code = strsub(s, pos, e)
     _curr_at = _parse_base + pos
+    if self:seen(alt.ctor, _curr_code) then
+     return e + 1
+    end
    end
    alt[2](c1, c2, c3, c4)
    return e + 1

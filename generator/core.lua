@@ -145,7 +145,9 @@ function tagvar (t, c)
  if strfind(m, "const", 1, 1) then
   const = 1
  end
- regtype(ft)
+ -- the final type is a user type, also when a typedef names it after
+ -- itself (typedef struct X X)
+ _usertype[ft] = ft
  if const then
   ft = "const " .. ft
  end

@@ -26,7 +26,14 @@ end
 
 -- The parameters of a list with its parentheses, in order.
 function arguments (a)
- local l = split(strsub(a, 2, -2), ",")
+ local inner = strsub(a, 2, -2)
+ if strfind(inner, "[()]") then
+  if strfind(inner, "%(%s*%*") then
+   error("#invalid parameter list: function pointers are not supported")
+  end
+  error("#invalid parameter list: a parameter in parentheses")
+ end
+ local l = split(inner, ",")
  local args = {n = 0}
  local i = 1
  while i <= l.n do

@@ -212,6 +212,19 @@ function _where (offset, extra)
  return origins[tonumber(id or 0)]
 end
 
+-- Stops at a byte that preprocessing uses as a mark of its own.
+function _checkmarks (code)
+ local b, _, c = strfind(code, "([\001\002])")
+ if b then
+  local s = strsub(code, 1, b)
+  local l = strfind(s, "\n[^\n]*$") or 0
+  _curr_code = strsub(code, l + 1, (strfind(code, "\n", b, 1) or strlen(code) + 1) - 1) .. "\n"
+  -- the package text will have one line break more in front
+  _curr_where = _where(l + 1, 1)
+  error("#invalid character (code " .. strbyte(c) .. ") in the package text")
+ end
+end
+
 -- text: the input (by default, the rest of the current input).
 function Package (name, text)
  text = text or read("*a")
@@ -220,6 +233,7 @@ function Package (name, text)
  code = _include(code, _INCLUDE_MARKED, _markedtext)
  local t = _Package(_Container({name = name, code = code}))
  _where_package = {input = text, inputname = flags and flags.f or "standard input", package = t}
+ _checkmarks(code)
  push(t)
  t:preprocess()
  t:parse(t.code)

@@ -326,7 +326,8 @@ TEST(Inclusion, WholeFilesNestedAndRepeated) {
   std::string names;
   for (size_t p = 0; (p = r.out.find(" name = '", p)) != std::string::npos; p++)
     names += r.out.substr(p + 9, 1);
-  EXPECT_EQ(names, "BCAC");
+  // c.pkg comes twice; its declarations are bound once
+  EXPECT_EQ(names, "BCA");
 }
 
 TEST(Inclusion, ContentWithoutFinalLineBreakJoinsTheNextLine) {
@@ -376,8 +377,9 @@ TEST(Inclusion, MarkedLinesAndRegionsOfAHeader) {
   std::string names;
   for (size_t p = 0; (p = r.out.find(" name = '", p)) != std::string::npos; p++)
     names += r.out.substr(p + 9, r.out.find('\'', p + 9) - p - 9) + " ";
-  // the function E4 prints an empty name for its void list
-  EXPECT_EQ(names, "E2 E1 E3 E4  R1 E2 LAST ");
+  // the function E4 prints an empty name for its void list; E2, taken
+  // twice (marked inside a region), is bound once
+  EXPECT_EQ(names, "E2 E1 E3 E4  R1 LAST ");
 }
 
 TEST(Frame, EmptyPackage) {
