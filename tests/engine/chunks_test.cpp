@@ -156,6 +156,15 @@ TEST_F(ChunksTest, FlatChainsHaveNoLimit) {
     lua_pushnumber(S, double(lua_strlen(S, 1)));
     return 1;
   });
+  // numbers and strings joined across the steps of a long chain
+  std::string numbers = "return 1", joined = "1";
+  for (int i = 2; i <= 300; i++) {
+    numbers += (i % 2 ? " .. " : " .. '") + std::to_string(i) + (i % 2 ? "" : "'");
+    joined += std::to_string(i);
+  }
+  ASSERT_EQ(lua_dobuffer(L, numbers.c_str(), numbers.size(), "=flat"), 0) << last_error();
+  EXPECT_EQ(lua_tostring(L, -1), joined);
+  lua_settop(L, 0);
   for (auto &c : cases) {
     ASSERT_EQ(lua_dobuffer(L, c.code.c_str(), c.code.size(), "=flat"), 0) << c.code.substr(0, 40) << ": "
                                                                            << last_error();
