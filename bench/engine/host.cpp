@@ -1,4 +1,5 @@
-// Runs a Lua file on the engine core; exits 1 if the chunk fails.
+// Runs a Lua file on the engine core; exits 1 if the chunk fails. Its
+// globals: print, and rawequal for the C-call loop.
 #include <cstdio>
 
 extern "C" {
@@ -14,6 +15,15 @@ static int print(lua_State *L) {
   return 0;
 }
 
+// The C function of the C-call loop: as cheap as lua5.1's rawequal.
+static int rawequal(lua_State *L) {
+  if (lua_equal(L, 1, 2))
+    lua_pushnumber(L, 1);
+  else
+    lua_pushnil(L);
+  return 1;
+}
+
 int main(int argc, char **argv) {
   if (argc != 2) {
     fprintf(stderr, "usage: %s file.lua\n", argv[0]);
@@ -21,6 +31,7 @@ int main(int argc, char **argv) {
   }
   lua_State *L = lua_open(0);
   lua_register(L, "print", print);
+  lua_register(L, "rawequal", rawequal);
   int status = lua_dofile(L, argv[1]);
   lua_close(L);
   return status == 0 ? 0 : 1;

@@ -112,7 +112,7 @@ void call_hook(lua_State *L, lua_Hook hook, CallInfo *ci, const char *event) {
 }
 
 // Replaces a non-function callee by its `function' tag method.
-static Value *function_tm(lua_State *L, Value *func) {
+__attribute__((noinline)) static Value *function_tm(lua_State *L, Value *func) {
   const Value *tm = tm_get(L, tag_of(func), EV_FUNCTION);
   if (tm == nullptr) {
     char desc[200];
@@ -143,6 +143,8 @@ static CallInfo *push_ci(lua_State *L, Value *func, int nresults, bool isLua) {
   return ci;
 }
 
+static void call_c(lua_State *L, Value *func, Closure *cl, int nresults);
+
 bool call_precall(lua_State *L, Value *func, int nresults) {
   if (!is_function(func)) func = function_tm(L, func);
   Closure *cl = func->v.cl;
@@ -170,19 +172,53 @@ bool call_precall(lua_State *L, Value *func, int nresults) {
     if (ci->callhook) call_hook(L, ci->callhook, ci, "call");
     return true;
   }
+  call_c(L, func, cl, nresults);
+  return false;
+}
+
+// A C frame writes only what C frames read (no line or pc fields), and
+// returns without the hook test when no call hook is set.
+static void call_c(lua_State *L, Value *func, Closure *cl, int nresults) {
   int nups = cl->nups;
   call_checkstack(L, nups + LUA_MINSTACK);
-  Value *up = cl_upvals(cl);
-  for (int i = 0; i < nups; i++) *L->top++ = up[i];
-  CallInfo *ci = push_ci(L, func, nresults, false);
+  if (L->ci + 1 >= L->end_ci) call_stackoverflow(L);
+  if (nups > 0) {
+    Value *up = cl_upvals(cl);
+    for (int i = 0; i < nups; i++) *L->top++ = up[i];
+  }
+  CallInfo *ci = ++L->ci;
+  ci->func = func;
+  ci->base = func + 1;
   ci->top = L->top;
-  if (ci->callhook) call_hook(L, ci->callhook, ci, "call");
+  ci->nresults = nresults;
+  ci->isLua = false;
+  ci->hidden = false;
+  ci->savedpc = nullptr;
+  ci->linehook = nullptr;
+  lua_Hook hook = L->allowhooks ? L->callhook : nullptr;
+  ci->callhook = hook;
+  if (hook) call_hook(L, hook, ci, "call");
   int n = cl->f(L);
   int avail = int(L->top - ci->base);
   if (n < 0) n = 0;
   if (n > avail) n = avail;
-  call_postcall(L, L->top - n);
-  return false;
+  if (hook) {
+    call_postcall(L, L->top - n);
+    return;
+  }
+  // the results move down to func; missing ones are nil
+  Value *firstres = L->top - n;
+  L->ci = ci - 1;
+  if (nresults == LUA_MULTRET) {
+    for (int i = 0; i < n; i++) func[i] = firstres[i];
+    L->top = func + n;
+  } else {
+    int i = 0;
+    for (; i < n && i < nresults; i++) func[i] = firstres[i];
+    for (; i < nresults; i++) set_nil(func + i);
+    L->top = func + nresults;
+  }
+  gc_check(L);
 }
 
 void call_postcall(lua_State *L, Value *firstres) {
