@@ -226,7 +226,15 @@ static inline double griboI_getnumber_fast (lua_State* L, int narg, double def)
   return gribo_getnumber(L, narg, def);
 }
 
+static inline void* griboI_getusertype_fast (lua_State* L, int narg, void* def)
+{
+  if (def == NULL && narg > 0)
+    return lua_touserdata(L, narg);
+  return gribo_getusertype(L, narg, def);
+}
+
 #define gribo_istype(L, narg, tag, def) griboI_istype_fast(L, narg, tag, def)
+#define gribo_getusertype(L, narg, def) griboI_getusertype_fast(L, narg, def)
 #define gribo_isnoobj(L, narg) griboI_isnoobj_fast(L, narg)
 #define gribo_isinteger(L, narg, type, def) griboI_isinteger_fast(L, narg, type, def)
 #define gribo_getnumber(L, narg, def) griboI_getnumber_fast(L, narg, def)

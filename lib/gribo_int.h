@@ -58,6 +58,12 @@ int griboI_tt_variant (lua_State* L, int tag);
 const char* griboI_tt_concat (const char* s1, const char* s2);
 int griboI_tt_isusertype (lua_State* L, int lo);
 
+/* Tags by name, cached per state (gribo_tc): 0 when not cached */
+void griboI_tc_init (lua_State* L);
+void griboI_tc_clear (lua_State* L);
+int griboI_tc_find (lua_State* L, const char* name);
+void griboI_tc_store (lua_State* L, const char* name, int tag);
+
 /* Error recording (gribo_eh) */
 void griboI_eh_set (lua_State* L, int narg, const char* provided, const char* expected);
 

@@ -49,7 +49,8 @@ int gribo_open (lua_State* L)
 
 int gribo_tag (lua_State* L, const char* type)
 {
-  return griboI_tt_gettag(L, type);
+  int tag = griboI_tc_find(L, type);
+  return tag != 0 ? tag : griboI_tt_gettag(L, type);
 }
 
 const char* gribo_type (lua_State* L, int lo)

@@ -2,7 +2,6 @@
 ** gribo_tt.c -- type registry (names and tags, const map, hierarchy) and
 ** the type tests that wrappers make before converting arguments.
 */
-#include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -10,32 +9,6 @@
 
 static char concat_buffer[GRIBO_BUFSIZE];
 
-/* Tags looked up by name, cached per state: every wrapper looks up the tags
-   of its types. A state's entries are dropped when it is opened (a new
-   state may have the address of a closed one) and whenever a name is
-   registered; entries hold a copy of the name, so a reused buffer never
-   matches a stale one. */
-#define TAGCACHE_SIZE 64
-#define TAGCACHE_NAME 40
-static struct tagentry
-{
-  lua_State* L;
-  int tag;
-  char name[TAGCACHE_NAME];
-} tagcache[TAGCACHE_SIZE];
-
-static struct tagentry* tagslot (const char* name)
-{
-  return &tagcache[((uintptr_t) name >> 3) % TAGCACHE_SIZE];
-}
-
-static void tagcache_drop (lua_State* L)
-{
-  int i;
-  for (i = 0; i < TAGCACHE_SIZE; i++)
-    if (tagcache[i].L == L)
-      tagcache[i].L = NULL;
-}
 static char array_provided[GRIBO_BUFSIZE];
 static char array_expected[GRIBO_BUFSIZE];
 
@@ -57,7 +30,7 @@ static int tonumberentry (lua_State* L)
 
 void griboI_tt_init (lua_State* L)
 {
-  tagcache_drop(L);
+  griboI_tc_init(L);
   lua_newtable(L); griboI_setregistry(L, GRIBO_REG_ITYPE);
   lua_newtable(L); griboI_setregistry(L, GRIBO_REG_ITAG);
   lua_newtable(L); griboI_setregistry(L, GRIBO_REG_CONST);
@@ -73,7 +46,7 @@ void griboI_tt_init (lua_State* L)
 
 void griboI_tt_register (lua_State* L, int tag, const char* name)
 {
-  tagcache_drop(L);
+  griboI_tc_clear(L);
   griboI_getregistry(L, GRIBO_REG_ITYPE);
   lua_pushnumber(L, tag);
   lua_pushstring(L, name);
@@ -88,21 +61,15 @@ void griboI_tt_register (lua_State* L, int tag, const char* name)
 
 int griboI_tt_gettag (lua_State* L, const char* name)
 {
-  struct tagentry* e = tagslot(name);
-  int tag;
-  if (e->L == L && strcmp(e->name, name) == 0)
-    return e->tag;
+  int tag = griboI_tc_find(L, name);
+  if (tag != 0)
+    return tag;
   griboI_getregistry(L, GRIBO_REG_ITAG);
   lua_pushstring(L, name);
   lua_gettable(L, -2);
   tag = (int) lua_tonumber(L, -1);
   lua_pop(L, 2);
-  if (strlen(name) < TAGCACHE_NAME)
-  {
-    e->L = L;
-    e->tag = tag;
-    strcpy(e->name, name);
-  }
+  griboI_tc_store(L, name, tag);
   return tag;
 }
 

@@ -29,6 +29,8 @@ TEST_F(FastPathTest, SameResultsAsTheFunctions) {
       EXPECT_EQ((gribo_isnoobj)(L, narg), gribo_isnoobj(L, narg)) << v << " at " << narg;
       for (double def : {0.0, 7.0})
         EXPECT_EQ((gribo_getnumber)(L, narg, def), gribo_getnumber(L, narg, def)) << v << " at " << narg;
+      for (void* def : {static_cast<void*>(nullptr), static_cast<void*>(&point)})
+        EXPECT_EQ((gribo_getusertype)(L, narg, def), gribo_getusertype(L, narg, def)) << v << " at " << narg;
     }
   }
   const double numbers[] = {0, -0.5, -1, 127.5, 128, -128.9, -129, 255.9, 256, 32767, -32769,

@@ -1,0 +1,126 @@
+/*
+** gribo_tc.c -- the cache of tags looked up by name, one per state.
+**
+** Every wrapper looks up the tags of its types by name. Each state keeps a
+** small table of names and tags in a userdata block held by the registry,
+** so it lives and dies with the state. A thread remembers the block of the
+** state it used last; that memo carries the process's generation, which
+** every opening of a state and every closing of one advances, so a memo
+** never outlives its state nor serves another state that a later
+** allocation placed at the same address. Registering a name clears its
+** state's table; a name that is not registered is not cached.
+*/
+#include <stdint.h>
+#include <string.h>
+
+#include "gribo_int.h"
+
+#define GRIBO_REG_TAGCACHE "gribo_tag_cache"
+#define CACHE_SIZE 64
+#define CACHE_NAME 40
+
+struct tagcache
+{
+  struct
+  {
+    int tag;
+    char name[CACHE_NAME];
+  } entry[CACHE_SIZE];
+};
+
+#if defined(__GNUC__)
+#define GRIBO_THREAD __thread
+#define GEN_LOAD() __atomic_load_n(&generation, __ATOMIC_ACQUIRE)
+#define GEN_BUMP() ((void) __atomic_add_fetch(&generation, 1, __ATOMIC_ACQ_REL))
+#elif defined(_MSC_VER)
+#include <intrin.h>
+#define GRIBO_THREAD __declspec(thread)
+#define GEN_LOAD() ((unsigned long) _InterlockedOr(&generation, 0))
+#define GEN_BUMP() ((void) _InterlockedIncrement(&generation))
+#else
+#include <stdatomic.h>
+#define GRIBO_THREAD _Thread_local
+#define GEN_LOAD() atomic_load(&generation)
+#define GEN_BUMP() ((void) atomic_fetch_add(&generation, 1))
+#endif
+
+#if defined(__GNUC__) || defined(_MSC_VER)
+static volatile long generation = 1;
+#else
+static atomic_long generation = 1;
+#endif
+
+static GRIBO_THREAD struct
+{
+  lua_State* L;
+  long generation;
+  struct tagcache* cache;
+} memo;
+
+/* The state's table, NULL before the library is opened in it. */
+static struct tagcache* cacheof (lua_State* L)
+{
+  long g = GEN_LOAD();
+  if (memo.L != L || memo.generation != g)
+  {
+    griboI_getregistry(L, GRIBO_REG_TAGCACHE);
+    memo.cache = lua_isuserdata(L, -1) ? (struct tagcache*) lua_touserdata(L, -1) : NULL;
+    lua_pop(L, 1);
+    memo.L = L;
+    memo.generation = g;
+  }
+  return memo.cache;
+}
+
+/* The gc event of the block: its state is being closed. */
+static int closed (lua_State* L)
+{
+  (void) L;
+  GEN_BUMP();
+  return 0;
+}
+
+void griboI_tc_init (lua_State* L)
+{
+  struct tagcache* c;
+  int tag = lua_newtag(L);
+  GEN_BUMP();
+  lua_pushcfunction(L, closed);
+  lua_settagmethod(L, tag, "gc");
+  c = (struct tagcache*) lua_newuserdata(L, sizeof *c);
+  memset(c, 0, sizeof *c);
+  lua_settag(L, tag);
+  griboI_setregistry(L, GRIBO_REG_TAGCACHE);
+}
+
+void griboI_tc_clear (lua_State* L)
+{
+  struct tagcache* c = cacheof(L);
+  if (c != NULL)
+    memset(c, 0, sizeof *c);
+}
+
+static int slot (const char* name)
+{
+  return (int) (((uintptr_t) name >> 3) % CACHE_SIZE);
+}
+
+int griboI_tc_find (lua_State* L, const char* name)
+{
+  struct tagcache* c = cacheof(L);
+  int i = slot(name);
+  if (c != NULL && c->entry[i].tag != 0 && strcmp(c->entry[i].name, name) == 0)
+    return c->entry[i].tag;
+  return 0;
+}
+
+void griboI_tc_store (lua_State* L, const char* name, int tag)
+{
+  struct tagcache* c = cacheof(L);
+  int i = slot(name);
+  size_t n = strlen(name);
+  if (c == NULL || tag == 0 || n >= CACHE_NAME)
+    return;
+  c->entry[i].tag = tag;
+  memcpy(c->entry[i].name, name, n + 1);
+}
