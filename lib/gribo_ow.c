@@ -138,6 +138,17 @@ void griboI_tm_keep (lua_State* L, int object, int view)
   p = lua_touserdata(L, object);
   v = lua_touserdata(L, view);
   vtag = lua_tag(L, view);
+  /* only a view whose collection drops the link (plain userdata and other
+     tags without the gc event would keep the object forever) */
+  if (vtag == LUA_TUSERDATA)
+    return;
+  lua_gettagmethod(L, vtag, "gc");
+  if (!lua_iscfunction(L, -1))
+  {
+    lua_settop(L, top);
+    return;
+  }
+  lua_pop(L, 1);
   griboI_getregistry(L, GRIBO_REG_KEEP);
   subtable(L, lua_gettop(L), vtag, 1);
   griboI_tm_pushaddress(L, v);

@@ -78,6 +78,20 @@ int value_f(lua_State* L)
   return 1;
 }
 
+// Members read through an object: its value as a view of type Other, and
+// its address as a plain userdata.
+int get_inner(lua_State* L)
+{
+  Counted* self = (Counted*) gribo_getusertype(L, 1, 0);
+  gribo_pushusertype(L, &self->value, gribo_tag(L, "Other"));
+  return 1;
+}
+int get_address(lua_State* L)
+{
+  lua_pushuserdata(L, gribo_getusertype(L, 1, 0));
+  return 1;
+}
+
 class OwnershipTest : public LibTest {
  protected:
   void SetUp() override {
@@ -89,6 +103,8 @@ class OwnershipTest : public LibTest {
     gribo_cclass(L, "Base", "");
     gribo_function(L, "Base", "delete", base_delete);
     gribo_function(L, "Base", "value", value_f);
+    gribo_tablevar(L, "Base", "inner", get_inner, nullptr);
+    gribo_tablevar(L, "Base", "address", get_address, nullptr);
     gribo_cclass(L, "Derived", "Base");
     gribo_cclass(L, "Other", "");
     lua_register(L, "make", make_f);
@@ -151,6 +167,18 @@ TEST_F(OwnershipTest, ViewsNeitherOwnNorOutliveTheObject) {
   EXPECT_EQ(0, Counted::live) << "freeing the owner deletes the object while a view exists";
   EXPECT_EQ(Strings{"use of a deleted object"}, reported("x = b.value", true));
   EXPECT_EQ(1u, reported("b:value()", true).size());
+}
+
+TEST_F(OwnershipTest, MembersReadThroughAnObjectKeepIt) {
+  ok("v = make('Base', 1).inner; a = make('Base', 2).address");
+  collect();
+  EXPECT_EQ(1, Counted::live) << "the view keeps its object; a plain userdata does not";
+  ok("v = nil");
+  collect();
+  collect();  // the first cycle frees the view, which held the object
+  EXPECT_EQ(0, Counted::live);
+  ok("o = adopt('Base', 3); w = o.inner; o:delete()");
+  EXPECT_EQ(Strings{"use of a deleted object"}, reported("x = w.anything", true));
 }
 
 TEST_F(OwnershipTest, ScriptDeletion) {
