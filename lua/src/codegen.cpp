@@ -170,9 +170,9 @@ static void constructor(FuncState *fs, Exp *e, int reg) {
     pending = 0;
     fs->freereg = t + 1;
   };
-  for (Exp *it = e->list; it; it = it->next) {
+  for (Exp *it = e->list, *prev = nullptr; it; prev = it, it = it->next) {
     if (it->kind == E_RECITEM) {
-      flush(it->line);
+      if (prev) flush(prev->line);  // the list part ends at its last item
       int save = fs->freereg;
       int k = cg_tork(fs, it->a);
       int v = cg_tork(fs, it->b);
