@@ -93,6 +93,20 @@ static int hand_m (lua_State* L)
   return 1;
 }
 
+static int hand_new (lua_State* L)
+{
+  lua_pushusertag(L, new Counter(), hand_tag);
+  return 1;
+}
+
+static int hand_delete (lua_State* L)
+{
+  Counter* self = hand_self(L);
+  hand_check(L, lua_gettop(L) <= 1);
+  delete self;
+  return 0;
+}
+
 static int hand_gettable (lua_State* L)
 {
   Counter* self = hand_self(L);
@@ -101,6 +115,8 @@ static int hand_gettable (lua_State* L)
     lua_pushnumber(L, self->x);
   else if (key != NULL && strcmp(key, "m") == 0)
     lua_pushcfunction(L, hand_m);
+  else if (key != NULL && strcmp(key, "delete") == 0)
+    lua_pushcfunction(L, hand_delete);
   else
     lua_pushnil(L);
   return 1;
@@ -140,6 +156,11 @@ static void hand_open (lua_State* L)
   lua_settagmethod(L, hand_tag, "settable");
   lua_pushusertag(L, new Counter(), hand_tag);
   lua_setglobal(L, "hand_object");
+  lua_newtable(L);
+  lua_pushstring(L, "new");
+  lua_pushcfunction(L, hand_new);
+  lua_settable(L, -3);
+  lua_setglobal(L, "hand_class");
 }
 
 /* Timing */
@@ -177,6 +198,9 @@ static const kind kinds[] = {
   {"method call o:m(x)", "local o, s = %s, 0", "s = o:m(1)", "object", "hand_object", 1.5},
   {"member read o.x", "local o, s = %s, 0", "s = o.x", "object", "hand_object", 1.5},
   {"member write o.x = v", "local o = %s", "o.x = i", "object", "hand_object", 1.5},
+  /* no goal: the price of marking a deleted object, which later uses of it
+     find, against a bare delete */
+  {"new, then delete", "local C = %s", "C:new():delete()", "Counter", "hand_class", 0},
 };
 
 /* The loop text of a kind for one side; with empty true, the same loop
@@ -224,9 +248,11 @@ int main (int argc, char** argv)
     }
     double nb = (b - e) / n * 1e9, nh = (h - e) / n * 1e9;
     double ratio = nh > 0 ? nb / nh : 0;
-    int ok = ratio <= k.goal;
-    printf("%-30s bound %6.1f ns, hand-written %6.1f ns, ratio %.2f (goal <= %.1f: %s)\n",
-           k.what, nb, nh, ratio, k.goal, ok ? "met" : "missed");
+    int ok = k.goal <= 0 || ratio <= k.goal;
+    printf("%-30s bound %6.1f ns, hand-written %6.1f ns, ratio %.2f", k.what, nb, nh, ratio);
+    if (k.goal > 0)
+      printf(" (goal <= %.1f: %s)", k.goal, ok ? "met" : "missed");
+    printf("\n");
     if (!ok)
       missed = 1;
   }
