@@ -108,6 +108,14 @@ do
  _cont = nil
  check("output across calls", captured(function () output("a") output("b") output(";") end), "a b;\n")
  _cont = nil
+ check("output of eight fragments", captured(function () output("a", "b", "c", "d", "e", "f", "g", "h;") end),
+  "a b c d e f g h;\n")
+ _cont = nil
+ local old = _ERRORMESSAGE
+ _ERRORMESSAGE = function (s) end
+ check("a ninth fragment is refused", call(output, {"a", "b", "c", "d", "e", "f", "g", "h", "i"}, "x"), nil)
+ _ERRORMESSAGE = old
+ _cont = nil
 end
 
 -- the error handler
@@ -182,6 +190,24 @@ do
  _ERRORMESSAGE = old
  _typedef_busy = {}
  check("typedef cycle message", msg.s, "#typedef cycle: type 'A' refers to itself")
+
+ -- answers remembered by the lookup follow later typedefs and containers:
+ -- the first typedef of a name wins, a later one elsewhere hides it, a new
+ -- container sees what encloses it
+ push(m)
+ check("before a later typedef", format("%s|%s", findtypedef("late")), "|late")
+ check("not yet a typedef", istypedef("late"), nil)
+ Typedef("short late")
+ Typedef("double late")
+ check("after a later typedef", format("%s|%s", findtypedef("late")), " |short")
+ check("now a typedef", istypedef("late"), 1)
+ push(inner)
+ check("inner sees the later typedef", format("%s|%s", findtypedef("late")), " |short")
+ Typedef("float late")
+ check("inner hides it", format("%s|%s", findtypedef("late")), " |float")
+ local newer = container(classModule, "newer", m)
+ push(newer)
+ check("a new container sees its parent's", format("%s|%s", findtypedef("late")), " |short")
 
  push(m)
  local t, tag = tagvar("pt")
