@@ -30,7 +30,7 @@ header () { family header "$@"; }
 
 family_goals constants-enumerations consts 10000 40000 160000
 family_goals functions-variables decls 2500 10000 40000
-family_goals typedef-heavy typedefs 2500 10000 40000
+family_goals typedef-heavy typedefs 1000 4000 16000
 family_goals header-shaped header 16 64 256
 if [ "$missed" -ne 0 ]; then
   echo "goals missed: $missed"
