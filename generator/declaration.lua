@@ -170,6 +170,8 @@ end
 function classDeclaration:checktype ()
  local kind = isbasic(self.type)
  if kind and self.ptr ~= "" then
+  -- a reference to a pointer to a basic value needs a pointer to refer to
+  if self.ptr == "*" and self.ret == "&" then self.refptr = 1 end
   self.ret = self.ptr
   self.ptr = ""
  end
@@ -322,7 +324,16 @@ function classDeclaration:declare (narg)
  local t = isbasic(type)
  local get = "(gribo_S," .. narg .. "," .. def .. "));"
  if t then
-  output(" ", mod .. type .. " " .. self.name .. " = ((" .. mod .. type .. ") ", "gribo_get" .. t .. get)
+  -- a cast to a const value type means nothing, and C++ warns of it (the
+  -- const of a pointer type is its target's)
+  local cast = mod
+  if not strfind(type, "*", 1, 1) then
+   cast = classDeclaration.modtext(classDeclaration.dropword(self.mod, "const"))
+  end
+  output(" ", mod .. type .. " " .. self.name .. " = ((" .. cast .. type .. ") ", "gribo_get" .. t .. get)
+  if self.refptr then
+   output(" ", mod .. type .. "* " .. self:refname() .. " = &" .. self.name .. ";")
+  end
  else
   output(" ", mod .. type .. "* " .. self.name .. " = ((" .. mod .. type .. "*) ", "gribo_getusertype" .. get)
  end
@@ -439,8 +450,15 @@ end
 -- The argument as the C call takes it.
 -- An object passed by value is held as a pointer and copied by the call
 -- itself, so that no C++ object lives in the wrapper's frame.
+-- The pointer through which a reference to a pointer to a basic value is
+-- passed (the callee may make it point elsewhere).
+function classDeclaration:refname ()
+ return "griboI_p_" .. self.name
+end
+
 function classDeclaration:passtext ()
- if self.ptr == "&" or self:isobjectvalue() then return "*" .. self.name
+ if self.refptr then return self:refname()
+ elseif self.ptr == "&" or self:isobjectvalue() then return "*" .. self.name
  elseif self.ret == "*" then return "&" .. self.name
  else return self.name end
 end
@@ -458,7 +476,9 @@ function classDeclaration:retvalue ()
  if self.ret == "" then return 0 end
  local t, ctype = basicctype(self.type)
  if t then
-  output(" gribo_push" .. t .. "(gribo_S,(" .. ctype .. ")" .. self.name .. ");")
+  local value = self.name
+  if self.refptr then value = "*" .. self:refname() end
+  output(" gribo_push" .. t .. "(gribo_S,(" .. ctype .. ")" .. value .. ");")
  else
   output(" gribo_pushusertype(gribo_S,(void*)" .. self.name .. "," .. self.tag .. ");")
  end

@@ -11,6 +11,11 @@ function _Variable (t)
  if isbasic(t.type) == "value" then
   error("#invalid variable: LUA_VALUE has no meaning outside a call: " .. t.name)
  end
+ -- a pointer to a basic type reads as a returned value in a parameter; as
+ -- a variable it has no binding
+ if t.ret ~= "" and isbasic(t.type) then
+  error("#invalid variable: a pointer to a basic type: " .. t.name)
+ end
  if not t.lname then t.lname = t.name end
  _feature(t, classVariable)
  append(t)

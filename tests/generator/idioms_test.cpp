@@ -29,6 +29,8 @@ TEST(Idioms, FormsThatCannotBeBoundStopWithTheirConstruct) {
                                             "Code being processed:\nint f (int a" + nul + "b);\n\na.pkg:1\n"},
       {"#define A\x7f\n", user_error("invalid character (code 127) in a declaration") +
                               "Code being processed:\n#define A\x7f\n\na.pkg:1\n"},
+      {"int* count;\n", user_error("invalid variable: a pointer to a basic type: count") +
+                            "Code being processed:\nint* count;\n\na.pkg:1\n"},
       {"int x;\nint a\x01;\n", user_error("invalid character (code 1) in the package text") +
                                    "Code being processed:\nint a\x01;\n\na.pkg:2\n"},
   };
