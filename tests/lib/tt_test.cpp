@@ -1,6 +1,7 @@
 // Type registry and type tests.
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "lib_fixture.h"
 
@@ -261,6 +262,85 @@ TEST_F(TypeTest, ObjectTestsRefuseNil) {
   EXPECT_EQ("array of nil", provided());
   EXPECT_EQ(1, gribo_arrayisobject(L, t, point, 2, 1));
   EXPECT_EQ(1, gribo_arrayistype(L, t, point, 2, 0)) << "the plain test lets nil pass";
+}
+
+
+// Tags by name through the cache agree with the registry, whatever states
+// were opened, closed or used before, in one thread or several.
+int registered_tag(lua_State* S, const char* name) {
+  griboI_getregistry(S, GRIBO_REG_ITAG);
+  lua_pushstring(S, name);
+  lua_rawget(S, -2);
+  int tag = static_cast<int>(lua_tonumber(S, -1));
+  lua_pop(S, 2);
+  return tag;
+}
+
+// A state where "Point" gets a tag shifted by the number of tags made first.
+lua_State* open_shifted(int shift) {
+  lua_State* S = lua_open(0);
+  for (int i = 0; i < shift; i++) {
+    lua_newtag(S);
+    lua_newuserdata(S, 64 * i);  // so that the library's blocks move too
+  }
+  gribo_open(S);
+  lua_settop(S, 0);
+  gribo_usertype(S, "Point");
+  return S;
+}
+
+TEST_F(TypeTest, TagCacheFollowsEachState) {
+  lua_State* other = open_shifted(3);
+  ASSERT_NE(gribo_tag(L, "Point"), gribo_tag(other, "Point"));
+  for (int i = 0; i < 3; i++) {
+    EXPECT_EQ(point, gribo_tag(L, "Point"));
+    EXPECT_EQ(registered_tag(other, "Point"), gribo_tag(other, "Point"));
+  }
+  // states closed and opened again, with the library's blocks elsewhere
+  for (int shift = 1; shift < 8; shift++) {
+    lua_close(other);
+    other = open_shifted(shift);
+    EXPECT_EQ(registered_tag(other, "Point"), gribo_tag(other, "Point")) << shift;
+    EXPECT_EQ(registered_tag(other, "const Point"), gribo_tag(other, "const Point")) << shift;
+  }
+  lua_close(other);
+  EXPECT_EQ(point, gribo_tag(L, "Point"));
+}
+
+TEST_F(TypeTest, TagCacheNamesAndRegistrations) {
+  char name[32] = "Point";
+  EXPECT_EQ(point, gribo_tag(L, name));
+  strcpy(name, "const Point");  // the same buffer with another name
+  EXPECT_EQ(cpoint, gribo_tag(L, name));
+  EXPECT_EQ(0, gribo_tag(L, "Later"));  // unknown names are not cached
+  gribo_usertype(L, "Later");
+  EXPECT_NE(0, gribo_tag(L, "Later"));
+  EXPECT_EQ(registered_tag(L, "Later"), gribo_tag(L, "Later"));
+  int again = lua_newtag(L);  // a name registered again takes its new tag
+  griboI_tt_register(L, again, "Later");
+  EXPECT_EQ(again, gribo_tag(L, "Later"));
+  const std::string longname(100, 'n');  // too long to be cached
+  gribo_usertype(L, longname.c_str());
+  EXPECT_EQ(registered_tag(L, longname.c_str()), gribo_tag(L, longname.c_str()));
+}
+
+TEST(TagCacheThreads, EachThreadWithItsOwnStates) {
+  auto work = [](int shift, bool* agreed) {
+    *agreed = true;
+    for (int round = 0; round < 20; round++) {
+      lua_State* S = open_shifted(shift + round % 3);
+      int want = registered_tag(S, "Point");
+      for (int i = 0; i < 2000; i++)
+        if (gribo_tag(S, "Point") != want || gribo_tag(S, "const Point") != want + 1) *agreed = false;
+      lua_close(S);
+    }
+  };
+  bool agreed[2];
+  std::thread a(work, 0, &agreed[0]), b(work, 5, &agreed[1]);
+  a.join();
+  b.join();
+  EXPECT_TRUE(agreed[0]);
+  EXPECT_TRUE(agreed[1]);
 }
 
 }  // namespace
