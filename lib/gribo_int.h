@@ -73,6 +73,9 @@ void griboI_tm_global (lua_State* L, int lo);
 void griboI_tm_module (lua_State* L, int lo);
 void griboI_tm_setclass (lua_State* L, int lo);
 int griboI_gettag (lua_State* L, const char* key);
+/* Calls the getter on top for the object and key at those positions (0:
+   none); one value left on top, nil for a failed getter. */
+void griboI_callget (lua_State* L, int object, int key);
 void griboI_tm_using (lua_State* L, int lo);
 
 /* Classes, objects and script instances (gribo_oo) */

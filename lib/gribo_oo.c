@@ -120,9 +120,14 @@ static void oo_gettable (lua_State* L, int up, int object, int start, int key)
     }
     if (!lua_isnil(L, -1))
     {
-      lua_pushvalue(L, object);
-      lua_pushvalue(L, key);
-      call1(L, 2);
+      if (numeric)
+      {
+        lua_pushvalue(L, object);
+        lua_pushvalue(L, key);
+        call1(L, 2);
+      }
+      else
+        griboI_callget(L, object, key);
       if (lua_isuserdata(L, -1))
         griboI_tm_keep(L, object, -1);
       return;

@@ -53,27 +53,44 @@ void griboI_tm_setclass (lua_State* L, int lo)
   settag(L, lo, GRIBO_TAG_CLASS);
 }
 
-/* Calls the function on top with the n values below it, asking for one
-   result. A failed call has been reported through _ERRORMESSAGE and leaves
-   nothing, so nil stands for its result. */
-static void call1 (lua_State* L, int n)
+/* Calls the getter on top for one value, left on top (what lies below it
+   stays), with the object and the key at those positions (0: none). The
+   call is protected: a failure has been reported through _ERRORMESSAGE and
+   nil stands for its result. */
+void griboI_callget (lua_State* L, int object, int key)
 {
-  if (lua_call(L, n, 1) != 0)
+  if (object != 0)
+  {
+    lua_pushvalue(L, object);
+    lua_pushvalue(L, key);
+  }
+  if (lua_call(L, object != 0 ? 2 : 0, 1) != 0)
     lua_pushnil(L);
+}
+
+/* The handlers of variables and modules are closures over the field names
+   ".get" and ".set" (upvalues, which follow the event's arguments). */
+#define UP_GET(L) (lua_gettop(L) - 1)
+#define UP_SET(L) lua_gettop(L)
+
+static void upfield (lua_State* L, int t, int up)
+{
+  lua_pushvalue(L, up);
+  lua_rawget(L, t);
 }
 
 /* Bound global variables: (name, accessor table [, new value]) */
 
 static int global_getglobal (lua_State* L)
 {
-  griboI_rawfield(L, 2, ".get");
-  call1(L, 0);
+  upfield(L, 2, UP_GET(L));
+  griboI_callget(L, 0, 0);
   return 1;
 }
 
 static int global_setglobal (lua_State* L)
 {
-  griboI_rawfield(L, 2, ".set");
+  upfield(L, 2, UP_SET(L));
   if (lua_isnil(L, -1))
     lua_error(L, "value of const variable cannot be changed");
   lua_pushvalue(L, 3);
@@ -85,7 +102,7 @@ static int global_setglobal (lua_State* L)
 
 static int module_index (lua_State* L)
 {
-  griboI_rawfield(L, 1, ".get");
+  upfield(L, 1, UP_GET(L));
   if (!lua_istable(L, -1))
   {
     lua_pushnil(L);
@@ -95,13 +112,13 @@ static int module_index (lua_State* L)
   lua_rawget(L, -2);
   if (lua_isnil(L, -1))
     return 1;
-  call1(L, 0);
+  griboI_callget(L, 0, 0);
   return 1;
 }
 
 static int module_settable (lua_State* L)
 {
-  griboI_rawfield(L, 1, ".set");
+  upfield(L, 1, UP_SET(L));
   if (lua_istable(L, -1))
   {
     lua_pushvalue(L, 2);
@@ -144,12 +161,20 @@ static void setmethod (lua_State* L, const char* tagkey, const char* event, lua_
   lua_settagmethod(L, griboI_gettag(L, tagkey), event);
 }
 
+static void setaccessmethod (lua_State* L, const char* tagkey, const char* event, lua_CFunction f)
+{
+  lua_pushstring(L, ".get");
+  lua_pushstring(L, ".set");
+  lua_pushcclosure(L, f, 2);
+  lua_settagmethod(L, griboI_gettag(L, tagkey), event);
+}
+
 static void setmethods (lua_State* L)
 {
-  setmethod(L, GRIBO_TAG_GLOBAL, "getglobal", global_getglobal);
-  setmethod(L, GRIBO_TAG_GLOBAL, "setglobal", global_setglobal);
-  setmethod(L, GRIBO_TAG_MODULE, "index", module_index);
-  setmethod(L, GRIBO_TAG_MODULE, "settable", module_settable);
+  setaccessmethod(L, GRIBO_TAG_GLOBAL, "getglobal", global_getglobal);
+  setaccessmethod(L, GRIBO_TAG_GLOBAL, "setglobal", global_setglobal);
+  setaccessmethod(L, GRIBO_TAG_MODULE, "index", module_index);
+  setaccessmethod(L, GRIBO_TAG_MODULE, "settable", module_settable);
   setmethod(L, GRIBO_TAG_INDIRECT, "getglobal", indirect_getglobal);
   setmethod(L, GRIBO_TAG_INDIRECT, "setglobal", indirect_setglobal);
   griboI_tm_setobjectmethods(L);
