@@ -267,12 +267,19 @@ static void set_n (lua_State *L, int t, int n) {
   lua_rawset(L, t);
 }
 
+/* A position argument of tinsert or tremove: a number out of the int range
+   would otherwise be clamped to a far end of the table. */
+static int check_pos (lua_State *L, int narg, double d) {
+  luaL_arg_check(L, d >= -2147483648.0 && d < 2147483648.0, narg, "position out of range");
+  return (int)d;
+}
+
 static int base_tinsert (lua_State *L) {
   luaL_checktype(L, 1, LUA_TTABLE);
   int v = lua_gettop(L);  /* the value is the last argument */
   int n = lua_getn(L, 1);
   if (n == INT_MAX) lua_error(L, "table overflow in `tinsert'");
-  int pos = (v == 2) ? n + 1 : libU_checkint(L, 2);
+  int pos = (v == 2) ? n + 1 : check_pos(L, 2, luaL_check_number(L, 2));
   set_n(L, 1, n + 1);
   for (int i = n; i >= pos; i--) {
     lua_rawgeti(L, 1, i);
@@ -287,7 +294,7 @@ static int base_tinsert (lua_State *L) {
 static int base_tremove (lua_State *L) {
   luaL_checktype(L, 1, LUA_TTABLE);
   int n = lua_getn(L, 1);
-  int pos = libU_optint(L, 2, n);
+  int pos = check_pos(L, 2, luaL_opt_number(L, 2, n));
   if (n <= 0) return 0;
   lua_settop(L, 1);
   lua_rawgeti(L, 1, pos);

@@ -283,7 +283,7 @@ static int io_read (lua_State *L) {
     int ok;
     if (lua_type(L, arg) == LUA_TNUMBER) {
       double d = lua_tonumber(L, arg);
-      if (d <= 0) {
+      if (!(d > 0)) {  /* NaN counts as no character */
         lua_pushlstring(L, "", 0);
         ok = 1;
       } else {

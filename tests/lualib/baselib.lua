@@ -79,6 +79,8 @@ local errs = {
   {foreachi, {1, print}, "bad argument #1 to `foreachi' (table expected, got number)"},
   {tinsert, {{}}, "bad argument #2 to `tinsert' (number expected, got no value)"},
   {tinsert, {{n = 1e300}, 1}, "table overflow in `tinsert'"},
+  {tinsert, {{}, 1e300, 1}, "bad argument #2 to `tinsert' (position out of range)"},
+  {tremove, {{1, 2}, -1e300}, "bad argument #2 to `tremove' (position out of range)"},
   {sort, {{3, 1}, nil; n = 2}, "bad argument #2 to `sort' (function expected, got nil)"},
   {call, {print, 5}, "bad argument #2 to `call' (table expected, got number)"},
   {call, {print, {}, "p"}, "deprecated option `p' in `call'"},
