@@ -14,6 +14,7 @@
 ** a member access reads no registry entry and makes no string.
 */
 #include <stdint.h>
+#include <string.h>
 
 #include "gribo_int.h"
 
@@ -31,9 +32,12 @@ void griboI_tm_pushaddress (lua_State* L, void* p)
 }
 
 /* The upvalues of every handler here, in this order, after the event's
-   arguments: the class registry, the mate table and the field names. */
-enum { UP_CLASSES, UP_MATES, UP_GET, UP_SET, UP_BASE, UP_OPGET, UP_OPSET, UP_COUNT };
-static const char* const upnames[] = {".get", ".set", ".base", "operator_get", "operator_set"};
+   arguments: the class registry, the mate table and three field names:
+   ".base", and ".get" and "operator_get" for reading handlers or ".set"
+   and "operator_set" for writing ones. */
+enum { UP_CLASSES, UP_MATES, UP_BASE, UP_ACCESSORS, UP_NUMERIC, UP_COUNT };
+static const char* const readnames[] = {".base", ".get", "operator_get"};
+static const char* const writenames[] = {".base", ".set", "operator_set"};
 
 /* Position of the first upvalue. */
 static int upvalues (lua_State* L)
@@ -106,10 +110,10 @@ static void oo_gettable (lua_State* L, int up, int object, int start, int key)
     if (numeric < 0)
       numeric = isnumeric(L, key);
     if (numeric)
-      upfield(L, t, up, UP_OPGET);
+      upfield(L, t, up, UP_NUMERIC);
     else
     {
-      upfield(L, t, up, UP_GET);
+      upfield(L, t, up, UP_ACCESSORS);
       if (!lua_istable(L, -1))
         lua_pushnil(L);
       else
@@ -150,7 +154,7 @@ static int oo_settable (lua_State* L, int up, int object, int start, int key, in
   int top = lua_gettop(L), t = start;
   while (lua_istable(L, t))
   {
-    upfield(L, t, up, UP_SET);
+    upfield(L, t, up, UP_ACCESSORS);
     if (lua_istable(L, -1))
     {
       lua_pushvalue(L, key);
@@ -251,7 +255,7 @@ static int instance_settable (lua_State* L)
   c = lua_gettop(L);
   if (lua_istable(L, c) && isnumeric(L, 2))
   {
-    upfield(L, c, up, UP_OPSET);
+    upfield(L, c, up, UP_NUMERIC);
     if (!lua_isnil(L, -1))
     {
       lua_pushvalue(L, 1);
@@ -317,11 +321,12 @@ static int instance_relational (lua_State* L)
 
 static void setclosure (lua_State* L, int tag, const char* event, lua_CFunction f)
 {
+  const char* const* names = strcmp(event, "settable") == 0 ? writenames : readnames;
   int i;
   griboI_getregistry(L, GRIBO_REG_CLASS);
   griboI_getregistry(L, GRIBO_REG_MATE);
-  for (i = 0; i < UP_COUNT - UP_GET; i++)
-    lua_pushstring(L, upnames[i]);
+  for (i = 0; i < UP_COUNT - UP_BASE; i++)
+    lua_pushstring(L, names[i]);
   lua_pushcclosure(L, f, UP_COUNT);
   lua_settagmethod(L, tag, event);
 }
