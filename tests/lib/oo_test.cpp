@@ -176,6 +176,19 @@ TEST_F(ObjectTest, FailedGetterGivesOneNil) {
   ok("assert(a == nil and b == 5)");
 }
 
+TEST_F(ObjectTest, DeepBaseChains) {
+  // the walk keeps what it read on the stack, and must not outgrow it
+  std::string base = "Circle";
+  for (int i = 0; i < 60; i++) {
+    std::string name = "Level" + std::to_string(i);
+    gribo_usertype(L, name.c_str());
+    gribo_cclass(L, name.c_str(), base.c_str());
+    base = name;
+  }
+  ok("deep = object('Level59', 0); assert(deep.id == 7 and deep:area() == 12 and deep[2] == 2)");
+  ok("deep.radius = 3; assert(deep.radius == 3 and deep.nothing == nil and Level59.count == 42)");
+}
+
 TEST_F(ObjectTest, ScriptInstances) {
   int tag = lua_newtag(L);
   ok("Base = {hello = function() return 'hi' end}; K = {['.base'] = Base, n = 1}");
