@@ -1,10 +1,11 @@
 /*
 ** gribo_ow.c -- objects owned by Lua.
 **
-** The clone table maps an owned address (as a number: userdata without a
-** gc event are freed first when the state closes, so they cannot serve as
-** keys of what closing still reads) to the tag of its owning userdata; when the collector frees that userdata the object
-** is deleted: with its release record when it has one (C++ copies made by
+** The clone table maps an owned address to the tag of its owning userdata.
+** Addresses are keys as numbers: userdata without a gc event are freed
+** first when the state closes, so they cannot be keys of what closing still
+** reads. When the collector frees the owning userdata the object is
+** deleted: with its release record when it has one (C++ copies made by
 ** gribo_newcopy: delete with the destructor), else through the nearest
 ** "delete" of its class, given a userdata with the non-const tag, else with
 ** free (byte copies made by gribo_copy).
