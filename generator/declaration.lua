@@ -459,12 +459,19 @@ end
 function classDeclaration:passtext ()
  if self.refptr then return self:refname()
  elseif self.ptr == "&" or self:isobjectvalue() then return "*" .. self.name
+ elseif self:iswritablestring() then
+  -- the callee may write into the text: it gets a copy, not the Lua string
+  return "((" .. classDeclaration.modtext(self.mod) .. self.type .. ")gribo_stringarg(gribo_S,(const char*)" .. self.name .. "))"
  elseif self.ret == "*" then return "&" .. self.name
  else return self.name end
 end
 
 function classDeclaration:passpar ()
  output(self:passtext())
+end
+
+function classDeclaration:iswritablestring ()
+ return self.type == "char*" and self.dim == "" and self.ret == "" and not strfind(self.mod, "const", 1, 1)
 end
 
 function classDeclaration:isobjectvalue ()

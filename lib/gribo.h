@@ -53,10 +53,12 @@ int gribo_arrayisinteger (lua_State* L, int narg, int type, int dim, int def);
 int gribo_isdimension (lua_State* L, int narg, double dim);
 
 /* Memory the state owns for generated code: storage of a variable-size
-   array argument (freed by a collection once the wrapper is gone), and the
+   array argument and the copy of a string passed to a writable char*
+   parameter (freed by a collection once the wrapper is gone), and the
    copy of a string assigned to a writable char* variable at address where
    (kept until the variable is assigned again) */
 void* gribo_newarray (lua_State* L, int dim, size_t size);
+char* gribo_stringarg (lua_State* L, const char* s);
 char* gribo_stringcopy (lua_State* L, int narg, void* where);
 
 /* An exception caught in a wrapper: its text is kept (NULL: an exception

@@ -8,6 +8,10 @@
 ** wrapper has returned or its call has been unwound, and is released by a
 ** later collection (or when the state closes).
 **
+** A string passed to a writable char* parameter is such a block too: the
+** callee may write into it without touching the Lua string, which Lua
+** shares between all equal strings.
+**
 ** Copies of strings assigned to writable char* variables: C must not keep
 ** a pointer into a Lua string, which the collector may free. The copy is a
 ** userdata block, kept in a registry table under the address of the
@@ -58,23 +62,46 @@ static int blocktag (lua_State* L)
   return tag;
 }
 
-void* gribo_newarray (lua_State* L, int dim, size_t size)
+/* A block of count times size bytes (at least one), held on the stack;
+   NULL when it cannot be had. */
+static void* newblock (lua_State* L, size_t count, size_t size)
 {
   void** holder;
-  size_t count = dim > 0 ? (size_t) dim : 1;
   int tag = blocktag(L);
   holder = (void**) lua_newuserdata(L, sizeof(void*));
   *holder = NULL;
   lua_settag(L, tag);
+  if (count == 0)
+    count = 1;
   if (size != 0 && count <= SIZE_MAX / size)
     *holder = malloc(count * size);
-  if (*holder == NULL)
+  return *holder;
+}
+
+void* gribo_newarray (lua_State* L, int dim, size_t size)
+{
+  void* block = newblock(L, dim > 0 ? (size_t) dim : 0, size);
+  if (block == NULL)
   {
     snprintf(memory_message, sizeof memory_message,
              "not enough memory for an array argument of %d elements", dim);
     lua_error(L, memory_message);
   }
-  return *holder;
+  return block;
+}
+
+char* gribo_stringarg (lua_State* L, const char* s)
+{
+  size_t n;
+  char* copy;
+  if (s == NULL)
+    return NULL;
+  n = strlen(s);
+  copy = (char*) newblock(L, n + 1, 1);
+  if (copy == NULL)
+    lua_error(L, "not enough memory for a string argument");
+  memcpy(copy, s, n + 1);
+  return copy;
 }
 
 char* gribo_stringcopy (lua_State* L, int narg, void* where)

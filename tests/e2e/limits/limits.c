@@ -1,5 +1,6 @@
 #include "limits.h"
 
+#include <ctype.h>
 #include <string.h>
 
 #include "gribo.h"
@@ -59,4 +60,12 @@ int count_chars (int n, const char* names[])
   int s = 0, i;
   for (i = 0; i < n; i++) s += (int) strlen(names[i]);
   return s;
+}
+
+/* Writes into its argument. */
+int upcase (char* s)
+{
+  int n = 0;
+  for (; *s != '\0'; s++, n++) *s = (char) toupper((unsigned char) *s);
+  return n;
 }

@@ -24,4 +24,5 @@ int name_length (void);
 const char* name_seen (void);
 int total_length (const char* names[2]);
 int count_chars (int n, const char* names[]);
+int upcase (char* s);
 #endif

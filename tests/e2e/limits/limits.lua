@@ -86,6 +86,12 @@ check("fixed array of const char*", total_length(names), 5)
 check("a const array is not written back", names[2], 123)
 check("variable array of const char*", count_chars(3, {"a", "bb", "ccc"}), 6)
 
+-- a writable char* parameter gets a copy of the text
+word = "quiet"
+check("the callee wrote its copy", upcase(word), 5)
+check("the Lua string is untouched", strbyte(word, 1), strbyte("q"))
+check("a number as text", upcase(12), 2)
+
 -- a char* variable holds its own copy of the string
 name = strrep("abc", 3) .. "def"
 collectgarbage()
