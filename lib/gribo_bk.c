@@ -104,11 +104,12 @@ char* gribo_stringarg (lua_State* L, const char* s)
   return copy;
 }
 
+/* nil (no string) stores a null pointer and drops the previous copy. */
 char* gribo_stringcopy (lua_State* L, int narg, void* where)
 {
   const char* s = lua_tostring(L, narg);
   size_t n = lua_strlen(L, narg);
-  char* copy;
+  char* copy = NULL;
   griboI_getregistry(L, GRIBO_REG_STRING);
   if (!lua_istable(L, -1))
   {
@@ -118,9 +119,14 @@ char* gribo_stringcopy (lua_State* L, int narg, void* where)
     griboI_setregistry(L, GRIBO_REG_STRING);
   }
   lua_pushusertag(L, where, LUA_TUSERDATA);
-  copy = (char*) lua_newuserdata(L, n + 1);
-  memcpy(copy, s != NULL ? s : "", s != NULL ? n : 0);
-  copy[s != NULL ? n : 0] = '\0';
+  if (s == NULL)
+    lua_pushnil(L);
+  else
+  {
+    copy = (char*) lua_newuserdata(L, n + 1);
+    memcpy(copy, s, n);
+    copy[n] = '\0';
+  }
   lua_rawset(L, -3);
   lua_pop(L, 1);
   return copy;

@@ -100,6 +100,9 @@ check("read back", name, "abcabcabcdef")
 name = "x" .. strrep("y", 100)
 collectgarbage()
 check("the copy follows the variable", name_seen(), "x" .. strrep("y", 100))
+name = nil
+check("nil stores a null pointer", name_length(), 0)
+check("and reads back as nil", name, nil)
 name = 42
 check("a number is stored as its text", name, "42")
 check_fails("const unsigned int is read-only", "limit = 1",
