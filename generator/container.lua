@@ -372,9 +372,9 @@ _CONTROL = "[^ -~%s\128-\255]"
 -- by construct as they are parsed.
 function classContainer:seen (ctor, text)
  if ctor ~= "Module" and ctor ~= "Class" then
-  local b, _, c = strfind(text, "(" .. _CONTROL .. ")")
+  local b = strfind(text, _CONTROL)
   if b then
-   error("#invalid character (code " .. strbyte(c) .. ") in a declaration")
+   error("#invalid character (code " .. strbyte(text, b) .. ") in a declaration")
   end
  end
  local seen = rawget(self, "_seen")

@@ -168,24 +168,36 @@ function istype (t)
  return _basic[t] or _usertype[t] or istypedef(t)
 end
 
--- Removes leading and trailing white space without backtracking over it.
+-- Removes leading and trailing white space. The end is found by one
+-- greedy run to the end of the text that steps back over the trailing
+-- white space only.
 function trim (s)
  local b = strfind(s, "%S")
  if not b then
   return ""
  end
- local e = strlen(s)
- while strfind(strsub(s, e, e), "%s") do
-  e = e - 1
- end
+ local _, e = strfind(s, "^.*%S", b)
  return strsub(s, b, e)
 end
 
+-- For each separator pattern met: the pattern of one piece, and whether the
+-- separator is plain text (then a text without it is one piece).
+_split_piece = {}
+_split_plain = {}
+
 -- Splits at the pattern p; the pieces are trimmed.
 function split (s, p)
+ local pat = _split_piece[p]
+ if not pat then
+  pat = "^%s*(.-)%s*" .. p .. "%s*"
+  _split_piece[p] = pat
+  _split_plain[p] = not strfind(p, "[%^%$%*%+%?%.%(%)%[%]%%%-]")
+ end
+ if _split_plain[p] and not strfind(s, p, 1, 1) then
+  return {trim(s); n = 1}
+ end
  s = trim(s)
  local t = {n = 0}
- local pat = "^%s*(.-)%s*" .. p .. "%s*"
  local pos = 1
  while 1 do
   local b, e, c = strfind(s, pat, pos)
