@@ -363,11 +363,47 @@ static const char *mem_find (const char *s, size_t ls, const char *p, size_t lp)
   return NULL;
 }
 
-/* The byte every match of unanchored pattern p starts with, or -1. */
+/* The byte every match of unanchored pattern p starts with, or -1: a
+   plain or escaped (%.) punctuation character that must match. */
 static int first_literal (const char *p) {
-  if (p[0] == '\0' || strchr(PATTERN_SPECIALS ")", p[0])) return -1;
+  if (p[0] == '%' && ispunct(uchar(p[1]))) p++;
+  else if (p[0] == '\0' || strchr(PATTERN_SPECIALS ")", p[0])) return -1;
   if (p[1] == '?' || p[1] == '*' || p[1] == '-') return -1;
   return uchar(p[0]);
+}
+
+/*
+ * Start filter of an unanchored search over a long subject: the bytes
+ * that can begin a match. A match that consumes anything begins with a
+ * byte of one of the leading items that may match nothing (x*, x-, x?)
+ * or of the first item that must match (x, x+, %bxy); captures consume
+ * nothing. When every item may match nothing, or a back reference or
+ * the end anchor comes first, any position can begin a match: no filter.
+ */
+#define FILTER_MIN_SUBJECT 256
+
+static int start_filter (lua_State *L, const char *p, unsigned char *can) {
+  memset(can, 0, 256);
+  for (;;) {
+    switch (*p) {
+      case '(': case ')': p++; continue;
+      case '\0': case '$': return 0;
+      case '%':
+        if (p[1] == 'b') {
+          if (p[2] == '\0' || p[3] == '\0') return 0;
+          can[uchar(p[2])] = 1;
+          return 1;
+        }
+        if (isdigit(uchar(p[1]))) return 0;
+        break;
+      default: break;
+    }
+    const char *ep = class_end(L, p);
+    for (int c = 0; c < 256; c++)
+      if (class_single(c, p, ep)) can[c] = 1;
+    if (*ep != '*' && *ep != '-' && *ep != '?') return 1;
+    p = ep + 1;
+  }
 }
 
 static int str_find (lua_State *L) {
@@ -392,8 +428,14 @@ static int str_find (lua_State *L) {
   if (anchor) p++;
   const char *s1 = s + init;
   int lit = anchor ? -1 : first_literal(p);
+  unsigned char can[256];
+  int filtered = !anchor && lit < 0 && ls - (size_t)init >= FILTER_MIN_SUBJECT && start_filter(L, p, can);
   do {
     if (lit >= 0 && !(s1 = (const char *)memchr(s1, lit, (size_t)(ms.src_end - s1)))) break;
+    if (filtered) {
+      while (s1 < ms.src_end && !can[uchar(*s1)]) s1++;
+      if (s1 == ms.src_end) break;
+    }
     ms.level = 0;
     ms.depth = 0;
     const char *e = match(&ms, s1, p);
@@ -453,6 +495,8 @@ static int str_gsub (lua_State *L) {
   luaL_buffinit(L, &b);
   long n = 0;
   int lit = anchor ? -1 : first_literal(p);
+  unsigned char can[256];
+  int filtered = !anchor && lit < 0 && srcl >= FILTER_MIN_SUBJECT && start_filter(L, p, can);
   while (n < max_s) {
     if (lit >= 0) {  /* copy up to the next place a match can start */
       const char *hit = (const char *)memchr(src, lit, (size_t)(ms.src_end - src));
@@ -460,6 +504,12 @@ static int str_gsub (lua_State *L) {
       luaL_addlstring(&b, src, (size_t)(stop - src));
       src = stop;
       if (!hit) break;
+    } else if (filtered) {
+      const char *stop = src;
+      while (stop < ms.src_end && !can[uchar(*stop)]) stop++;
+      luaL_addlstring(&b, src, (size_t)(stop - src));
+      src = stop;
+      if (src == ms.src_end) break;
     }
     ms.level = 0;
     ms.depth = 0;

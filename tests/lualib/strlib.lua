@@ -204,6 +204,42 @@ eq(n, 20000, "gsub count on a long subject")
 eq(strlen(r), 20000 * 7, "gsub length on a long subject")
 eq(strsub(r, 1, 14), "<word> <word> ", "gsub content on a long subject")
 
+-- a long subject is searched from the bytes that can begin a match: each
+-- search gives what trying the anchored pattern at every position gives
+local scan_find = function (s, p)
+  for i = 1, strlen(s) + 1 do
+    local r = pack(strfind(s, "^" .. p, i))
+    if r[1] then return r end
+  end
+  return pack(nil)
+end
+local scan_gsub = function (s, p, r)
+  local out, i, count = "", 1, 0
+  while i <= strlen(s) + 1 do
+    local b, e = strfind(s, "^" .. p, i)
+    if b then count = count + 1 out = out .. r end
+    if b and e >= i then
+      i = e + 1
+    else
+      out = out .. strsub(s, i, i)
+      i = i + 1
+    end
+  end
+  return out, count
+end
+local subject = strrep("c", 300) .. "a  b$x\n1" .. strrep("c", 200) .. "(b(a)) %x" .. strrep("c", 100)
+local starts = {
+  "%s*b", "a%s+b", "[ab]+", "(%s)", "((x))", "%$x", "%b()", "a-b", "x?\n%d", "[^c]", "%S%s",
+  "(a)%s*(b)", "z", "%w*%$", "%bxy",
+}
+for i = 1, getn(starts) do
+  local p = starts[i]
+  same(pack(strfind(subject, p)), scan_find(subject, p), "long subject find " .. p)
+  same(pack(gsub(subject, p, "<>")), pack(scan_gsub(subject, p, "<>")), "long subject gsub " .. p)
+end
+raises(strfind, {strrep("c", 300), "c*[a"}, "malformed pattern (missing `]')", "long subject malformed set")
+raises(strfind, {strrep("c", 300), "%b("}, "unbalanced pattern", "long subject unbalanced %b")
+
 -- format --------------------------------------------------------------------
 local long = strrep("x", 150)
 local longz = strrep("y", 99) .. "\0z"
