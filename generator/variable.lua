@@ -77,26 +77,34 @@ function classVariable:supcode ()
  output("{")
  if member then self:outself(class) end
  output(" if (!" .. self:outchecktype(narg) .. ")")
- output(" gribo_error(gribo_S,\"#vinvalid type in variable assignment.\");")
+ output(" return gribo_seterror(gribo_S,\"#vinvalid type in variable assignment.\");")
  self:outassign(access, narg)
  output(" return 0;")
  output("}")
  output("\n")
 end
 
+-- Generated accessors run as plain calls (gribo_gen...var), but for an
+-- object held by value, whose assignment runs the type's own code.
 function classVariable:register ()
- self:outregister("var")
+ if not basicctype(self.type) and self.ptr == "" then
+  self:outregister("var")
+ else
+  self:outregister("var", "gribo_gen")
+ end
 end
 
 -- The registration of the accessors of a variable or array (what: "var"
--- or "array"): into its class or module table, else as a global.
-function classDeclaration:outregister (what)
+-- or "array"; prefix of the function, "gribo_" by default): into its class
+-- or module table, else as a global.
+function classDeclaration:outregister (what, prefix)
  local parent = self:inclass() or self:inmodule()
  local set = self.csetname or "NULL"
+ prefix = prefix or "gribo_"
  if parent then
-  output(" gribo_table" .. what .. "(gribo_S,\"" .. parent .. "\",\"" .. self.lname .. "\"," .. self.cgetname .. "," .. set .. ");")
+  output(" " .. prefix .. "table" .. what .. "(gribo_S,\"" .. parent .. "\",\"" .. self.lname .. "\"," .. self.cgetname .. "," .. set .. ");")
  else
-  output(" gribo_global" .. what .. "(gribo_S,\"" .. self.lname .. "\"," .. self.cgetname .. "," .. set .. ");")
+  output(" " .. prefix .. "global" .. what .. "(gribo_S,\"" .. self.lname .. "\"," .. self.cgetname .. "," .. set .. ");")
  end
 end
 

@@ -45,6 +45,9 @@ int gribo_arrayisobject (lua_State* L, int narg, int tag, int dim, int def);
 
 /* Error reporting: raises a Lua error, never returns */
 void gribo_error (lua_State* L, const char* msg);
+/* The refusal of a generated setter, returned by it: raised as gribo_error
+   does, or, when the setter runs as a plain call, handed to its caller. */
+int gribo_seterror (lua_State* L, const char* msg);
 
 /* Numbers converted to integer C types (type: GRIBO_INTTYPE of the C type)
    and dimensions of variable-size array arguments */
@@ -104,6 +107,11 @@ void gribo_function (lua_State* L, const char* parent, const char* name, lua_CFu
 void gribo_constant (lua_State* L, const char* parent, const char* name, double value);
 void gribo_globalvar (lua_State* L, const char* name, lua_CFunction get, lua_CFunction set);
 void gribo_tablevar (lua_State* L, const char* parent, const char* name, lua_CFunction get, lua_CFunction set);
+/* As gribo_globalvar and gribo_tablevar, for the accessors that gribo
+   writes: a getter fails only on an object without an address, a setter
+   reports a refused value with gribo_seterror; both run as plain calls. */
+void gribo_genglobalvar (lua_State* L, const char* name, lua_CFunction get, lua_CFunction set);
+void gribo_gentablevar (lua_State* L, const char* parent, const char* name, lua_CFunction get, lua_CFunction set);
 void gribo_globalarray (lua_State* L, const char* name, lua_CFunction get, lua_CFunction set);
 void gribo_tablearray (lua_State* L, const char* parent, const char* name, lua_CFunction get, lua_CFunction set);
 void gribo_module (lua_State* L, const char* name);

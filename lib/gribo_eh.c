@@ -53,6 +53,14 @@ void gribo_error (lua_State* L, const char* msg)
 }
 
 /* The text is copied, so that it outlives the exception object. */
+int gribo_seterror (lua_State* L, const char* msg)
+{
+  if (lua_tocfunction(L, -1) != griboI_directmark)
+    gribo_error(L, msg);
+  lua_pushstring(L, msg);
+  return -1;
+}
+
 int gribo_exception (const char* what)
 {
   snprintf(exception_buffer, sizeof exception_buffer, "%s",

@@ -33,6 +33,7 @@ extern "C" {
 #define GRIBO_REG_VIEW        "gribo_tbl_view"
 #define GRIBO_REG_KEEP        "gribo_tbl_keep"
 #define GRIBO_REG_KEPT        "gribo_tbl_kept"
+#define GRIBO_REG_DIRECT      "gribo_tbl_direct"
 #define GRIBO_TAG_GLOBAL      "gribo_tag_global"
 #define GRIBO_TAG_MODULE      "gribo_tag_module"
 #define GRIBO_TAG_CLASS       "gribo_tag_class"
@@ -74,8 +75,15 @@ void griboI_tm_module (lua_State* L, int lo);
 void griboI_tm_setclass (lua_State* L, int lo);
 int griboI_gettag (lua_State* L, const char* key);
 /* Calls the getter on top for the object and key at those positions (0:
-   none); one value left on top, nil for a failed getter. */
-void griboI_callget (lua_State* L, int object, int key);
+   none); one value left on top, nil for a failed getter. direct: the table
+   of the getters and setters that may run as plain calls. */
+void griboI_callget (lua_State* L, int direct, int object, int key);
+/* Calls the setter on top with the object (0: none) and the value at those
+   positions; a failure has been reported. The frame's values from position
+   1 up to the value are no longer needed by the caller. */
+void griboI_callset (lua_State* L, int direct, int object, int value);
+/* The value on top of a setter's stack that marks a plain call. */
+int griboI_directmark (lua_State* L);
 void griboI_tm_using (lua_State* L, int lo);
 
 /* Classes, objects and script instances (gribo_oo) */

@@ -32,10 +32,11 @@ void griboI_tm_pushaddress (lua_State* L, void* p)
 }
 
 /* The upvalues of every handler here, in this order, after the event's
-   arguments: the class registry, the mate table and three field names:
+   arguments: the class registry, the mate table, the table of accessors
+   that run as plain calls and three field names:
    ".base", and ".get" and "operator_get" for reading handlers or ".set"
    and "operator_set" for writing ones. */
-enum { UP_CLASSES, UP_MATES, UP_BASE, UP_ACCESSORS, UP_NUMERIC, UP_COUNT };
+enum { UP_CLASSES, UP_MATES, UP_DIRECT, UP_BASE, UP_ACCESSORS, UP_NUMERIC, UP_COUNT };
 static const char* const readnames[] = {".base", ".get", "operator_get"};
 static const char* const writenames[] = {".base", ".set", "operator_set"};
 
@@ -131,7 +132,7 @@ static void oo_gettable (lua_State* L, int up, int object, int start, int key)
         call1(L, 2);
       }
       else
-        griboI_callget(L, object, key);
+        griboI_callget(L, up + UP_DIRECT, object, key);
       if (lua_isuserdata(L, -1))
         griboI_tm_keep(L, object, -1);
       return;
@@ -161,9 +162,7 @@ static int oo_settable (lua_State* L, int up, int object, int start, int key, in
       lua_rawget(L, -2);
       if (!lua_isnil(L, -1))
       {
-        lua_pushvalue(L, object);
-        lua_pushvalue(L, value);
-        lua_call(L, 2, 0);
+        griboI_callset(L, up + UP_DIRECT, object, value);
         lua_settop(L, top);
         return 1;
       }
@@ -325,6 +324,7 @@ static void setclosure (lua_State* L, int tag, const char* event, lua_CFunction 
   int i;
   griboI_getregistry(L, GRIBO_REG_CLASS);
   griboI_getregistry(L, GRIBO_REG_MATE);
+  griboI_getregistry(L, GRIBO_REG_DIRECT);
   for (i = 0; i < UP_COUNT - UP_BASE; i++)
     lua_pushstring(L, names[i]);
   lua_pushcclosure(L, f, UP_COUNT);

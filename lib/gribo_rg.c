@@ -97,6 +97,58 @@ void gribo_globalvar (lua_State* L, const char* name, lua_CFunction get, lua_CFu
   lua_pop(L, 1);
 }
 
+/* Pops the value on top; a C function joins the accessors that run as
+   plain calls (the value as stored: every push of a C function makes a
+   new value). */
+static void markdirect (lua_State* L)
+{
+  if (lua_iscfunction(L, -1))
+  {
+    griboI_getregistry(L, GRIBO_REG_DIRECT);
+    lua_insert(L, -2);
+    lua_pushnumber(L, 1);
+    lua_rawset(L, -3);
+  }
+  lua_pop(L, 1);
+}
+
+void gribo_genglobalvar (lua_State* L, const char* name, lua_CFunction get, lua_CFunction set)
+{
+  int t;
+  gribo_globalvar(L, name, get, set);
+  lua_getglobals(L);
+  griboI_rawfield(L, lua_gettop(L), name);
+  t = lua_gettop(L);
+  griboI_rawfield(L, t, ".get");
+  markdirect(L);
+  griboI_rawfield(L, t, ".set");
+  markdirect(L);
+  lua_pop(L, 2);
+}
+
+/* Pushes the entry name of the accessor table field of the table on top. */
+static void accessorof (lua_State* L, const char* field, const char* name)
+{
+  lua_pushstring(L, field);
+  lua_gettable(L, -2);
+  if (lua_istable(L, -1))
+    griboI_rawfield(L, lua_gettop(L), name);
+  else
+    lua_pushnil(L);
+  lua_remove(L, -2);
+}
+
+void gribo_gentablevar (lua_State* L, const char* parent, const char* name, lua_CFunction get, lua_CFunction set)
+{
+  gribo_tablevar(L, parent, name, get, set);
+  lua_getglobal(L, parent);
+  accessorof(L, ".get", name);
+  markdirect(L);
+  accessorof(L, ".set", name);
+  markdirect(L);
+  lua_pop(L, 1);
+}
+
 /* Sets name to f in the accessor table field of the parent on top. */
 static void setaccessor (lua_State* L, const char* field, const char* name, lua_CFunction f)
 {

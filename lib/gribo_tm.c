@@ -53,12 +53,51 @@ void griboI_tm_setclass (lua_State* L, int lo)
   settag(L, lo, GRIBO_TAG_CLASS);
 }
 
-/* Calls the getter on top for one value, left on top (what lies below it
-   stays), with the object and the key at those positions (0: none). The
-   call is protected: a failure has been reported through _ERRORMESSAGE and
-   nil stands for its result. */
-void griboI_callget (lua_State* L, int object, int key)
+/* Accessors registered as generated ones are in the table at direct and
+   run as plain C calls in the handler's frame, where the event's arguments
+   already sit where they expect them, when their object (if they take
+   one) has an address and the stack has room; any other accessor gets a
+   protected call. */
+static lua_CFunction isdirect (lua_State* L, int direct, int object)
 {
+  lua_CFunction f = lua_tocfunction(L, -1);
+  int yes;
+  if (f == NULL || lua_stackspace(L) < LUA_MINSTACK)
+    return NULL;
+  if (object != 0 && (object != 1 || lua_touserdata(L, 1) == NULL))
+    return NULL;
+  lua_pushvalue(L, -1);
+  lua_rawget(L, direct);
+  yes = !lua_isnil(L, -1);
+  lua_pop(L, 1);
+  return yes ? f : NULL;
+}
+
+int griboI_directmark (lua_State* L)
+{
+  (void) L;
+  return 0;
+}
+
+/* Raises the refusal of a setter (message) under the caller's protection. */
+static int raiserefusal (lua_State* L)
+{
+  gribo_error(L, lua_tostring(L, 1));
+  return 0;
+}
+
+void griboI_callget (lua_State* L, int direct, int object, int key)
+{
+  lua_CFunction get = object == 0 || key == 2 ? isdirect(L, direct, object) : NULL;
+  if (get != NULL)
+  {
+    int n = get(L);
+    if (n <= 0)
+      lua_pushnil(L);
+    else if (n > 1)
+      lua_settop(L, lua_gettop(L) - n + 1);
+    return;
+  }
   if (object != 0)
   {
     lua_pushvalue(L, object);
@@ -68,10 +107,38 @@ void griboI_callget (lua_State* L, int object, int key)
     lua_pushnil(L);
 }
 
+void griboI_callset (lua_State* L, int direct, int object, int value)
+{
+  lua_CFunction set = isdirect(L, direct, object);
+  if (set != NULL)
+  {
+    int first = object != 0 ? 2 : 1;
+    lua_pushcfunction(L, griboI_directmark);
+    while (value > first)   /* the value moves to where the setter reads it */
+    {
+      lua_remove(L, first);
+      value--;
+    }
+    if (set(L) < 0)
+    {
+      lua_pushcfunction(L, raiserefusal);
+      lua_insert(L, -2);
+      lua_call(L, 1, 0);
+    }
+    return;
+  }
+  if (object != 0)
+    lua_pushvalue(L, object);
+  lua_pushvalue(L, value);
+  lua_call(L, object != 0 ? 2 : 1, 0);
+}
+
 /* The handlers of variables and modules are closures over the field names
-   ".get" and ".set" (upvalues, which follow the event's arguments). */
-#define UP_GET(L) (lua_gettop(L) - 1)
-#define UP_SET(L) lua_gettop(L)
+   ".get" and ".set" and the table of plain accessors (upvalues, which
+   follow the event's arguments). */
+#define UP_GET(L) (lua_gettop(L) - 2)
+#define UP_SET(L) (lua_gettop(L) - 1)
+#define UP_DIRECT(L) lua_gettop(L)
 
 static void upfield (lua_State* L, int t, int up)
 {
@@ -83,18 +150,19 @@ static void upfield (lua_State* L, int t, int up)
 
 static int global_getglobal (lua_State* L)
 {
+  int direct = UP_DIRECT(L);
   upfield(L, 2, UP_GET(L));
-  griboI_callget(L, 0, 0);
+  griboI_callget(L, direct, 0, 0);
   return 1;
 }
 
 static int global_setglobal (lua_State* L)
 {
+  int direct = UP_DIRECT(L);
   upfield(L, 2, UP_SET(L));
   if (lua_isnil(L, -1))
     lua_error(L, "value of const variable cannot be changed");
-  lua_pushvalue(L, 3);
-  lua_call(L, 1, 0);
+  griboI_callset(L, direct, 0, 3);
   return 0;
 }
 
@@ -102,6 +170,7 @@ static int global_setglobal (lua_State* L)
 
 static int module_index (lua_State* L)
 {
+  int direct = UP_DIRECT(L);
   upfield(L, 1, UP_GET(L));
   if (!lua_istable(L, -1))
   {
@@ -112,12 +181,13 @@ static int module_index (lua_State* L)
   lua_rawget(L, -2);
   if (lua_isnil(L, -1))
     return 1;
-  griboI_callget(L, 0, 0);
+  griboI_callget(L, direct, 0, 0);
   return 1;
 }
 
 static int module_settable (lua_State* L)
 {
+  int direct = UP_DIRECT(L);
   upfield(L, 1, UP_SET(L));
   if (lua_istable(L, -1))
   {
@@ -125,8 +195,7 @@ static int module_settable (lua_State* L)
     lua_rawget(L, -2);
     if (!lua_isnil(L, -1))
     {
-      lua_pushvalue(L, 3);
-      lua_call(L, 1, 0);
+      griboI_callset(L, direct, 0, 3);
       return 0;
     }
   }
@@ -165,7 +234,8 @@ static void setaccessmethod (lua_State* L, const char* tagkey, const char* event
 {
   lua_pushstring(L, ".get");
   lua_pushstring(L, ".set");
-  lua_pushcclosure(L, f, 2);
+  griboI_getregistry(L, GRIBO_REG_DIRECT);
+  lua_pushcclosure(L, f, 3);
   lua_settagmethod(L, griboI_gettag(L, tagkey), event);
 }
 
@@ -189,6 +259,7 @@ void griboI_tm_init (lua_State* L)
   newtable(L, GRIBO_REG_VIEW);
   newtable(L, GRIBO_REG_KEEP);
   newtable(L, GRIBO_REG_KEPT);
+  newtable(L, GRIBO_REG_DIRECT);
   newtag(L, GRIBO_TAG_GLOBAL);
   newtag(L, GRIBO_TAG_MODULE);
   newtag(L, GRIBO_TAG_CLASS);

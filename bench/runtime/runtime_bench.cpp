@@ -4,7 +4,8 @@
 ** one state and one run. Each kind runs as a loop of the bound form and of
 ** the hand-written form; the time of the same loop without the access is
 ** subtracted from both, so the ratio compares the accesses alone.
-** usage: gribo_bench_runtime [iterations]   (default 2000000)
+** usage: gribo_bench_runtime [iterations [kind]]   (default 2000000; kind:
+** only the kinds whose name contains it)
 ** Exits 1 when a ratio misses its goal.
 */
 #include <stdio.h>
@@ -232,6 +233,8 @@ int main (int argc, char** argv)
   printf("%ld iterations, time per access with the empty loop subtracted\n", n);
   for (const kind& k : kinds)
   {
+    if (argc > 2 && strstr(k.what, argv[2]) == NULL)
+      continue;
     char bound[1024], hand[1024], empty[1024];
     double b = 1e30, h = 1e30, e = 1e30;
     looptext(bound, sizeof bound, k, k.bound, n, 0);

@@ -24,6 +24,28 @@ int set_value(lua_State* L) {
   value = lua_tonumber(L, 1);
   return 0;
 }
+// A setter in the form that gribo writes for gribo_genglobalvar.
+int gen_set_value(lua_State* L) {
+  setter_top = lua_gettop(L);
+  if (!gribo_istype(L, 1, LUA_TNUMBER, 0)) return gribo_seterror(L, "#vinvalid type in variable assignment.");
+  writes++;
+  value = lua_tonumber(L, 1);
+  return 0;
+}
+// A member of objects[i] through the form of generated member accessors.
+int gen_get_member(lua_State* L) {
+  int* self = static_cast<int*>(gribo_getusertype(L, 1, 0));
+  if (!self) gribo_error(L, "invalid 'self' in accessing variable 'n'");
+  lua_pushnumber(L, *self);
+  return 1;
+}
+int gen_set_member(lua_State* L) {
+  int* self = static_cast<int*>(gribo_getusertype(L, 1, 0));
+  if (!self) gribo_error(L, "invalid 'self' in accessing variable 'n'");
+  if (!gribo_istype(L, 2, LUA_TNUMBER, 0)) return gribo_seterror(L, "#vinvalid type in variable assignment.");
+  *self = static_cast<int>(lua_tonumber(L, 2));
+  return 0;
+}
 int failing_get(lua_State* L) {
   gribo_error(L, "getter failed");
   return 0;
@@ -113,6 +135,41 @@ TEST_F(RegistrationTest, FailingGetterReadsNil) {
   EXPECT_EQ((Strings{"getter failed", "getter failed"}),
             reported("v = bad; w = m.bad; after = 1", false));
   ok("assert(v == nil and w == nil and after == 1)");
+}
+
+// Generated accessors run without a protected call; a refused value is
+// still reported through _ERRORMESSAGE, the assignment ends and the script
+// goes on, for globals, module members and object members alike.
+TEST_F(RegistrationTest, GeneratedAccessorsKeepTheErrorBehaviour) {
+  const std::string refused = "invalid type in variable assignment.\n     value is 'string'; 'number' expected.\n";
+  value = 2;
+  gribo_genglobalvar(L, "scale", get_value, gen_set_value);
+  gribo_module(L, "m");
+  gribo_gentablevar(L, "m", "level", get_value, gen_set_value);
+  ok("assert(scale == 2 and m.level == 2); scale = 3; assert(m.level == 3); m.level = 4");
+  EXPECT_EQ(4, value);
+  EXPECT_EQ((Strings{refused, refused}), reported("scale = 'x'; m.level = 'y'; after = 1", false));
+  ok("assert(after == 1 and scale == 4)");
+  EXPECT_EQ(4, value);
+  // called as a plain Lua function, the setter raises its refusal
+  EXPECT_EQ(Strings{refused}, reported("rawget(globals(), 'scale')['.set']('z'); reached = 1", true));
+  EXPECT_EQ(0, number("reached"));
+
+  gribo_usertype(L, "Cell");
+  gribo_cclass(L, "Cell", "");
+  gribo_gentablevar(L, "Cell", "n", gen_get_member, gen_set_member);
+  objects[0] = 7;
+  lua_register(L, "object", object_f);
+  lua_pushusertag(L, nullptr, gribo_tag(L, "Cell"));
+  lua_setglobal(L, "nocell");
+  ok("c = object('Cell', 0); assert(c.n == 7); c.n = 8; assert(c.n == 8)");
+  EXPECT_EQ(8, objects[0]);
+  EXPECT_EQ((Strings{refused}), reported("c.n = 'many'; after = 2", false));
+  ok("assert(after == 2 and c.n == 8)");
+  // an object without an address gets the protected call: nil, reported
+  EXPECT_EQ((Strings{"invalid 'self' in accessing variable 'n'", "invalid 'self' in accessing variable 'n'"}),
+            reported("v = nocell.n; nocell.n = 1; after = 3", false));
+  ok("assert(v == nil and after == 3)");
 }
 
 // A name registered again (a binding opened twice, two bindings of one
