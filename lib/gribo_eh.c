@@ -55,7 +55,7 @@ void gribo_error (lua_State* L, const char* msg)
 /* The text is copied, so that it outlives the exception object. */
 int gribo_seterror (lua_State* L, const char* msg)
 {
-  if (lua_tocfunction(L, -1) != griboI_directmark)
+  if (!griboI_isdirectmark(L))
     gribo_error(L, msg);
   lua_pushstring(L, msg);
   return -1;

@@ -82,8 +82,9 @@ void griboI_callget (lua_State* L, int direct, int object, int key);
    positions; a failure has been reported. The frame's values from position
    1 up to the value are no longer needed by the caller. */
 void griboI_callset (lua_State* L, int direct, int object, int value);
-/* The value on top of a setter's stack that marks a plain call. */
-int griboI_directmark (lua_State* L);
+/* Whether the value on top marks a plain call of a setter: the table of
+   plain accessors. */
+int griboI_isdirectmark (lua_State* L);
 void griboI_tm_using (lua_State* L, int lo);
 
 /* Classes, objects and script instances (gribo_oo) */

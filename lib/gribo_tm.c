@@ -73,10 +73,15 @@ static lua_CFunction isdirect (lua_State* L, int direct, int object)
   return yes ? f : NULL;
 }
 
-int griboI_directmark (lua_State* L)
+int griboI_isdirectmark (lua_State* L)
 {
-  (void) L;
-  return 0;
+  int yes;
+  if (!lua_istable(L, -1))
+    return 0;
+  griboI_getregistry(L, GRIBO_REG_DIRECT);
+  yes = lua_equal(L, -1, -2);
+  lua_pop(L, 1);
+  return yes;
 }
 
 /* Raises the refusal of a setter (message) under the caller's protection. */
@@ -113,7 +118,7 @@ void griboI_callset (lua_State* L, int direct, int object, int value)
   if (set != NULL)
   {
     int first = object != 0 ? 2 : 1;
-    lua_pushcfunction(L, griboI_directmark);
+    lua_pushvalue(L, direct);   /* on top: the mark of a plain call */
     while (value > first)   /* the value moves to where the setter reads it */
     {
       lua_remove(L, first);
