@@ -364,7 +364,7 @@ end
 
 -- Characters that have no place in a declaration: control characters
 -- (NUL included) other than white space.
-_CONTROL = "[^ -~%s\128-\255]"
+_CONTROL = "([^ -~%s\128-\255])"
 
 -- Checks the text of a construct, and tells whether the same construct
 -- stands earlier in this container: a file included twice (by two others)
