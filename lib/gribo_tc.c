@@ -58,7 +58,7 @@ static GRIBO_THREAD struct
 } memo;
 
 /* The state's table, NULL before the library is opened in it. */
-static struct tagcache* cacheof (lua_State* L)
+static inline struct tagcache* cacheof (lua_State* L)
 {
   long g = GEN_LOAD();
   if (memo.L != L || memo.generation != g)
@@ -100,16 +100,29 @@ void griboI_tc_clear (lua_State* L)
     memset(c, 0, sizeof *c);
 }
 
-static int slot (const char* name)
+static inline int slot (const char* name)
 {
   return (int) (((uintptr_t) name >> 3) % CACHE_SIZE);
+}
+
+/* strcmp(a, b) == 0, inlined: the names are short. */
+static inline int samename (const char* a, const char* b)
+{
+  while (*a == *b)
+  {
+    if (*a == '\0')
+      return 1;
+    a++;
+    b++;
+  }
+  return 0;
 }
 
 int griboI_tc_find (lua_State* L, const char* name)
 {
   struct tagcache* c = cacheof(L);
   int i = slot(name);
-  if (c != NULL && c->entry[i].tag != 0 && strcmp(c->entry[i].name, name) == 0)
+  if (c != NULL && c->entry[i].tag != 0 && samename(c->entry[i].name, name))
     return c->entry[i].tag;
   return 0;
 }
