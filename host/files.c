@@ -15,6 +15,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -243,6 +244,30 @@ static int files_samefile (lua_State* L)
  else
   lua_pushnil(L);
  return 1;
+}
+
+/* A signal that ends the process removes the temporary files first. */
+static void on_signal (int sig)
+{
+ int i;
+ for (i = 0; i < FILES_PENDING; i++)
+  if (pending[i].temp)
+   unlink(pending[i].temp);
+ signal(sig, SIG_DFL);
+ raise(sig);
+}
+
+void gribo_files_signals (void)
+{
+ static const int sigs[] = {SIGINT, SIGTERM, SIGHUP};
+ size_t i;
+ for (i = 0; i < sizeof(sigs) / sizeof(sigs[0]); i++)
+ {
+  struct sigaction old;
+  /* a signal ignored (nohup) stays ignored */
+  if (sigaction(sigs[i], NULL, &old) == 0 && old.sa_handler != SIG_IGN)
+   signal(sigs[i], on_signal);
+ }
 }
 
 void gribo_files_failed (void)

@@ -14,6 +14,10 @@ extern "C" {
 /* Registers the file functions of the generator in L and starts a run. */
 void gribo_files_open (lua_State* L);
 
+/* Makes SIGINT, SIGTERM and SIGHUP remove the temporary files before they
+   end the process. */
+void gribo_files_signals (void);
+
 /* Records that the run's failure has been reported (by the caller). */
 void gribo_files_failed (void);
 

@@ -107,6 +107,7 @@ int main (int argc, char* argv[])
  }
  lua_pop(L, 1);
  gribo_files_open(L);
+ gribo_files_signals();
  gribo_gribolua_open(L);
  return gribo_files_close();
 }

@@ -113,6 +113,22 @@ TEST(OutputFiles, DevicesPipesAndLinksAreWrittenInPlace) {
   EXPECT_EQ(listing(s), "a.pkg bad.pkg fifo got link.c real.c ");
 }
 
+TEST(OutputFiles, ASignalRemovesTheTemporaryFile) {
+  Scratch s;
+  std::string many;
+  for (int i = 0; i < 10000; i++) many += "int f" + std::to_string(i) + " (int a, double b);\n";
+  s.write("many.pkg", many);
+  s.write("out.c", "old binding\n");
+  // stopped while it writes: the temporary file has appeared
+  Result r = s.shell(
+      "\"$GRIBO\" -o out.c many.pkg & p=$!; i=0; "
+      "while [ $i -lt 1200 ] && ! ls out.c.* >/dev/null 2>&1; do sleep 0.05; i=$((i + 1)); done; "
+      "kill -TERM $p; wait $p; echo $? > status");
+  EXPECT_EQ(s.read("status"), "143\n");
+  EXPECT_EQ(s.read("out.c"), "old binding\n");
+  EXPECT_EQ(listing(s), "many.pkg out.c status ");
+}
+
 TEST(OutputFiles, WriteErrorsAreReportedWithTheFileAndTheReason) {
   Scratch s;
   s.write("a.pkg", "int a;\n");
