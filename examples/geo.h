@@ -1,5 +1,5 @@
-/* A small geometry library: the C side of the bundled example package
-   geometry.pkg. */
+/* A small geometry library in C++: the library of the bundled example,
+   bound by geometry.pkg. */
 #ifndef GEO_H
 #define GEO_H
 
@@ -12,13 +12,6 @@
 enum geo_color { GEO_RED, GEO_GREEN, GEO_BLUE = 4 };
 typedef enum { GEO_SQUARE, GEO_ROUND } geo_cap;
 
-/* A point of the drawing area. */
-typedef struct { double x; double y; } geo_point;
-
-#ifdef __cplusplus
-extern "C" {
-#endif
-
 /* Distance between two points. */
 double geo_dist (double x1, double y1, double x2, double y2);
 /* Length of a closed polygon's outline through n points (xs[i], ys[i]). */
@@ -27,17 +20,33 @@ double geo_perimeter (int n, const double* xs, const double* ys);
 void geo_midpoint (double x1, double y1, double x2, double y2, double* mx, double* my);
 /* The name of a color. */
 const char* geo_color_name (enum geo_color c);
-/* A point, returned by value. */
-geo_point geo_point_at (double x, double y);
-/* Moves a point in place. */
-void geo_point_move (geo_point* p, double dx, double dy);
-/* Distance between two points. */
-double geo_point_dist (const geo_point* a, const geo_point* b);
 /* How many times the library was asked for a distance. */
 size_t geo_calls (void);
 
-#ifdef __cplusplus
-}
-#endif
+/* A point of the plane. */
+class Point
+{
+public:
+  enum { DIMENSIONS = 2 };
+  static int live;              /* Points alive now */
+  double x;
+  double y;
+  Point (double x = 0, double y = 0);
+  Point (const Point& p);
+  virtual ~Point ();
+  double dist (const Point& p) const;
+  void move (double dx, double dy);
+  Point operator+ (const Point& p) const;
+  double& operator[] (int i);   /* 0: x, else y */
+};
+
+/* A circle around its centre point. */
+class Circle : public Point
+{
+public:
+  double radius;
+  Circle (double x, double y, double radius = 1);
+  double area () const;
+};
 
 #endif

@@ -14,8 +14,7 @@ double geo_dist (double x1, double y1, double x2, double y2)
 double geo_perimeter (int n, const double* xs, const double* ys)
 {
   double sum = 0;
-  int i;
-  for (i = 0; i < n; i++)
+  for (int i = 0; i < n; i++)
     sum += geo_dist(xs[i], ys[i], xs[(i + 1) % n], ys[(i + 1) % n]);
   return sum;
 }
@@ -37,26 +36,55 @@ const char* geo_color_name (enum geo_color c)
   return "unknown";
 }
 
-geo_point geo_point_at (double x, double y)
-{
-  geo_point p;
-  p.x = x;
-  p.y = y;
-  return p;
-}
-
-void geo_point_move (geo_point* p, double dx, double dy)
-{
-  p->x += dx;
-  p->y += dy;
-}
-
-double geo_point_dist (const geo_point* a, const geo_point* b)
-{
-  return geo_dist(a->x, a->y, b->x, b->y);
-}
-
 size_t geo_calls (void)
 {
   return calls;
+}
+
+int Point::live = 0;
+
+Point::Point (double x, double y) : x(x), y(y)
+{
+  live++;
+}
+
+Point::Point (const Point& p) : x(p.x), y(p.y)
+{
+  live++;
+}
+
+Point::~Point ()
+{
+  live--;
+}
+
+double Point::dist (const Point& p) const
+{
+  return geo_dist(x, y, p.x, p.y);
+}
+
+void Point::move (double dx, double dy)
+{
+  x += dx;
+  y += dy;
+}
+
+Point Point::operator+ (const Point& p) const
+{
+  return Point(x + p.x, y + p.y);
+}
+
+double& Point::operator[] (int i)
+{
+  return i == 0 ? x : y;
+}
+
+Circle::Circle (double x, double y, double radius) : Point(x, y), radius(radius)
+{
+}
+
+double Circle::area () const
+{
+  const double pi = 3.14159265358979323846;
+  return pi * radius * radius;
 }

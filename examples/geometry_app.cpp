@@ -1,5 +1,5 @@
 /*
-** geometry_app.c -- a host application: opens a Lua state with the standard
+** geometry_app.cpp -- a host application: opens a Lua state with the standard
 ** libraries and the geometry binding, and runs the script it is given.
 */
 #include <stdio.h>
