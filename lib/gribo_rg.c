@@ -169,14 +169,21 @@ void gribo_tablevar (lua_State* L, const char* parent, const char* name, lua_CFu
 
 /* Element events of member arrays: the generated accessor, called only when
    the proxy's object is a live userdata, and for a write only when it is
-   not a const object. (proxy, index [, value], accessor, deleted-object
-   tag) */
+   not a const object. A proxy reached through a class table has that table
+   as its object: the accessor of a static array does not read it, that of
+   a member array finds no object there and refuses the access. (proxy,
+   index [, value], accessor, deleted-object tag) */
 static int member_element (lua_State* L)
 {
   lua_CFunction accessor = lua_tocfunction(L, -2);
   int deleted = (int) lua_tonumber(L, -1);
   lua_pop(L, 2);
   griboI_rawfield(L, 1, ".self");
+  if (lua_istable(L, -1))
+  {
+    lua_pop(L, 1);
+    return accessor(L);
+  }
   if (!lua_isuserdata(L, -1))
     lua_error(L, "invalid 'self' in accessing array");
   if (lua_tag(L, -1) == deleted)
@@ -229,9 +236,10 @@ static void arrayerror (lua_State* L, const char* fmt, const char* name, const c
   gribo_error(L, array_message);
 }
 
-/* Only class tables hold arrays: a parent without a ".array" table (a
-   module, a plain table, a non-table) is refused before anything is
-   touched. */
+/* A class table keeps its arrays in ".array", handed out per access with
+   the object (griboI_get_array). Any other table, a module, holds the proxy
+   itself as its field, as the table of globals holds a global array. A
+   parent that is no table is refused before anything is touched. */
 void gribo_tablearray (lua_State* L, const char* parent, const char* name, lua_CFunction get, lua_CFunction set)
 {
   lua_getglobal(L, parent);
@@ -240,8 +248,12 @@ void gribo_tablearray (lua_State* L, const char* parent, const char* name, lua_C
   lua_pushstring(L, ".array");
   lua_rawget(L, -2);
   if (!lua_istable(L, -1))
-    arrayerror(L, "cannot register array '%s': '%s' is not a class (arrays in modules are not supported)",
-               name, parent);
+  {
+    lua_pop(L, 2);
+    newproxy(L, get, set, griboI_const_global_array, 0);
+    store(L, parent, name);
+    return;
+  }
   lua_pushstring(L, name);
   newproxy(L, get, set, griboI_const_array, 1);
   lua_settable(L, -3);
@@ -316,10 +328,17 @@ static void findproxy (lua_State* L, const char* name)
   lua_pushnil(L);
 }
 
-/* Member array read: (object, member name). The registered proxy is looked up in the
-   global class table named after the object's type; objects of a const or
-   derived type, and classes whose global was replaced, find it through the
-   class table of their tag. */
+static void noself (lua_State* L, const char* name)
+{
+  snprintf(array_message, sizeof array_message, "invalid 'self' in accessing array '%s'", name);
+  gribo_error(L, array_message);
+}
+
+/* Member array read: (object or class table, member name). The registered
+   proxy is looked up in the global class table named after the object's
+   type; objects of a const or derived type, and classes whose global was
+   replaced, find it through the class table of their tag. A class table
+   (or a table derived from one) finds it in its own chain. */
 int griboI_get_array (lua_State* L)
 {
   int tag;
@@ -329,19 +348,26 @@ int griboI_get_array (lua_State* L)
     gribo_error(L, "invalid 'field' in accessing array");
   if (self == NULL)
   {
-    snprintf(array_message, sizeof array_message, "invalid 'self' in accessing array '%s'", name);
-    gribo_error(L, array_message);
-  }
-  lua_getglobal(L, griboI_tt_getobjtype(L, 1));
-  findproxy(L, name);
-  if (lua_isnil(L, -1))
-  {
-    lua_pop(L, 1);
-    griboI_getregistry(L, GRIBO_REG_CLASS);
-    lua_pushnumber(L, lua_tag(L, 1));
-    lua_rawget(L, -2);
-    lua_remove(L, -2);
+    if (!lua_istable(L, 1))
+      noself(L, name);
+    lua_pushvalue(L, 1);
     findproxy(L, name);
+    if (lua_isnil(L, -1))
+      noself(L, name);
+  }
+  else
+  {
+    lua_getglobal(L, griboI_tt_getobjtype(L, 1));
+    findproxy(L, name);
+    if (lua_isnil(L, -1))
+    {
+      lua_pop(L, 1);
+      griboI_getregistry(L, GRIBO_REG_CLASS);
+      lua_pushnumber(L, lua_tag(L, 1));
+      lua_rawget(L, -2);
+      lua_remove(L, -2);
+      findproxy(L, name);
+    }
   }
   if (lua_isnil(L, -1))
   {

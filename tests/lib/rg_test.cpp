@@ -300,8 +300,16 @@ TEST_F(RegistrationTest, MemberArrays) {
   ok("c = object('const Point', 0); assert(tag(get(c, 'v')) == tag(proxy))");
   ok("d = object('Derived', 0); assert(rawget(get(d, 'v'), '.self') == d)");
 
+  // a class table, or one derived from it, has a proxy with itself as object:
+  // the accessor decides (a static array's reads no object)
+  ok("s = get(Point, 'v'); assert(tag(s) == tag(proxy) and rawget(s, '.self') == Point and s[3] == 30)");
+  ok("assert(rawget(get(Derived, 'v'), '.self') == Derived)");
+  EXPECT_EQ(Strings{"value of const field cannot be changed"}, reported("s[1] = 1", true));
+
   struct { const char* code; const char* message; } errors[] = {
-      {"get(Point, 'v')", "invalid 'self' in accessing array 'v'"},
+      {"get(Other, 'v')", "invalid 'self' in accessing array 'v'"},
+      {"get({}, 'v')", "invalid 'self' in accessing array 'v'"},
+      {"get(1, 'v')", "invalid 'self' in accessing array 'v'"},
       {"get(p)", "invalid 'field' in accessing array"},
       {"get(p, {})", "invalid 'field' in accessing array"},
       {"get(object('Other', 0), 'v')", "no array 'v' in the class of 'Other'"},
@@ -314,19 +322,26 @@ int register_array(lua_State* L) {
   return 0;
 }
 
-TEST_F(RegistrationTest, MemberArraysNeedAClassTable) {
-  lua_register(L, "register_array", register_array);
+// A module holds the proxy as its own field, as the globals hold a global
+// array's: no object, the read-only text of global arrays.
+TEST_F(RegistrationTest, ModuleArrays) {
   gribo_module(L, "m");
+  gribo_tablearray(L, "m", "grid", element_get, nullptr);
+  gribo_tablearray(L, "m", "cells", element_get, element_set);
+  ok("assert(m.grid[2] == 20 and m.cells[3] == 30 and rawget(m.cells, '.self') == nil)");
+  ok("assert(rawget(m, 'grid') == m.grid and rawget(rawget(m, '.get'), 'grid') == nil)");
+  EXPECT_EQ(Strings{"value of const array cannot be changed"}, reported("m.grid[1] = 5", true));
+  ok("m.cells[2] = 7");
+  EXPECT_EQ(207, value);
+}
+
+TEST_F(RegistrationTest, TableArraysNeedATable) {
+  lua_register(L, "register_array", register_array);
   ok("number = 1");
-  struct { const char* parent; const char* message; } cases[] = {
-      {"m", "cannot register array 'v': 'm' is not a class (arrays in modules are not supported)"},
-      {"number", "cannot register array 'v': 'number' is not a table"},
-      {"nothing", "cannot register array 'v': 'nothing' is not a table"},
-  };
-  for (auto& c : cases)
-    EXPECT_EQ(Strings{c.message}, reported(std::string("register_array('") + c.parent + "')", true))
-        << c.parent;
-  ok("assert(rawget(rawget(m, '.get'), 'v') == nil)");
+  for (const char* parent : {"number", "nothing"})
+    EXPECT_EQ(Strings{std::string("cannot register array 'v': '") + parent + "' is not a table"},
+              reported(std::string("register_array('") + parent + "')", true))
+        << parent;
 }
 
 }  // namespace
