@@ -53,18 +53,17 @@ end
 
 -- C++ scopes a class nested in a class, but generated code names it
 -- plainly: the preamble gives every nested class its plain name. Modules
--- and classes of the package start this for everything they hold.
+-- and classes of the package start this for everything they hold; their
+-- verbatim lines reach the head here, in the order of the package.
 function classContainer:preamble ()
  local i = 1
  while i <= self.n do
   local f = self[i]
-  if f.typedefs then
-   if f.type == "class" and self.type == "class" then
-    output("#ifdef __cplusplus\ntypedef " .. f:scopedname() .. " " .. f.name .. ";")
-    output("#endif\n")
-   end
-   f:preamble()
+  if f.typedefs and f.type == "class" and self.type == "class" then
+   output("#ifdef __cplusplus\ntypedef " .. f:scopedname() .. " " .. f.name .. ";")
+   output("#endif\n")
   end
+  f:preamble()
   i = i + 1
  end
 end

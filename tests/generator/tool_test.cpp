@@ -418,6 +418,7 @@ TEST(Features, VerbatimAndConditionalLines) {
             "void gribo_v_close (lua_State* gribo_S);\n"
             "\n"
             "#include \"a.h\"\n"
+            "#include \"inner.h\"\n"
             "\n"
             "/* function to register type */\n"
             "static void griboI_reg_types (lua_State* gribo_S)\n"
@@ -452,6 +453,31 @@ TEST(Features, VerbatimAndConditionalLines) {
             " lua_pushnil(gribo_S); lua_setglobal(gribo_S,\"K\");\n"
             " lua_pushnil(gribo_S); lua_setglobal(gribo_S,\"m\");\n"
             "}\n");
+}
+
+// Verbatim lines of classes, nested ones too, reach the head in the order
+// of the package, after the lines before them.
+TEST(Features, VerbatimLinesOfClassesReachTheHead) {
+  Scratch s;
+  s.write("c.pkg",
+          "$#include \"first.h\"\n"
+          "class A {\n"
+          "$#include \"a.h\"\n"
+          " class B {\n"
+          "$#include \"b.h\"\n"
+          " };\n"
+          "};\n"
+          "$#include \"last.h\"\n");
+  Result r = s.run({"c.pkg"});
+  EXPECT_EQ(r.err, "");
+  size_t at = 0;
+  for (const char* line : {"\n#include \"first.h\"\n", "\n#include \"a.h\"\n",
+                           "\n#include \"b.h\"\n", "\n#include \"last.h\"\n",
+                           "static void griboI_reg_types"}) {
+    size_t found = r.out.find(line, at);
+    EXPECT_NE(found, std::string::npos) << line;
+    at = found == std::string::npos ? at : found;
+  }
 }
 
 TEST(Features, ConstantsEnumerationsAndNestedModules) {
