@@ -207,12 +207,18 @@ _parse_forms = {
  {{"^%s*#define%s%s*([^%s]*)[^\n]*\n%s*",
    function (n) Define(n) end};
   ctor = "Define"},
- -- 3 enumeration
- {{"^%s*enum%s*([_%w]*)[^{]*(%b{})%s*;?%s*",
+ -- 3 enumeration: a scoped one (enum class, enum struct) keeps its
+ -- constants under its name; the head never runs over a declaration, such
+ -- as a function of an enumeration type followed by a later body
+ {{"^%s*enum%s%s*class%s%s*([_%w][_@%w]*)[^{;]*(%b{})%s*;?%s*",
+   function (n, b) _scopedenum(n, b) end},
+  {"^%s*enum%s%s*struct%s%s*([_%w][_@%w]*)[^{;]*(%b{})%s*;?%s*",
+   function (n, b) _scopedenum(n, b) end},
+  {"^%s*enum%s*([_%w]*)[^{;]*(%b{})%s*;?%s*",
    function (n, b) Enumerate(b) if n ~= "" then Typedef("int " .. n) end end};
   ctor = "Enumerate"},
  -- 4 typedef of an enumeration
- {{"^%s*typedef%s%s*enum[^{]*(%b{})%s*([%w_][^%s]*)%s*;%s*",
+ {{"^%s*typedef%s%s*enum[^{;]*(%b{})%s*([%w_][^%s]*)%s*;%s*",
    function (b, n) Enumerate(b) Typedef("int " .. n) end};
   ctor = "Enumerate"},
  -- Forms 5 to 11 belong to features of their own files (operators,
@@ -266,6 +272,34 @@ _parse_forms = {
    function (s) Verbatim(s) end};
   ctor = "Verbatim", nocode = 1},
 }
+
+-- A scoped enumeration n (name@lname) with body b. Its type name is a
+-- number, written under its own name, since no int converts to it; one of
+-- a class is known in the package under its C++ name too, the name its
+-- class's members are written with.
+function _scopedenum (n, b)
+ local w = split(n, "@")
+ Enumerate(b, w[1], w[2] or w[1])
+ Typedef("int " .. w[1]).scoped = 1
+ local curr = classContainer.curr
+ if curr.type == "class" then
+  local root = curr
+  while rawget(root, "parent") do
+   root = root.parent
+  end
+  classContainer.curr = root
+  Typedef("int " .. curr:scopedname() .. "::" .. w[1]).scoped = 1
+  classContainer.curr = curr
+ end
+end
+
+-- Whether type t names a scoped enumeration (its integer type is the
+-- enumeration's underlying one).
+function isscopedenum (t)
+ local c = classContainer.curr
+ local d = c and c:_typedef(t)
+ return d and d.scoped
+end
 
 -- The name and the rest of a class head "class n p": words between the
 -- keyword and the name are macros (class EXPORT Name : public Base), and a

@@ -193,12 +193,17 @@ function classDeclaration:decltag ()
 end
 
 -- A typedef declared in a class is out of scope where the generated code
--- stands: the type is written as what it names.
+-- stands: the type is written as what it names, a scoped enumeration with
+-- the class's C++ name.
 function classDeclaration:unscope ()
  local c = classContainer.curr
  if not c or self.type == "" then return end
  local d, where = c:_typedef(self.type)
  if not d or where.type ~= "class" then return end
+ if d.scoped then
+  self.type = where:scopedname() .. "::" .. self.type
+  return
+ end
  local m, ft = findtypedef(self.type)
  local w = classDeclaration.words(self.mod .. " " .. m)
  self.mod = concat(w, 1, w.n)
@@ -280,6 +285,7 @@ _intwords = {["signed"] = 1, ["unsigned"] = 1, ["short"] = 1, ["long"] = 1}
 function classDeclaration:inttype ()
  local m, ft = findtypedef(self.type)
  if _basic[ft] ~= "number" or _floating[ft] then return nil end
+ if isscopedenum(self.type) then return "GRIBO_ENUMTYPE(" .. self.type .. ")" end
  local w = classDeclaration.words(self.mod .. " " .. m)
  local text = ""
  local i = 1

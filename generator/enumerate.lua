@@ -9,9 +9,10 @@ function _Enumerate (t)
 end
 
 -- b: the body with its braces. Explicit values are dropped; an empty entry
--- (a trailing comma, an empty body) is skipped.
-function Enumerate (b)
- local t = {n = 0, lnames = {}}
+-- (a trailing comma, an empty body) is skipped. A scoped enumeration has
+-- its C name in scope and its Lua name in lscope.
+function Enumerate (b, scope, lscope)
+ local t = {n = 0, lnames = {}, scope = scope, lscope = lscope}
  local e = split(strsub(b, 2, -2), ",")
  local i = 1
  while i <= e.n do
@@ -26,9 +27,33 @@ function Enumerate (b)
  return _Enumerate(t)
 end
 
+-- A scoped enumeration is a table of its constants, stored raw as a global
+-- or as a field of its module or class table (a setter of the parent never
+-- takes it); the values are qualified by the enumeration's C name.
+function classEnumerate:registerscoped (c, m)
+ local prefix = self.scope .. "::"
+ if c then prefix = c .. "::" .. prefix end
+ if c or m then
+  output(' lua_getglobal(gribo_S,"' .. (c or m) .. '");')
+ else
+  output(" lua_getglobals(gribo_S);")
+ end
+ output(' lua_pushstring(gribo_S,"' .. self.lscope .. '"); lua_newtable(gribo_S);')
+ local i = 1
+ while i <= self.n do
+  output(' lua_pushstring(gribo_S,"' .. self.lnames[i] .. '"); lua_pushnumber(gribo_S,(double)' ..
+         prefix .. self[i] .. "); lua_rawset(gribo_S,-3);")
+  i = i + 1
+ end
+ output(" lua_rawset(gribo_S,-3); lua_pop(gribo_S,1);")
+end
+
 function classEnumerate:register ()
  local c = self:inclass()
  local m = self:inmodule()
+ if self.scope then
+  return self:registerscoped(c, m)
+ end
  local i = 1
  while i <= self.n do
   local n = self[i]
@@ -48,6 +73,10 @@ function classEnumerate:unregister ()
  if self:inclass() or self:inmodule() then
   return
  end
+ if self.scope then
+  output(' lua_pushnil(gribo_S); lua_setglobal(gribo_S,"' .. self.lscope .. '");')
+  return
+ end
  local i = 1
  while i <= self.n do
   output(' lua_pushnil(gribo_S); lua_setglobal(gribo_S,"' .. self.lnames[i] .. '");')
@@ -57,6 +86,9 @@ end
 
 function classEnumerate:print (ident, close)
  print(ident .. "Enumerate{")
+ if self.scope then
+  print(ident .. " scope = '" .. self.scope .. "'(" .. self.lscope .. "),")
+ end
  local i = 1
  while i <= self.n do
   print(ident .. " '" .. self[i] .. "'(" .. self.lnames[i] .. "),")

@@ -176,6 +176,13 @@ template <class T> void* gribo_newcopy (lua_State* L, const T& value)
 /* Size in bytes of an integer C type, negative for a signed type. */
 #define GRIBO_INTTYPE(T) ((int)sizeof(T) * ((T)((T)0 - 1) < (T)1 ? -1 : 1))
 
+/* The same for a scoped enumeration: the size and sign of its underlying
+   type. */
+#ifdef __cplusplus
+#include <type_traits>
+#define GRIBO_ENUMTYPE(T) GRIBO_INTTYPE(std::underlying_type<T>::type)
+#endif
+
 /* The call of a wrapper: compiled as C++, an exception that escapes it
    becomes a Lua error, raised after the handler has ended, so that the
    error unwinds no frame that holds the exception. */

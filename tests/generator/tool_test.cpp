@@ -254,6 +254,32 @@ TEST(Dump, VerbatimDefineModuleEnumerationAndCode) {
             "}\n");
 }
 
+// A scoped enumeration is one feature under its name, its name a number
+// type; a declaration of an enumeration type is never taken as its head.
+TEST(Dump, ScopedEnumerations) {
+  Scratch s;
+  s.write("pkg.pkg",
+          "enum class Color@colour : short { Red, Green = 2 };\n"
+          "enum struct Mode { On };\n"
+          "enum shade darker (Color c);\n"
+          "struct S { int a; };\n");
+  Result r = s.run({"-P", "pkg.pkg"});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out.substr(0, r.out.find("Function{")),
+            "Package: pkg\n"
+            "Enumerate{\n"
+            " scope = 'Color'(colour),\n"
+            " 'Red'(Red),\n"
+            " 'Green'(Green),\n"
+            "}\n"
+            "Enumerate{\n"
+            " scope = 'Mode'(Mode),\n"
+            " 'On'(On),\n"
+            "}\n");
+  EXPECT_NE(r.out.find(" name = 'darker',\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Class{\n name = 'S',"), std::string::npos) << r.out;
+}
+
 TEST(Errors, ParseErrorShowsTheFirstLineOfTheRemainingText) {
   Scratch s;
   s.write("a.pkg", "#define A\n\n  char* ?;\nint b;\n");
