@@ -45,6 +45,7 @@ check("static array of objects", Grid.cells[2].v, 20)
 Grid.cells[1].v = 11
 check("static object element written through its view", cell_at(0), 11)
 local g = Grid:new()
+gribo.takeownership(g)
 check("static array through an object", g.scale[2], 5)
 g.scale[3] = 7
 check("and through the class again", Grid.scale[3], 7)

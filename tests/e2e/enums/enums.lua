@@ -22,6 +22,7 @@ check_fails("a value outside the underlying type", "x = toggle(256)",
             "error in function 'toggle'.\n     argument #1 is 'number 256'; 'number in 0..255' expected.\n")
 
 local lamp = Lamp:new()
+gribo.takeownership(lamp)
 check("member of a scoped type", lamp.state, Lamp.State.Dark)
 check("method result", lamp:flip(), Lamp.State.Lit)
 lamp.color = Color.Blue
