@@ -129,6 +129,13 @@ static int files_outputpath (lua_State* L)
   lua_pushstring(L, target);
   return 1;
  }
+ /* a file we may not write is not replaced either */
+ if (exists && access(where, W_OK) != 0)
+ {
+  int err = errno;
+  free(real);
+  return failure(L, err, target);
+ }
  if (exists)
   mode = st.st_mode & 07777;
  else
