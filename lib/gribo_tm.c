@@ -3,7 +3,8 @@
 ** global variables, modules, and the import tables made by using (the
 ** handlers of classes and objects are in gribo_oo, ownership in gribo_ow).
 ** Handlers read the library's own fields raw, so that they never re-enter
-** the events they serve, and call accessors through protected calls.
+** the events they serve. Generated accessors run as plain calls, any
+** other accessor through a protected call.
 */
 #include <string.h>
 
