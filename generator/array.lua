@@ -18,9 +18,7 @@ function _Array (t)
   error("#invalid array: no dimension: " .. t.name)
  end
  if not t.lname then t.lname = t.name end
- _feature(t, classArray)
- append(t)
- return t
+ return _member(t, classArray)
 end
 
 -- The C expression of the element at griboI_index.

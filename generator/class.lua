@@ -16,9 +16,7 @@ function Class (n, p, b)
 end
 
 function _Class (t)
- t._base = classClass
- append(t)
- return t
+ return _member(t, classClass)
 end
 
 -- The class's tags first, then its members with the class current.
@@ -31,11 +29,7 @@ end
 
 function classClass:register ()
  output(" gribo_cclass(gribo_S,\"" .. self.name .. "\",\"" .. self.base .. "\");")
- local i = 1
- while i <= self.n do
-  self[i]:register()
-  i = i + 1
- end
+ self:each("register")
 end
 
 -- Members live in the class table: only its global goes.

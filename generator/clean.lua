@@ -26,22 +26,23 @@ MASK = {
 
 ANY = "([\001-\005])"
 
-function mask (s)
+-- Replaces, row by row of MASK, what the pattern in column from finds by
+-- the text in column to.
+function _maskrows (s, from, to)
  local i = 1
  while MASK[i] do
-  s = gsub(s, MASK[i][3], MASK[i][1])
+  s = gsub(s, MASK[i][from], MASK[i][to])
   i = i + 1
  end
  return s
 end
 
+function mask (s)
+ return _maskrows(s, 3, 1)
+end
+
 function unmask (s)
- local i = 1
- while MASK[i] do
-  s = gsub(s, MASK[i][1], MASK[i][2])
-  i = i + 1
- end
- return s
+ return _maskrows(s, 1, 2)
 end
 
 -- Compiles "return function () code end" with an empty table of globals,

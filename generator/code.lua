@@ -6,9 +6,7 @@ classCode = _class(classFeature, {
 })
 
 function _Code (t)
- _feature(t, classCode)
- append(t)
- return t
+ return _member(t, classCode)
 end
 
 -- s: the text between the two delimiters. The code is checked and cleaned

@@ -342,20 +342,20 @@ end
 
 -- No class table holds a parent, so it is read raw: a feature without one
 -- (the package) would otherwise climb its whole chain of bases.
-function classFeature:inclass ()
+function classFeature:inparent (kind)
  local p = rawget(self, "parent")
- if p and p.type == "class" then
+ if p and p.type == kind then
   return p.name
  end
  return nil
 end
 
+function classFeature:inclass ()
+ return self:inparent("class")
+end
+
 function classFeature:inmodule ()
- local p = rawget(self, "parent")
- if p and p.type == "module" then
-  return p.name
- end
- return nil
+ return self:inparent("module")
 end
 
 -- C name of a generated function: the prefix, each enclosing container's
@@ -375,6 +375,12 @@ function _feature (t, class)
  end
  t._base = class
  settag(t, gribo_tag)
+ return t
+end
+
+-- Gives a new feature its class and adds it to the current container.
+function _member (t, class)
+ append(_feature(t, class))
  return t
 end
 

@@ -6,12 +6,10 @@ classDefine = _class(classFeature, {
 })
 
 function _Define (t)
- _feature(t, classDefine)
  if t.name == "" then
   error("#invalid define")
  end
- append(t)
- return t
+ return _member(t, classDefine)
 end
 
 -- s: the first word after #define, "name" or "name@lname"

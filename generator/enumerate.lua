@@ -3,9 +3,7 @@
 classEnumerate = _class(classFeature, {})
 
 function _Enumerate (t)
- _feature(t, classEnumerate)
- append(t)
- return t
+ return _member(t, classEnumerate)
 end
 
 -- b: the body with its braces. Explicit values are dropped; an empty entry

@@ -44,11 +44,10 @@ function arguments (a)
 end
 
 function _Function (t)
- _feature(t, classFunction)
  if t.const ~= "const" and t.const ~= "" then
   error("#invalid 'const' specification")
  end
- append(t)
+ _member(t, classFunction)
  local class = t:inclass()
  if class then
   if t.name == class then
@@ -143,16 +142,28 @@ function classFunction:outresult ()
  end
 end
 
--- The wrapper.
+-- Calls the operation op of every parameter with its stack index; the
+-- first parameter is at index first.
+function _eachparam (params, first, op)
+ local i = 1
+ while i <= params.n do
+  local p = params[i]
+  p[op](p, first + i - 1)
+  i = i + 1
+ end
+end
+
+-- The wrapper: the tests of the arguments, the locals that receive them,
+-- the call with its results, and the fall-back when a test fails. w holds
+-- what the parts share: the class (or nil), static, withself, the stack
+-- index of the first parameter and the parameters.
 function classFunction:supcode ()
  local class = self:inclass()
  local static = isstatic(self.mod)
  if static then self.mod = gsub(self.mod, "^static%s*", "") end
- local withself = class and not static and self.name ~= "new"
- local first = 1
- if class then first = 2 end
- local params = self:params()
- local i, narg
+ local w = {class = class, static = static, first = 1, params = self:params()}
+ w.withself = class and not static and self.name ~= "new"
+ if class then w.first = 2 end
 
  if class then
   output("/* method: " .. self.name .. " of class ", class .. " */")
@@ -161,22 +172,7 @@ function classFunction:supcode ()
  end
  output("static int " .. self.cname .. "(lua_State* gribo_S)")
  output("{")
- output(" if (\n")
- if withself then
-  local tag = self.parent.tag
-  if self.const == "const" then tag = self.parent.ctag end
-  output(" !gribo_istype(gribo_S,1," .. tag .. ",0) ||\n")
- end
- i, narg = 1, first
- while i <= params.n do
-  if isbasic(params[i].type) ~= "value" then
-   output(" !" .. params[i]:outchecktype(narg) .. " ||\n")
-  end
-  i, narg = i + 1, narg + 1
- end
- output(" !gribo_isnoobj(gribo_S," .. narg .. ")")
- output(" )")
- output(" goto gribo_lerror;")
+ self:outtests(w)
  output(" else\n")
  output(" {")
  -- compiled as C++, an exception that escapes the body is raised as a Lua
@@ -187,37 +183,68 @@ function classFunction:supcode ()
   output(" GRIBO_TRY")
   output(" {")
  end
- if withself then
+ self:outlocals(w)
+ local nret = self:outinvoke(w)
+ if guarded then
+  output(" }")
+  output(" GRIBO_CATCH(gribo_S)")
+ end
+ output(" }")
+ output(" return " .. nret .. ";")
+ self:outfallback()
+ output("}")
+ output("\n")
+end
+
+-- The condition that sends a call whose arguments do not fit to the
+-- fall-back: self, each parameter, and no argument past the last.
+function classFunction:outtests (w)
+ output(" if (\n")
+ if w.withself then
+  local tag = self.parent.tag
+  if self.const == "const" then tag = self.parent.ctag end
+  output(" !gribo_istype(gribo_S,1," .. tag .. ",0) ||\n")
+ end
+ local params = w.params
+ local i = 1
+ while i <= params.n do
+  if isbasic(params[i].type) ~= "value" then
+   output(" !" .. params[i]:outchecktype(w.first + i - 1) .. " ||\n")
+  end
+  i = i + 1
+ end
+ output(" !gribo_isnoobj(gribo_S," .. (w.first + params.n) .. ")")
+ output(" )")
+ output(" goto gribo_lerror;")
+end
+
+-- self and the parameters read into locals, arrays tested and filled.
+function classFunction:outlocals (w)
+ local class = w.class
+ if w.withself then
   local const = ""
   if self.const == "const" then const = "const " end
   output(" ", const .. class .. "* self = (" .. const .. class .. "*) ", "gribo_getusertype(gribo_S,1,0);")
  end
- i, narg = 1, first
- while i <= params.n do
-  params[i]:declare(narg)
-  i, narg = i + 1, narg + 1
- end
- if withself then
+ _eachparam(w.params, w.first, "declare")
+ if w.withself then
   output(" if (!self) gribo_error(gribo_S,\"invalid 'self' in function '" .. self.name .. "'\");")
  end
- i, narg = 1, first
- while i <= params.n do
-  params[i]:testarray(narg)
-  i, narg = i + 1, narg + 1
- end
- i, narg = 1, first
- while i <= params.n do
-  params[i]:getarray(narg)
-  i, narg = i + 1, narg + 1
- end
+ _eachparam(w.params, w.first, "testarray")
+ _eachparam(w.params, w.first, "getarray")
+end
 
+-- The call itself and the pushing of its results; returns how many
+-- values it pushes.
+function classFunction:outinvoke (w)
+ local class, params = w.class, w.params
  local nret = 0
  if class and self.name == "delete" then
   output(" delete self;")
  elseif class and self.name == "operator&[]" then
   -- the value is the last parameter; the others are the index
   output(" self->operator[](")
-  i = 1
+  local i = 1
   while i < params.n do
    if i > 1 then output(",") end
    params[i]:passpar()
@@ -227,7 +254,7 @@ function classFunction:supcode ()
  else
   local callee = self.name
   if class and self.name == "new" then callee = "new " .. class
-  elseif class and static then callee = class .. "::" .. self.name
+  elseif class and w.static then callee = class .. "::" .. self.name
   elseif class then callee = "self->" .. self.name end
   output(" {")
   self:outcall(callee, params)
@@ -235,24 +262,20 @@ function classFunction:supcode ()
    self:outresult()
    nret = 1
   end
-  i = 1
+  local i = 1
   while i <= params.n do
    nret = nret + params[i]:retvalue()
    i = i + 1
   end
   output(" }")
-  i, narg = 1, first
-  while i <= params.n do
-   params[i]:setarray(narg)
-   i, narg = i + 1, narg + 1
-  end
+  _eachparam(params, w.first, "setarray")
  end
- if guarded then
-  output(" }")
-  output(" GRIBO_CATCH(gribo_S)")
- end
- output(" }")
- output(" return " .. nret .. ";")
+ return nret
+end
+
+-- Arguments that do not fit go to the previous overload, or, past the
+-- first, to the error.
+function classFunction:outfallback ()
  output("gribo_lerror:\n")
  local n = self.ovnumber
  if n >= 1 then
@@ -262,8 +285,6 @@ function classFunction:supcode ()
   output(" gribo_error(gribo_S,\"#ferror in function '" .. self.lname .. "'.\");")
   output(" return 0;")
  end
- output("}")
- output("\n")
 end
 
 function classFunction:register ()

@@ -5,9 +5,7 @@ classModule = _class(classContainer, {
 })
 
 function _Module (t)
- t._base = classModule
- append(t)
- return t
+ return _member(t, classModule)
 end
 
 -- n: the module name; b: the body with its braces

@@ -48,11 +48,10 @@ function Operator (d, k, a, c)
 end
 
 function _Operator (t)
- _feature(t, classOperator)
  if t.const ~= "const" and t.const ~= "" then
   error("#invalid 'const' specification")
  end
- append(t)
+ _member(t, classOperator)
  if not t:inclass() then
   error("#operator can only be defined as class member")
  end

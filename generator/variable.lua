@@ -17,9 +17,7 @@ function _Variable (t)
   error("#invalid variable: a pointer to a basic type: " .. t.name)
  end
  if not t.lname then t.lname = t.name end
- _feature(t, classVariable)
- append(t)
- return t
+ return _member(t, classVariable)
 end
 
 -- The C expression that reaches the variable.

@@ -6,9 +6,7 @@ classVerbatim = _class(classFeature, {
 })
 
 function _Verbatim (t)
- _feature(t, classVerbatim)
- append(t)
- return t
+ return _member(t, classVerbatim)
 end
 
 -- s: the text after the first "$", with its line break
