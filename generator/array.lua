@@ -103,7 +103,7 @@ end
 -- The global holds the proxy itself, whose events concern its elements.
 function classArray:unregister ()
  if self:inclass() or self:inmodule() then return end
- output(" lua_pushnil(gribo_S); lua_setglobal(gribo_S,\"" .. self.lname .. "\");")
+ outunsetglobal(self.lname)
 end
 
 function classArray:print (ident, close)

@@ -34,7 +34,7 @@ end
 
 -- Members live in the class table: only its global goes.
 function classClass:unregister ()
- output(" lua_pushnil(gribo_S); lua_setglobal(gribo_S,\"" .. self.name .. "\");")
+ outunsetglobal(self.name)
 end
 
 function classClass:print (ident, close)

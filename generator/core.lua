@@ -317,6 +317,18 @@ function outwrite (s)
  end
 end
 
+-- The line of the unregistering code that removes the global name.
+function outunsetglobal (name)
+ output(' lua_pushnil(gribo_S); lua_setglobal(gribo_S,"' .. name .. '");')
+end
+
+-- The registering functions' argument that names the enclosing table:
+-- its name quoted, or NULL for a global.
+function parentarg (name)
+ if name then return '"' .. name .. '"' end
+ return "NULL"
+end
+
 -- Stops the run at the first write that fails.
 function _writefailed (msg)
  error("#" .. msg .. ": " .. (_outname or "standard output"))

@@ -23,17 +23,12 @@ function Define (s)
 end
 
 function classDefine:register ()
- local m = self:inmodule()
- if m then
-  output(' gribo_constant(gribo_S,"' .. m .. '","' .. self.lname .. '",' .. self.name .. ');')
- else
-  output(' gribo_constant(gribo_S,NULL,"' .. self.lname .. '",' .. self.name .. ');')
- end
+ output(' gribo_constant(gribo_S,' .. parentarg(self:inmodule()) .. ',"' .. self.lname .. '",' .. self.name .. ');')
 end
 
 function classDefine:unregister ()
  if not self:inmodule() then
-  output(' lua_pushnil(gribo_S); lua_setglobal(gribo_S,"' .. self.lname .. '");')
+  outunsetglobal(self.lname)
  end
 end
 

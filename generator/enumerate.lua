@@ -56,13 +56,8 @@ function classEnumerate:register ()
  while i <= self.n do
   local n = self[i]
   local l = self.lnames[i]
-  if c then
-   output(' gribo_constant(gribo_S,"' .. c .. '","' .. l .. '",' .. c .. "::" .. n .. ");")
-  elseif m then
-   output(' gribo_constant(gribo_S,"' .. m .. '","' .. l .. '",' .. n .. ");")
-  else
-   output(' gribo_constant(gribo_S,NULL,"' .. l .. '",' .. n .. ");")
-  end
+  if c then n = c .. "::" .. n end
+  output(' gribo_constant(gribo_S,' .. parentarg(c or m) .. ',"' .. l .. '",' .. n .. ");")
   i = i + 1
  end
 end
@@ -77,7 +72,7 @@ function classEnumerate:unregister ()
  end
  local i = 1
  while i <= self.n do
-  output(' lua_pushnil(gribo_S); lua_setglobal(gribo_S,"' .. self.lnames[i] .. '");')
+  outunsetglobal(self.lnames[i])
   i = i + 1
  end
 end

@@ -288,17 +288,13 @@ function classFunction:outfallback ()
 end
 
 function classFunction:register ()
- local parent = self:inclass() or self:inmodule()
- if parent then
-  output(" gribo_function(gribo_S,\"" .. parent .. "\",\"" .. self.lname .. "\"," .. self.cname .. ");")
- else
-  output(" gribo_function(gribo_S,NULL,\"" .. self.lname .. "\"," .. self.cname .. ");")
- end
+ local parent = parentarg(self:inclass() or self:inmodule())
+ output(" gribo_function(gribo_S," .. parent .. ",\"" .. self.lname .. "\"," .. self.cname .. ");")
 end
 
 function classFunction:unregister ()
  if not self:inclass() and not self:inmodule() then
-  output(" lua_pushnil(gribo_S); lua_setglobal(gribo_S,\"" .. self.lname .. "\");")
+  outunsetglobal(self.lname)
  end
 end
 

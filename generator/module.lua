@@ -23,7 +23,7 @@ function classModule:register ()
 end
 
 function classModule:unregister ()
- output(' lua_pushnil(gribo_S); lua_setglobal(gribo_S,"' .. self.name .. '");')
+ outunsetglobal(self.name)
 end
 
 function classModule:print (ident, close)
