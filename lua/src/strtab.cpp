@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "chain.h"
 #include "mem.h"
 
 namespace eng {
@@ -40,21 +41,7 @@ static uint32_t hash_bytes(const char *s, size_t len) {
 }
 
 static void str_resize(lua_State *L, uint32_t newsize) {
-  TString **nt = mem_newvector<TString *>(L, newsize);
-  for (uint32_t i = 0; i < newsize; i++) nt[i] = nullptr;
-  for (uint32_t i = 0; i < L->strsize; i++) {
-    TString *s = L->strt[i];
-    while (s) {
-      TString *next = s->hnext;
-      uint32_t h = s->hash & (newsize - 1);
-      s->hnext = nt[h];
-      nt[h] = s;
-      s = next;
-    }
-  }
-  mem_freevector(L, L->strt, L->strsize);
-  L->strt = nt;
-  L->strsize = newsize;
+  chain_resize(L, L->strt, L->strsize, newsize, [](const TString *s) { return s->hash; });
 }
 
 TString *str_new(lua_State *L, const char *s, size_t len) {

@@ -12,6 +12,12 @@ namespace eng {
 
 const Value nil_value = {{0}, T_NIL};
 
+// A node holds an entry when its key is neither empty nor a tombstone and
+// its value is not nil.
+static inline bool node_live(const Node *n) {
+  return n->key.tt != T_NIL && n->key.tt != T_DEADKEY && n->val.tt != T_NIL;
+}
+
 constexpr int MAX_ABITS = 26;  // largest array part: 2^26 slots
 
 static inline uint32_t mix64(uint64_t x) {
@@ -214,7 +220,7 @@ static void resize(lua_State *L, Table *t, uint32_t asize, uint32_t hsize) {
     }
   for (uint32_t i = 0; i < oldhsize; i++) {
     Node *n = &oldnode[i];
-    if (n->key.tt != T_NIL && n->key.tt != T_DEADKEY && n->val.tt != T_NIL)
+    if (node_live(n))
       insert_fresh(t, &n->key, &n->val);
   }
   mem_free(L, oldstorage, storage_bytes(oldasize, oldhsize));
@@ -233,7 +239,7 @@ static void rehash(lua_State *L, Table *t, const Value *extra) {
   uint32_t inhash = 0;
   for (uint32_t i = 0; i < t->hsize; i++) {
     Node *n = &t->node[i];
-    if (n->key.tt != T_NIL && n->key.tt != T_DEADKEY && n->val.tt != T_NIL) {
+    if (node_live(n)) {
       nint += count_int(&n->key, nums);
       total++;
       inhash++;
@@ -266,7 +272,7 @@ static void grow_array(lua_State *L, Table *t) {
   uint32_t nhash = 0;
   for (uint32_t i = 0; i < t->hsize; i++) {
     Node *n = &t->node[i];
-    if (n->key.tt == T_NIL || n->key.tt == T_DEADKEY || n->val.tt == T_NIL) continue;
+    if (!node_live(n)) continue;
     if (n->key.tt == T_NUMBER && n->key.v.n >= 1 && n->key.v.n <= asize && double(long(n->key.v.n)) == n->key.v.n)
       continue;
     nhash++;
@@ -370,7 +376,7 @@ bool tab_next(lua_State *L, Table *t, Value *kv) {
     }
   for (i -= t->asize; i < t->hsize; i++) {
     Node *n = &t->node[i];
-    if (n->key.tt != T_NIL && n->key.tt != T_DEADKEY && n->val.tt != T_NIL) {
+    if (node_live(n)) {
       kv[0] = n->key;
       kv[1] = n->val;
       return true;

@@ -1,25 +1,12 @@
 #include "userdata.h"
 
+#include "chain.h"
 #include "mem.h"
 
 namespace eng {
 
 static void ud_resize(lua_State *L, uint32_t newsize) {
-  Udata **nt = mem_newvector<Udata *>(L, newsize);
-  for (uint32_t i = 0; i < newsize; i++) nt[i] = nullptr;
-  for (uint32_t i = 0; i < L->udsize; i++) {
-    Udata *u = L->udt[i];
-    while (u) {
-      Udata *next = u->hnext;
-      uint32_t h = ud_hash(u->p) & (newsize - 1);
-      u->hnext = nt[h];
-      nt[h] = u;
-      u = next;
-    }
-  }
-  mem_freevector(L, L->udt, L->udsize);
-  L->udt = nt;
-  L->udsize = newsize;
+  chain_resize(L, L->udt, L->udsize, newsize, [](const Udata *u) { return ud_hash(u->p); });
 }
 
 static Udata *make(lua_State *L, void *p, int tag, size_t blocksize) {
