@@ -166,7 +166,7 @@ template <class T> void* gribo_newcopy (lua_State* L, const T& value)
 {
   T* copy = new (std::nothrow) T(value);
   if (copy == NULL)
-    gribo_error(L, "insuficient memory");
+    gribo_error(L, "insuficient memory");   /* the documented text, spelling included */
   gribo_setrelease(L, static_cast<void*>(copy), griboI_releaseof<T>());
   return static_cast<void*>(copy);
 }

@@ -54,7 +54,7 @@ void* gribo_copy (lua_State* L, void* value, size_t size)
 {
   void* copy = malloc(size);
   if (copy == NULL)
-    gribo_error(L, "insuficient memory");
+    gribo_error(L, "insuficient memory");   /* the documented text, spelling included */
   memcpy(copy, value, size);
   return copy;
 }

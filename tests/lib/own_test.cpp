@@ -237,4 +237,22 @@ TEST_F(OwnershipTest, NewCopyRecordsItsRelease) {
   EXPECT_EQ(&original, gribo_doclone(L, &original, 0)) << "doclone returns its address";
 }
 
+// A type whose allocation always fails, as new does when memory runs out.
+struct Unallocatable
+{
+  static void* operator new (size_t, const std::nothrow_t&) noexcept { return nullptr; }
+  static void operator delete (void*) noexcept {}
+};
+
+// The copy that cannot be made is a Lua error with the documented text,
+// spelling included, and records nothing.
+TEST_F(OwnershipTest, NewCopyWithoutMemoryIsAnError) {
+  lua_register(L, "copy", [](lua_State* S) {
+    Unallocatable value;
+    gribo_newcopy(S, value);
+    return 0;
+  });
+  EXPECT_EQ(Strings{"insuficient memory"}, reported("copy()", true));
+}
+
 }  // namespace
