@@ -67,7 +67,7 @@ function classEnumerate:unregister ()
   return
  end
  if self.scope then
-  output(' lua_pushnil(gribo_S); lua_setglobal(gribo_S,"' .. self.lscope .. '");')
+  outunsetglobal(self.lscope)
   return
  end
  local i = 1
