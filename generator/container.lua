@@ -215,7 +215,7 @@ _parse_forms = {
   {"^%s*enum%s%s*struct%s%s*([_%w][_@%w]*)[^{;]*(%b{})%s*;?%s*",
    function (n, b) _scopedenum(n, b) end},
   {"^%s*enum%s*([_%w]*)[^{;]*(%b{})%s*;?%s*",
-   function (n, b) Enumerate(b) if n ~= "" then Typedef("int " .. n) end end};
+   function (n, b) Enumerate(b) if n ~= "" then _enumtype(n) end end};
   ctor = "Enumerate"},
  -- 4 typedef of an enumeration
  {{"^%s*typedef%s%s*enum[^{;]*(%b{})%s*([%w_][^%s]*)%s*;%s*",
@@ -273,24 +273,32 @@ _parse_forms = {
   ctor = "Verbatim", nocode = 1},
 }
 
--- A scoped enumeration n (name@lname) with body b. Its type name is a
--- number, written under its own name, since no int converts to it; one of
--- a class is known in the package under its C++ name too, the name its
--- class's members are written with.
+-- A scoped enumeration n (name@lname) with body b.
 function _scopedenum (n, b)
  local w = split(n, "@")
  Enumerate(b, w[1], w[2] or w[1])
- Typedef("int " .. w[1]).scoped = 1
+ _enumtype(w[1], 1)
+end
+
+-- The type name of an enumeration is a number, written under its own name,
+-- since in C++ no int converts to it. Out of its class (whose enumerations
+-- are C++ only, as their constants are), generated code writes one of a
+-- class by its C++ name, known to the package as a number too.
+function _enumtype (name, scoped)
+ local d = Typedef("int " .. name)
+ d.scoped = scoped
  local curr = classContainer.curr
- if curr.type == "class" then
-  local root = curr
-  while rawget(root, "parent") do
-   root = root.parent
-  end
-  classContainer.curr = root
-  Typedef("int " .. curr:scopedname() .. "::" .. w[1]).scoped = 1
-  classContainer.curr = curr
+ if curr.type ~= "class" then
+  return
  end
+ d.cname = curr:scopedname() .. "::" .. name
+ local root = curr
+ while rawget(root, "parent") do
+  root = root.parent
+ end
+ classContainer.curr = root
+ Typedef("int " .. d.cname).scoped = scoped
+ classContainer.curr = curr
 end
 
 -- Whether type t names a scoped enumeration (its integer type is the

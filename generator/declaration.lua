@@ -193,15 +193,15 @@ function classDeclaration:decltag ()
 end
 
 -- A typedef declared in a class is out of scope where the generated code
--- stands: the type is written as what it names, a scoped enumeration with
--- the class's C++ name.
+-- stands: the type is written as what it names, an enumeration by the name
+-- it has out of its class.
 function classDeclaration:unscope ()
  local c = classContainer.curr
  if not c or self.type == "" then return end
  local d, where = c:_typedef(self.type)
  if not d or where.type ~= "class" then return end
- if d.scoped then
-  self.type = where:scopedname() .. "::" .. self.type
+ if d.cname then
+  self.type = d.cname
   return
  end
  local m, ft = findtypedef(self.type)

@@ -15,7 +15,10 @@ enum shade darker (enum shade s);
 class Lamp {
  public:
   enum class State { Dark = 1, Lit = 2 };
+  enum Size { SMALL, LARGE };
   State state;
+  Size size;
+  Size grow (Size s);
   Color color;
   Lamp ();
   State flip ();

@@ -1,6 +1,6 @@
 -- Scoped enumerations: constants under the enumeration's name (in the
 -- globals, a module or a class table), valued by the C++ compiler; their
--- type is a number.
+-- type is a number, as that of an enumeration declared in a class is.
 
 local constants = {
   {"top level", Color.Red, 0}, {"explicit value", Color.Green, 4}, {"after it", Color.Blue, 5},
@@ -25,6 +25,9 @@ local lamp = Lamp:new()
 gribo.takeownership(lamp)
 check("member of a scoped type", lamp.state, Lamp.State.Dark)
 check("method result", lamp:flip(), Lamp.State.Lit)
+check("plain enumeration of a class", lamp:grow(Lamp.SMALL), Lamp.LARGE)
+lamp.size = Lamp.SMALL
+check("member of a plain enumeration of a class", lamp.size, 0)
 lamp.color = Color.Blue
 check("member write", lamp.color, 5)
 check("module variable", paint.current, paint.Color.Blue)
