@@ -124,10 +124,6 @@ inline Value *cl_upvals(Closure *c) { return reinterpret_cast<Value *>(c + 1); }
 
 // --- value helpers -----------------------------------------------------------
 
-inline bool is_nil(const Value *o) { return o->tt == T_NIL; }
-inline bool is_number(const Value *o) { return o->tt == T_NUMBER; }
-inline bool is_string(const Value *o) { return o->tt == T_STRING; }
-inline bool is_table(const Value *o) { return o->tt == T_TABLE; }
 inline bool is_function(const Value *o) { return o->tt == T_FUNCTION; }
 inline bool is_collectable(const Value *o) {
   return o->tt == T_STRING || o->tt == T_TABLE || o->tt == T_FUNCTION || o->tt == T_USERDATA;

@@ -59,8 +59,5 @@ inline Instruction make_abc(OpCode op, int a, int b, int c) {
 inline Instruction set_b(Instruction i, int b) {
   return (i & ~(Instruction(0xFFFFFF) << 16)) | (Instruction(b & 0xFFFFFF) << 16);
 }
-inline Instruction set_a(Instruction i, int a) {
-  return (i & ~(Instruction(0xFF) << 8)) | (Instruction(a & 0xFF) << 8);
-}
 
 }  // namespace eng
