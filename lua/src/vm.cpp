@@ -270,15 +270,15 @@ void vm_execute(lua_State *L, CallInfo *entry) {
 // Instructions that may raise an error or run code record their position
 // first (for messages, debug information and the line of the error).
 #define PROTECT (ci->savedpc = pc)
-// Two numbers are added (etc.) in place; anything else goes through arith
-// and its tag methods.
-#define ARITH_CASE(name, op)                                                  \
-  case OP_##name: {                                                           \
-    const Value *b = RKB(i), *c = RKC(i);                                     \
+// The body of an arithmetic case: two numbers are added (etc.) in place,
+// anything else goes through arith and its tag methods.
+#define ARITH_BODY(op, ev)                                                     \
+  {                                                                            \
+    const Value *b = RKB(i), *c = RKC(i);                                      \
     if (b->tt == T_NUMBER && c->tt == T_NUMBER) set_num(ra, b->v.n op c->v.n); \
-    else PROTECT, arith(L, ra, b, c, EV_##name);                              \
-    break;                                                                    \
-  }
+    else PROTECT, arith(L, ra, b, c, ev);                                      \
+  }                                                                            \
+  break
 newframe:
   ci = L->ci;
   cl = ci->func->v.cl;
@@ -345,10 +345,10 @@ newframe:
         else vm_gettable(L, rb, RKC(i), ra);
         break;
       }
-      ARITH_CASE(ADD, +)
-      ARITH_CASE(SUB, -)
-      ARITH_CASE(MUL, *)
-      ARITH_CASE(DIV, /)
+      case OP_ADD: ARITH_BODY(+, EV_ADD);
+      case OP_SUB: ARITH_BODY(-, EV_SUB);
+      case OP_MUL: ARITH_BODY(*, EV_MUL);
+      case OP_DIV: ARITH_BODY(/, EV_DIV);
       case OP_POW:
         PROTECT;
         arith(L, ra, RKB(i), RKC(i), EV_POW);
