@@ -381,6 +381,13 @@ function classPackage:prototypes ()
  output("\n")
 end
 
+-- A frame function whose body would not use its state (no user types, no
+-- global to remove) says so, so that it compiles without warnings; the
+-- runtime's header leaves the warnings of its includers as they are.
+function outunusedstate ()
+ output(" (void)gribo_S;")
+end
+
 function classPackage:preamble ()
  self:headcomment()
  output('#include "gribo.h"\n')
@@ -390,6 +397,9 @@ function classPackage:preamble ()
  output("\n/* function to register type */")
  output("static void griboI_reg_types (lua_State* gribo_S)")
  output("{")
+ if not next(_usertype, nil) then
+  outunusedstate()
+ end
  foreach(_usertype, function (n)
   output(' gribo_usertype(gribo_S,"' .. n .. '");')
  end)
@@ -408,11 +418,23 @@ function classPackage:register ()
  output("}")
 end
 
+-- The close function; write is watched while the features write their
+-- lines, so that an empty body is known.
 function classPackage:unregister ()
  output("/* Close function */")
  output("void gribo_" .. self.name .. "_close (lua_State* gribo_S)")
  output("{")
+ local plain = write
+ local body = {}
+ write = function (...)
+  %body.written = 1
+  return call(%plain, arg)
+ end
  self:each("unregister")
+ write = plain
+ if not body.written then
+  outunusedstate()
+ end
  output("}")
 end
 

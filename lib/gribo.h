@@ -19,12 +19,6 @@ extern "C" {
 }
 #endif
 
-/* Generated functions with nothing to do (the type registration of a package
-   without user types, an empty close function) keep their state parameter. */
-#if defined(__GNUC__)
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#endif
-
 /* Any Lua value, passed by its stack position (0: no value). */
 typedef int LUA_VALUE;
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Compares what the features of a package generate with the expected text.
 #   golden.sh GRIBO CASE          CASE.pkg is the package (named geom)
-# CASE.out: the registered user types (sorted, one "type: NAME" line each)
-# followed by the binding from the first line after the type-registration
+# CASE.out: the registered user types (sorted, one "type: NAME" line each;
+# any other line of the registration function as it is) followed by the binding from the first line after the type-registration
 # function to the end. CASE.err instead: the exact standard error of a run
 # that must stop (with status 1), and nothing on standard output.
 # CASE.dump instead: the exact structure dump (-P) of the package named
@@ -34,7 +34,9 @@ if [ -s "$tmp/stderr" ]; then cat "$tmp/stderr"; exit 1; fi
 if [ $status -ne 0 ]; then echo "exit status $status"; exit 1; fi
 awk '/^static void griboI_reg_types/ { t = 1; next }
      t == 1 && /^}$/ { exit }
-     t == 1 && !/^{$/ { sub(/^ gribo_usertype\(gribo_S,"/, ""); sub(/"\);$/, ""); print "type: " $0 }' \
+     t == 1 && !/^{$/ {
+       if (sub(/^ gribo_usertype\(gribo_S,"/, "")) { sub(/"\);$/, ""); print "type: " $0 } else print
+     }' \
   "$tmp/stdout" | LC_ALL=C sort >"$tmp/actual"
 awk 'p { print } /^static void griboI_reg_types/ { t = 1 }
      t == 1 && /^}$/ { t = 2; if ((getline line) > 0 && line != "") print line; p = 1 }' \

@@ -44,6 +44,7 @@ std::string empty_frame(const std::string& name) {
          "/* function to register type */\n"
          "static void griboI_reg_types (lua_State* gribo_S)\n"
          "{\n"
+         " (void)gribo_S;\n"
          "}\n"
          "\n"
          "/* Open function */\n"
@@ -56,6 +57,7 @@ std::string empty_frame(const std::string& name) {
          "/* Close function */\n"
          "void gribo_" + name + "_close (lua_State* gribo_S)\n"
          "{\n"
+         " (void)gribo_S;\n"
          "}\n";
 }
 
@@ -449,6 +451,7 @@ TEST(Features, VerbatimAndConditionalLines) {
             "/* function to register type */\n"
             "static void griboI_reg_types (lua_State* gribo_S)\n"
             "{\n"
+            " (void)gribo_S;\n"
             "}\n"
             "\n"
             "#ifdef X\n"
