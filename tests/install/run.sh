@@ -52,7 +52,8 @@ out=$("$build/counter_lua_interp" -e 'print(counter_total(3), counter_next())') 
 [ "$out" = "6	1" ] || fail "interpreter printed: $out"
 
 # A file included through the package changes: the binding is made again.
-sed -i 's|^int counter_reset (int to);|int counter_reset (int to);       /* gribo_export */|' "$work/src/counter.h"
+sed -i 's|^\(int counter_reset *(int to);\)|\1 /* gribo_export */|' "$work/src/counter.h"
+grep -q 'counter_reset.*gribo_export' "$work/src/counter.h" || fail "the header change was not made"
 cmake --build "$build" -j "$jobs" >"$work/log" 2>&1 || { cat "$work/log"; fail "rebuild"; }
 out=$("$build/counter_lua_interp" -e 'counter_next() print(counter_reset(7), counter_next())') || fail "interpreter after the change"
 [ "$out" = "1	8" ] || fail "after the header change the interpreter printed: $out"
