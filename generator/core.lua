@@ -69,15 +69,15 @@ gribo_old_index = settagmethod(gribo_tag, "index", gribo_index)
 
 -- Writes a report to standard error: a user error (leading "#") with the
 -- first line of the code being processed and where it starts, or an
--- internal error.
-function _report (s)
+-- internal error. kind: "warning: " for a warning, else nil.
+function _report (s, kind)
  local out = _OUTPUT
  _OUTPUT = _STDERR
  if type(s) ~= "string" then
   s = tostring(s)
  end
  if strsub(s, 1, 1) == "#" then
-  write("\n** gribo: " .. strsub(s, 2) .. ".\n\n")
+  write("\n** gribo: " .. (kind or "") .. strsub(s, 2) .. ".\n\n")
   if _curr_code then
    -- the first line after the leading white space; without a line break
    -- after it, the rest of the text
@@ -113,9 +113,10 @@ function gribo_error (s)
  _report(s)
 end
 
--- A warning: reported like a user error, and the run goes on.
+-- A warning: reported like a user error but marked as a warning, and the
+-- run goes on (its status stays 0).
 function gribo_warning (s)
- _report(s)
+ _report(s, "warning: ")
 end
 
 -- Stands for a line break that preprocessing removed, so that lines keep

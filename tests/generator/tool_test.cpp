@@ -26,6 +26,7 @@ const std::string VERSION = "gribo 4.0a (written by Orvando)\n";
 std::string unknown(const std::string& o) { return "gribo: unknown option '" + o + "'\n" + USAGE; }
 
 std::string user_error(const std::string& msg) { return "\n** gribo: " + msg + ".\n\n"; }
+std::string warning(const std::string& msg) { return "\n** gribo: warning: " + msg + ".\n\n"; }
 
 // The binding of an empty package named name, date aside.
 std::string empty_frame(const std::string& name) {
@@ -300,11 +301,11 @@ TEST(Errors, FeatureErrorsAndWarnings) {
   } cases[] = {
       {"#define \n", user_error("invalid define") + "Code being processed:\n#define \n\na.pkg:1\n", false},
       {"int a;\ntypedef int* pint;\n",
-       user_error("invalid typedef: pointers (and references) are not supported") +
+       warning("invalid typedef: pointers (and references) are not supported") +
            "Code being processed:\ntypedef int* pint;\n\na.pkg:2\n",
        true},
       {"#define SQ(x) ((x)*(x))\n#define K\n",
-       user_error("invalid define: function-like macros are not supported") +
+       warning("invalid define: function-like macros are not supported") +
            "Code being processed:\n#define SQ(x) ((x)*(x))\n\na.pkg:1\n",
        true},
       // a last line without its line break is no define and no verbatim line
