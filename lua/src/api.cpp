@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "calls.h"
+#include "check.h"
 #include "function.h"
 #include "gc.h"
 #include "mem.h"
@@ -18,6 +19,7 @@ extern "C" const char lua_ident[] = "$Lua: " LUA_VERSION " $";
 
 // A value at an index, or null when the index names no value.
 static Value *index_value(lua_State *L, int idx) {
+  api_check(L, L->ci->base <= L->top && L->top <= L->stack_last);
   if (idx > 0) {
     Value *o = L->ci->base + (idx - 1);
     return o < L->top ? o : nullptr;
@@ -62,6 +64,7 @@ LUA_API void lua_settop(lua_State *L, int index) {
     L->top = nt;
   } else {
     Value *nt = L->top + index + 1;
+    api_check(L, nt >= L->ci->base);  // no more values popped than the frame holds
     L->top = nt < L->ci->base ? L->ci->base : nt;
   }
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "check.h"
 #include "mem.h"
 
 namespace eng {
@@ -13,6 +14,7 @@ namespace eng {
 // newsize heads (a power of two), bucket hash(object) & (newsize - 1).
 template <typename T, typename Hash>
 void chain_resize(lua_State *L, T **&table, uint32_t &size, uint32_t newsize, Hash hash) {
+  eng_assert(newsize != 0 && (newsize & (newsize - 1)) == 0);
   T **nt = mem_newvector<T *>(L, newsize);
   for (uint32_t i = 0; i < newsize; i++) nt[i] = nullptr;
   for (uint32_t i = 0; i < size; i++) {

@@ -5,6 +5,12 @@
 // operators and the operands of `..'. Those are walked in loops, so their
 // length is bounded by memory alone; every other level of a tree is one
 // level of nesting that the parser bounds.
+//
+// Registers are used as a stack: the active locals hold 0..nactvar-1,
+// temporaries are taken from freereg upward (cg_reserve) and given back
+// in the reverse order; maxstack records the highest use. Jumps whose
+// target is not known yet form a list linked through their B fields (the
+// next jump's pc + 1, 0 ends it), patched once the target is known.
 #include "calls.h"
 #include "compiler.h"
 #include "mem.h"

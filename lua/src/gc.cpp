@@ -1,6 +1,18 @@
+// Garbage collection: stop-the-world mark and sweep.
+//
+// A collection marks from the roots (the globals, the stack, locked
+// references and the tag methods), then clears weak references and the
+// keys of dead entries, then sweeps: userdata first, strings, then the
+// other objects; everything left white is dead. Dead userdata with a gc
+// tag method are not freed at once but queued, and their methods run after
+// the sweep, in decreasing tag order, with hooks off; the gc method of nil
+// runs last, once per collection. Closing the state runs the methods of
+// every remaining userdata the same way, then frees everything. The next
+// collection is due when the allocated total doubles.
 #include "gc.h"
 
 #include "calls.h"
+#include "check.h"
 #include "function.h"
 #include "mem.h"
 #include "strtab.h"
@@ -36,6 +48,7 @@ static void mark_object(lua_State *L, GCObject *o) {
 }
 
 static inline void mark_value(lua_State *L, const Value *v) {
+  eng_assert(!is_collectable(v) || v->v.gc->kind == v->tt);
   if (is_collectable(v)) mark_object(L, v->v.gc);
 }
 

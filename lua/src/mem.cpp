@@ -1,9 +1,20 @@
+// Accounted allocation.
+//
+// Every block goes through mem_realloc, which keeps the total (nblocks) that
+// drives the collector and enforces the memory limit; a caller frees or
+// resizes a block with the size it allocated it with, and no block is
+// larger than MAX_BLOCK. Blocks of at most POOL_MAX bytes come from free
+// lists, one per 16-byte size class, carved from 64 KiB slabs that are
+// returned only when the state closes; larger ones go to malloc. The
+// sanitized build skips the pools, so the sanitizer sees every block, and
+// checks the size of each free against the block's own.
 #include "mem.h"
 
 #include <cstdlib>
 #include <cstring>
 
 #include "calls.h"
+#include "check.h"
 #include "state.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -87,6 +98,7 @@ static void raw_free(lua_State *L, void *block, size_t oldsize) {
 #endif
 
 void *mem_realloc(lua_State *L, void *block, size_t oldsize, size_t newsize) {
+  eng_assert(oldsize <= L->nblocks);  // every live block is counted
   if (newsize == 0) {
     raw_free(L, block, oldsize);
     L->nblocks -= oldsize;

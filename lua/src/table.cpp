@@ -1,9 +1,22 @@
+// Tables: an array part and a hash part in one block.
+//
+// Keys 1..asize live in the array part, indexed directly; every other key
+// lives in the hash part, open addressing with linear probing over hsize
+// nodes (a power of two). Invariant: at least one node is empty (key nil),
+// so every probe ends; max_fill keeps a small part one node short of full
+// and a larger one three-quarters full. A key set to nil keeps its node
+// (traversal can go on past it); once its object is collected the key
+// becomes a tombstone (T_DEADKEY) that a new key may take. A rehash counts
+// the live integer keys and picks the largest array part that is more than
+// half used, and gives the hash part slack when keys have come and gone,
+// so that a table near a size boundary does not rehash on every insertion.
 #include "table.h"
 
 #include <climits>
 #include <cmath>
 
 #include "calls.h"
+#include "check.h"
 #include "gc.h"
 #include "mem.h"
 #include "strtab.h"
@@ -182,6 +195,7 @@ static void insert_fresh(Table *t, const Value *key, const Value *val) {
   t->node[i].key = *key;
   t->node[i].val = *val;
   t->hused++;
+  eng_assert(t->hused < t->hsize);  // an empty node ends every probe
 }
 
 // Hash part size for n live keys: a power of two that holds them.
@@ -314,6 +328,7 @@ static Value *hash_set(lua_State *L, Table *t, const Value *key) {
         n->key = *key;
         set_nil(&n->val);
         t->hused++;
+        eng_assert(t->hused < t->hsize);
         return &n->val;
       }
     }

@@ -1,8 +1,21 @@
+// The interpreter loop of the register machine.
+//
+// A Lua function's frame is a window of the stack: base is its register 0,
+// its parameters and locals come first, temporaries above them; RK operands
+// name either a register or a constant of the function (opcodes.h gives
+// the instruction format). A call of a Lua function does not recurse into
+// vm_execute: the callee's frame is entered at newframe, and its return
+// goes back to the caller's, until the frame vm_execute was entered with
+// returns. Before anything that may raise or run other code, the loop
+// stores pc in the frame (PROTECT), so that errors and hooks see the line.
+// Fast paths (numbers, plain tables) are written inline; the general case
+// goes through the tag methods.
 #include "vm.h"
 
 #include <cstdio>
 
 #include "calls.h"
+#include "check.h"
 #include "debug.h"
 #include "function.h"
 #include "gc.h"
@@ -281,6 +294,7 @@ void vm_execute(lua_State *L, CallInfo *entry) {
   break
 newframe:
   ci = L->ci;
+  eng_assert(ci->top <= L->stack_last);
   cl = ci->func->v.cl;
   k = cl->p->k;
   base = ci->base;
