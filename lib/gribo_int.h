@@ -82,6 +82,14 @@ void griboI_callget (lua_State* L, int direct, int object, int key);
    positions; a failure has been reported. The frame's values from position
    1 up to the value are no longer needed by the caller. */
 void griboI_callset (lua_State* L, int direct, int object, int value);
+/* The accessor on top as a plain C function when it may run as one for
+   the object at that position (0: none); NULL otherwise. */
+lua_CFunction griboI_directof (lua_State* L, int direct, int object);
+/* Runs a plain getter: one value left on top. */
+void griboI_rundirectget (lua_State* L, lua_CFunction get);
+/* Runs a plain setter whose first argument is at first, the value at
+   value; a refusal is reported. */
+void griboI_rundirectset (lua_State* L, int direct, lua_CFunction set, int first, int value);
 /* Whether the value on top marks a plain call of a setter: the table of
    plain accessors. */
 int griboI_isdirectmark (lua_State* L);
@@ -96,6 +104,50 @@ void griboI_tm_pushclass (lua_State* L, int lo);
 void griboI_tm_pushmate (lua_State* L, int lo);
 void griboI_tm_dropmate (lua_State* L, void* p, int tag);
 void griboI_tm_pushaddress (lua_State* L, void* p);
+
+/* Member cache (gribo_mc): see its file comment */
+#define GRIBO_MC_SIZE 256
+#define GRIBO_MC_TAGS 1024
+struct griboI_mcread
+{
+  unsigned gen;
+  int tag;
+  const char* key;
+  lua_CFunction get;   /* a plain getter, or NULL: the raw value */
+  int value;           /* the raw value's index in the values table */
+};
+struct griboI_mcwrite
+{
+  unsigned gen;
+  int tag;
+  const char* key;
+  lua_CFunction set;
+};
+struct griboI_mcache
+{
+  unsigned gen;
+  int used;
+  int watched;   /* the tag of watched accessor tables */
+  unsigned char mated[GRIBO_MC_TAGS];
+  struct griboI_mcread read[GRIBO_MC_SIZE];
+  struct griboI_mcwrite write[GRIBO_MC_SIZE];
+};
+void griboI_mc_init (lua_State* L);
+/* Pushes the cache block and its values table. */
+void griboI_mc_push (lua_State* L);
+void griboI_mc_invalidate (lua_State* L, struct griboI_mcache* mc, int values);
+/* A class or its accessors changed: the state's cache is emptied. */
+void griboI_mc_changed (lua_State* L);
+/* The plain table at lo becomes a watched accessor table. */
+void griboI_mc_watch (lua_State* L, int lo);
+int griboI_mc_iswatched (const struct griboI_mcache* mc, lua_State* L, int lo);
+int griboI_mc_mated (const struct griboI_mcache* mc, int tag);
+void griboI_mc_setmated (struct griboI_mcache* mc, int tag);
+const struct griboI_mcread* griboI_mc_findread (const struct griboI_mcache* mc, int tag, const char* key);
+lua_CFunction griboI_mc_findwrite (const struct griboI_mcache* mc, int tag, const char* key);
+/* key, raw: absolute positions; raw is read only when get is NULL */
+void griboI_mc_storeread (lua_State* L, struct griboI_mcache* mc, int values, int tag, int key, lua_CFunction get, int raw);
+void griboI_mc_storewrite (lua_State* L, struct griboI_mcache* mc, int values, int tag, int key, lua_CFunction set);
 
 /* Ownership (gribo_ow) */
 void griboI_tm_undoclone (lua_State* L, int tag, void* value);

@@ -33,10 +33,11 @@ void griboI_tm_pushaddress (lua_State* L, void* p)
 
 /* The upvalues of every handler here, in this order, after the event's
    arguments: the class registry, the mate table, the table of accessors
-   that run as plain calls and three field names:
+   that run as plain calls, the member cache and its values table, and
+   three field names:
    ".base", and ".get" and "operator_get" for reading handlers or ".set"
    and "operator_set" for writing ones. */
-enum { UP_CLASSES, UP_MATES, UP_DIRECT, UP_BASE, UP_ACCESSORS, UP_NUMERIC, UP_COUNT };
+enum { UP_CLASSES, UP_MATES, UP_DIRECT, UP_CACHE, UP_VALUES, UP_BASE, UP_ACCESSORS, UP_NUMERIC, UP_COUNT };
 static const char* const readnames[] = {".base", ".get", "operator_get"};
 static const char* const writenames[] = {".base", ".set", "operator_set"};
 
@@ -94,20 +95,67 @@ static void pushmate (lua_State* L, int m, int lo)
   lua_remove(L, -2);
 }
 
+static int class_settable (lua_State* L);
+
+/* What a walk of an object's class chain found, for the member cache:
+   cacheable while every table it read is watched. NULL: not recorded. */
+struct walk
+{
+  int cacheable;
+  lua_CFunction accessor;   /* a plain getter or setter found */
+  int raw;                  /* position of a raw value found, or 0 */
+};
+
+/* Whether the tables a walk reads at the level t are watched. */
+static int watchedlevel (lua_State* L, int up, int t)
+{
+  const struct griboI_mcache* mc = (const struct griboI_mcache*) lua_touserdata(L, up + UP_CACHE);
+  int yes;
+  lua_gettagmethod(L, lua_tag(L, t), "settable");
+  yes = lua_tocfunction(L, -1) == class_settable;
+  lua_pop(L, 1);
+  if (!yes)
+    return 0;
+  upfield(L, t, up, UP_ACCESSORS);
+  yes = !lua_istable(L, -1) || griboI_mc_iswatched(mc, L, lua_gettop(L));
+  lua_pop(L, 1);
+  return yes;
+}
+
+/* Calls the getter on top found for the object and key; a plain one is
+   noted in the walk. */
+static void walkget (lua_State* L, int up, int object, int key, struct walk* w)
+{
+  lua_CFunction f = w != NULL ? griboI_directof(L, up + UP_DIRECT, object) : NULL;
+  if (f != NULL)
+  {
+    w->accessor = f;
+    griboI_rundirectget(L, f);
+  }
+  else
+    griboI_callget(L, up + UP_DIRECT, object, key);
+}
+
 /* Walks the class chain from the table at start and pushes one value:
    at each level the raw field, then operator_get (numeric key) or the
    getter in ".get", called with the object and the key. The value ends on
    top; what the walk read stays below it (handlers return the top only). */
-static void oo_gettable (lua_State* L, int up, int object, int start, int key)
+static void oo_gettable (lua_State* L, int up, int object, int start, int key, struct walk* w)
 {
   int numeric = -1;   /* tested at the first raw miss */
   int t = start;
   while (lua_istable(L, t))
   {
+    if (w != NULL && w->cacheable)
+      w->cacheable = watchedlevel(L, up, t);
     lua_pushvalue(L, key);
     lua_rawget(L, t);
     if (!lua_isnil(L, -1))
+    {
+      if (w != NULL)
+        w->raw = lua_gettop(L);
       return;
+    }
     if (numeric < 0)
       numeric = isnumeric(L, key);
     if (numeric)
@@ -132,7 +180,7 @@ static void oo_gettable (lua_State* L, int up, int object, int start, int key)
         call1(L, 2);
       }
       else
-        griboI_callget(L, up + UP_DIRECT, object, key);
+        walkget(L, up, object, key, w);
       if (lua_isuserdata(L, -1))
         griboI_tm_keep(L, object, -1);
       return;
@@ -150,11 +198,13 @@ static void oo_gettable (lua_State* L, int up, int object, int start, int key)
 
 /* Calls the nearest setter of key from the table at start with the object
    and the value; 1 when there was one. */
-static int oo_settable (lua_State* L, int up, int object, int start, int key, int value)
+static int oo_settable (lua_State* L, int up, int object, int start, int key, int value, struct walk* w)
 {
   int top = lua_gettop(L), t = start;
   while (lua_istable(L, t))
   {
+    if (w != NULL && w->cacheable)
+      w->cacheable = watchedlevel(L, up, t);
     upfield(L, t, up, UP_ACCESSORS);
     if (lua_istable(L, -1))
     {
@@ -162,7 +212,16 @@ static int oo_settable (lua_State* L, int up, int object, int start, int key, in
       lua_rawget(L, -2);
       if (!lua_isnil(L, -1))
       {
-        griboI_callset(L, up + UP_DIRECT, object, value);
+        lua_CFunction f = w != NULL ? griboI_directof(L, up + UP_DIRECT, object) : NULL;
+        if (f != NULL)
+        {
+          if (w->cacheable)   /* recorded before the call changes the frame */
+            griboI_mc_storewrite(L, (struct griboI_mcache*) lua_touserdata(L, up + UP_CACHE),
+                                 up + UP_VALUES, lua_tag(L, object), key, f);
+          griboI_rundirectset(L, up + UP_DIRECT, f, 2, value);
+        }
+        else
+          griboI_callset(L, up + UP_DIRECT, object, value);
         lua_settop(L, top);
         return 1;
       }
@@ -183,14 +242,16 @@ static int oo_settable (lua_State* L, int up, int object, int start, int key, in
 
 static int class_index (lua_State* L)
 {
-  oo_gettable(L, upvalues(L), 1, 1, 2);
+  oo_gettable(L, upvalues(L), 1, 1, 2, NULL);
   return 1;
 }
 
 static int class_settable (lua_State* L)
 {
-  if (!oo_settable(L, upvalues(L), 1, 1, 2, 3))
+  int up = upvalues(L);
+  if (!oo_settable(L, up, 1, 1, 2, 3, NULL))
   {
+    griboI_mc_invalidate(L, (struct griboI_mcache*) lua_touserdata(L, up + UP_CACHE), up + UP_VALUES);
     lua_pushvalue(L, 2);
     lua_pushvalue(L, 3);
     lua_rawset(L, 1);
@@ -200,30 +261,63 @@ static int class_settable (lua_State* L)
 
 /* Objects: (object, key [, value]) */
 
+/* A read of a string key from the member cache; 0 when it has no entry
+   or its getter may not run as a plain call now. */
+static int cachedget (lua_State* L, int up, struct griboI_mcache* mc, int tag)
+{
+  const struct griboI_mcread* e = griboI_mc_findread(mc, tag, lua_tostring(L, 2));
+  if (e == NULL)
+    return 0;
+  if (e->get == NULL)
+  {
+    lua_rawgeti(L, up + UP_VALUES, e->value);
+    return 1;
+  }
+  if (lua_touserdata(L, 1) == NULL || lua_stackspace(L) < LUA_MINSTACK)
+    return 0;
+  griboI_rundirectget(L, e->get);
+  if (lua_isuserdata(L, -1))
+    griboI_tm_keep(L, 1, -1);
+  return 1;
+}
+
 static int instance_gettable (lua_State* L)
 {
   int up = upvalues(L);
-  rawtagged(L, up + UP_MATES, 1);
-  if (lua_istable(L, -1))
+  struct griboI_mcache* mc = (struct griboI_mcache*) lua_touserdata(L, up + UP_CACHE);
+  int tag = lua_tag(L, 1);
+  int isstring = lua_type(L, 2) == LUA_TSTRING;
+  struct walk w = {1, NULL, 0};
+  if (griboI_mc_mated(mc, tag))
   {
-    griboI_tm_pushaddress(L, lua_touserdata(L, 1));
-    lua_rawget(L, -2);
+    rawtagged(L, up + UP_MATES, 1);
     if (lua_istable(L, -1))
     {
-      lua_pushvalue(L, 2);
+      griboI_tm_pushaddress(L, lua_touserdata(L, 1));
       lua_rawget(L, -2);
-      if (!lua_isnil(L, -1))
-        return 1;
+      if (lua_istable(L, -1))
+      {
+        lua_pushvalue(L, 2);
+        lua_rawget(L, -2);
+        if (!lua_isnil(L, -1))
+          return 1;
+      }
     }
   }
+  if (isstring && cachedget(L, up, mc, tag))
+    return 1;
   rawtagged(L, up + UP_CLASSES, 1);
-  oo_gettable(L, up, 1, lua_gettop(L), 2);
+  oo_gettable(L, up, 1, lua_gettop(L), 2, isstring ? &w : NULL);
+  if (isstring && w.cacheable && (w.raw != 0 || w.accessor != NULL))
+    griboI_mc_storeread(L, mc, up + UP_VALUES, tag, 2, w.accessor, w.raw);
   return 1;
 }
 
 /* The mate of the object at lo, made when it has none. */
-static void newmate (lua_State* L, int mates, int lo)
+static void newmate (lua_State* L, int up, int lo)
 {
+  int mates = up + UP_MATES;
+  griboI_mc_setmated((struct griboI_mcache*) lua_touserdata(L, up + UP_CACHE), lua_tag(L, lo));
   rawtagged(L, mates, lo);
   if (!lua_istable(L, -1))
   {
@@ -249,10 +343,22 @@ static void newmate (lua_State* L, int mates, int lo)
 static int instance_settable (lua_State* L)
 {
   int up = upvalues(L);
-  int c;
+  int c, numeric;
+  struct walk w = {1, NULL, 0};
+  if (lua_type(L, 2) == LUA_TSTRING && lua_touserdata(L, 1) != NULL && lua_stackspace(L) >= LUA_MINSTACK)
+  {
+    lua_CFunction set = griboI_mc_findwrite((const struct griboI_mcache*) lua_touserdata(L, up + UP_CACHE),
+                                            lua_tag(L, 1), lua_tostring(L, 2));
+    if (set != NULL)
+    {
+      griboI_rundirectset(L, up + UP_DIRECT, set, 2, 3);
+      return 0;
+    }
+  }
   rawtagged(L, up + UP_CLASSES, 1);
   c = lua_gettop(L);
-  if (lua_istable(L, c) && isnumeric(L, 2))
+  numeric = isnumeric(L, 2);
+  if (lua_istable(L, c) && numeric)
   {
     upfield(L, c, up, UP_NUMERIC);
     if (!lua_isnil(L, -1))
@@ -265,9 +371,9 @@ static int instance_settable (lua_State* L)
     }
     lua_pop(L, 1);
   }
-  if (oo_settable(L, up, 1, c, 2, 3))
+  if (oo_settable(L, up, 1, c, 2, 3, lua_type(L, 2) == LUA_TSTRING && !numeric ? &w : NULL))
     return 0;
-  newmate(L, up + UP_MATES, 1);
+  newmate(L, up, 1);
   lua_pushvalue(L, 2);
   lua_pushvalue(L, 3);
   lua_rawset(L, -3);
@@ -280,7 +386,7 @@ static int linstance_index (lua_State* L)
 {
   int up = upvalues(L);
   rawtagged(L, up + UP_CLASSES, 1);
-  oo_gettable(L, up, 1, lua_gettop(L), 2);
+  oo_gettable(L, up, 1, lua_gettop(L), 2, NULL);
   return 1;
 }
 
@@ -325,6 +431,7 @@ static void setclosure (lua_State* L, int tag, const char* event, lua_CFunction 
   griboI_getregistry(L, GRIBO_REG_CLASS);
   griboI_getregistry(L, GRIBO_REG_MATE);
   griboI_getregistry(L, GRIBO_REG_DIRECT);
+  griboI_mc_push(L);
   for (i = 0; i < UP_COUNT - UP_BASE; i++)
     lua_pushstring(L, names[i]);
   lua_pushcclosure(L, f, UP_COUNT);
@@ -377,6 +484,7 @@ static void bindclass (lua_State* L, int tag, int lo, const char* generic)
   lua_rawset(L, -3);
   lua_pop(L, 1);
   lua_copytagmethods(L, tag, griboI_gettag(L, generic));
+  griboI_mc_changed(L);
 }
 
 void griboI_tm_instance (lua_State* L, int tag, int lo)

@@ -85,6 +85,15 @@ static void newfield (lua_State* L, int t, const char* key)
   lua_settable(L, t);
 }
 
+/* The accessor table field key of the class table at t is watched by the
+   member cache. */
+static void watchfield (lua_State* L, int t, const char* key)
+{
+  griboI_rawfield(L, t, key);
+  griboI_mc_watch(L, -1);
+  lua_pop(L, 1);
+}
+
 void gribo_globalvar (lua_State* L, const char* name, lua_CFunction get, lua_CFunction set)
 {
   lua_newtable(L);
@@ -285,6 +294,8 @@ void gribo_cclass (lua_State* L, const char* name, const char* base)
   newfield(L, t, ".get");
   newfield(L, t, ".set");
   newfield(L, t, ".array");
+  watchfield(L, t, ".get");
+  watchfield(L, t, ".set");
   if (*base != '\0')
   {
     lua_pushstring(L, ".base");

@@ -59,7 +59,7 @@ void griboI_tm_setclass (lua_State* L, int lo)
    already sit where they expect them, when their object (if they take
    one) has an address and the stack has room; any other accessor gets a
    protected call. */
-static lua_CFunction isdirect (lua_State* L, int direct, int object)
+lua_CFunction griboI_directof (lua_State* L, int direct, int object)
 {
   lua_CFunction f = lua_tocfunction(L, -1);
   int yes;
@@ -92,16 +92,37 @@ static int raiserefusal (lua_State* L)
   return 0;
 }
 
+void griboI_rundirectget (lua_State* L, lua_CFunction get)
+{
+  int n = get(L);
+  if (n <= 0)
+    lua_pushnil(L);
+  else if (n > 1)
+    lua_settop(L, lua_gettop(L) - n + 1);
+}
+
+void griboI_rundirectset (lua_State* L, int direct, lua_CFunction set, int first, int value)
+{
+  lua_pushvalue(L, direct);   /* on top: the mark of a plain call */
+  while (value > first)   /* the value moves to where the setter reads it */
+  {
+    lua_remove(L, first);
+    value--;
+  }
+  if (set(L) < 0)
+  {
+    lua_pushcfunction(L, raiserefusal);
+    lua_insert(L, -2);
+    lua_call(L, 1, 0);
+  }
+}
+
 void griboI_callget (lua_State* L, int direct, int object, int key)
 {
-  lua_CFunction get = object == 0 || key == 2 ? isdirect(L, direct, object) : NULL;
+  lua_CFunction get = object == 0 || key == 2 ? griboI_directof(L, direct, object) : NULL;
   if (get != NULL)
   {
-    int n = get(L);
-    if (n <= 0)
-      lua_pushnil(L);
-    else if (n > 1)
-      lua_settop(L, lua_gettop(L) - n + 1);
+    griboI_rundirectget(L, get);
     return;
   }
   if (object != 0)
@@ -115,22 +136,10 @@ void griboI_callget (lua_State* L, int direct, int object, int key)
 
 void griboI_callset (lua_State* L, int direct, int object, int value)
 {
-  lua_CFunction set = isdirect(L, direct, object);
+  lua_CFunction set = griboI_directof(L, direct, object);
   if (set != NULL)
   {
-    int first = object != 0 ? 2 : 1;
-    lua_pushvalue(L, direct);   /* on top: the mark of a plain call */
-    while (value > first)   /* the value moves to where the setter reads it */
-    {
-      lua_remove(L, first);
-      value--;
-    }
-    if (set(L) < 0)
-    {
-      lua_pushcfunction(L, raiserefusal);
-      lua_insert(L, -2);
-      lua_call(L, 1, 0);
-    }
+    griboI_rundirectset(L, direct, set, object != 0 ? 2 : 1, value);
     return;
   }
   if (object != 0)
@@ -273,6 +282,7 @@ void griboI_tm_init (lua_State* L)
   newtag(L, GRIBO_TAG_LINSTANCE);
   newtag(L, GRIBO_TAG_INDIRECT);
   newtag(L, GRIBO_TAG_DELETED);
+  griboI_mc_init(L);
   griboI_tt_register(L, griboI_gettag(L, GRIBO_TAG_GLOBAL), "generic variable");
   griboI_tt_register(L, griboI_gettag(L, GRIBO_TAG_MODULE), "generic module");
   griboI_tt_register(L, griboI_gettag(L, GRIBO_TAG_CLASS), "generic class");

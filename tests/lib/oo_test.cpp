@@ -205,4 +205,53 @@ TEST_F(ObjectTest, ScriptInstances) {
   EXPECT_TRUE(lua_equal(L, -1, -2));
 }
 
+// Reads and writes through plain accessors are cached per state; each case
+// uses a member once, changes what it resolves to, and uses it again.
+TEST_F(ObjectTest, CachedMembersFollowChanges) {
+  struct { const char* name; const char* change; const char* check; } cases[] = {
+      {"raw field over a getter", "Dot.id = 5", "e.id == 5"},
+      {"getter replaced", "Dot['.get'].id = function() return 11 end", "e.id == 11"},
+      {"method replaced", "Dot.area = function() return 1 end", "e:area() == 1"},
+      {"method removed", "Dot.area = nil", "e.area == Top.area"},
+      {"mate after first use", "e.id = 99", "e.id == 99 and d2.id == 8"},
+      {"base linked late", "Dot['.base'] = Alt", "e.id == 42"},
+      {"setter replaced", "Dot['.set'].radius = function(o, v) seen = v end; e.radius = 4",
+       "seen == 4 and e.radius == 3"},
+      {"accessor table replaced", "Dot['.get'] = {id = function() return 5 end}; x = e.id;"
+       "rawget(Dot, '.get').id = function() return 6 end", "x == 5 and e.id == 6"},
+      {"registered again", "", "e.id == 42"},
+  };
+  for (auto& c : cases) {
+    TearDown();
+    SetUp();
+    gribo_usertype(L, "Top");
+    gribo_usertype(L, "Alt");
+    gribo_usertype(L, "Dot");
+    gribo_cclass(L, "Top", "");
+    gribo_gentablevar(L, "Top", "id", shape_get_id, nullptr);
+    gribo_function(L, "Top", "area", shape_area);
+    gribo_cclass(L, "Alt", "");
+    gribo_gentablevar(L, "Alt", "id", count_get, nullptr);
+    gribo_cclass(L, "Dot", "Top");
+    gribo_gentablevar(L, "Dot", "radius", circle_get_radius, circle_set_radius);
+    ok("e = object('Dot', 0); d2 = object('Dot', 1); e.radius = 3");
+    ok("assert(e.id == 7 and e:area() == 27 and e.radius == 3 and d2.id == 8)");
+    ok("assert(e.id == 7 and e:area() == 27 and e.radius == 3 and d2.id == 8)");
+    if (std::string(c.name) == "registered again")
+      gribo_gentablevar(L, "Dot", "id", count_get, nullptr);
+    ok(c.change);
+    ok(std::string("assert(") + c.check + ")");
+    EXPECT_TRUE(messages.empty()) << c.name;
+  }
+}
+
+TEST_F(ObjectTest, CacheBelongsToItsState) {
+  ok("assert(c.radius == 2 and c:area() == 12)");
+  TearDown();
+  SetUp();   // another state, the same names, other accessors
+  gribo_gentablevar(L, "Circle", "radius", count_get, nullptr);
+  gribo_function(L, "Shape", "area", count_get);
+  ok("c = object('Circle', 0); assert(c.radius == 42 and c:area() == 42)");
+}
+
 }  // namespace
