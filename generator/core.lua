@@ -18,20 +18,21 @@ _basic = {
  ["LUA_VALUE"] = "value",
 }
 
--- C type -> tag expression written into generated code
-_basic_tag = {
- ["void"] = "",
- ["char"] = "LUA_TNUMBER",
- ["int"] = "LUA_TNUMBER",
- ["short"] = "LUA_TNUMBER",
- ["long"] = "LUA_TNUMBER",
- ["float"] = "LUA_TNUMBER",
- ["double"] = "LUA_TNUMBER",
- ["_cstring"] = "LUA_TSTRING",
- ["char*"] = "LUA_TSTRING",
- ["_userdata"] = "LUA_TUSERDATA",
- ["void*"] = "LUA_TUSERDATA",
- ["bool"] = 'gribo_tag(gribo_S,"bool")',
+-- How an argument is tested and read, by kind of Lua value: tag is the tag
+-- expression that generated code hands to the type test (gribo_istype),
+-- ctype the C type through which it reads the value (gribo_get<kind>).
+-- This is the generator's half of the rule; what each tag accepts is
+-- istype in lib/gribo_tt.c, with its inline fast path in lib/gribo.h kept
+-- equal to it by tests/lib/fast_test.cpp. Integer types are tested for
+-- their range instead (classDeclaration:inttype, gribo_isinteger), arrays
+-- as tables and objects by gribo_isobject (classDeclaration:outchecktype).
+_kinds = {
+ [""] = {tag = ""},  -- void
+ number = {tag = "LUA_TNUMBER", ctype = "double"},
+ string = {tag = "LUA_TSTRING", ctype = "const char*"},
+ userdata = {tag = "LUA_TUSERDATA", ctype = "void*"},
+ bool = {tag = 'gribo_tag(gribo_S,"bool")', ctype = "int"},
+ value = {},  -- LUA_VALUE: any value, handed over as its stack index
 }
 
 -- Standard number types that need no typedef in a package (one of the
@@ -40,16 +41,7 @@ foreach({"unsigned", "signed", "size_t", "ssize_t", "ptrdiff_t", "intptr_t",
  "uintptr_t", "int8_t", "uint8_t", "int16_t", "uint16_t", "int32_t",
  "uint32_t", "int64_t", "uint64_t"}, function (_, t)
  _basic[t] = "number"
- _basic_tag[t] = "LUA_TNUMBER"
 end)
-
--- kind -> C type through which generated code converts the value
-_basic_ctype = {
- number = "double",
- string = "const char*",
- userdata = "void*",
- bool = "int",
-}
 
 -- user type names met so far (name -> name)
 _usertype = {}
@@ -139,8 +131,9 @@ function tagvar (t, c)
   return t, 0
  end
  local m, ft = findtypedef(t)
- if isbasic(ft) then
-  return ft, _basic_tag[ft]
+ local kind = isbasic(ft)
+ if kind then
+  return ft, _kinds[kind].tag
  end
  local const = c and c ~= ""
  if strfind(m, "const", 1, 1) then
@@ -160,7 +153,7 @@ function isbasic (t)
  local m, ft = findtypedef(t)
  local kind = _basic[ft]
  if kind then
-  return kind, _basic_ctype[kind]
+  return kind, _kinds[kind].ctype
  end
  return nil
 end

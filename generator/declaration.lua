@@ -296,8 +296,10 @@ function classDeclaration:inttype ()
  return "GRIBO_INTTYPE(" .. text .. ft .. ")"
 end
 
--- The test of the argument at narg. A number for an integer type must fit
--- the type, so that the cast that converts it is defined.
+-- The test of the argument at narg: a table for an array; for an integer
+-- type, a number that fits it, so that the cast that converts it is
+-- defined; an object for a user type that needs one; else the tag of its
+-- type (a basic type's from _kinds in core.lua).
 function classDeclaration:outchecktype (narg)
  if self.dim ~= "" then
   return "gribo_istype(gribo_S," .. narg .. ",LUA_TTABLE,0)"

@@ -193,7 +193,8 @@ template <class T> void* gribo_newcopy (lua_State* L, const T& value)
 #endif
 
 /* Fast paths of the calls that every wrapper makes, inlined into bindings;
-   the functions of the same names handle every other case. A position
+   the functions of the same names handle every other case (the type rule
+   is istype in gribo_tt.c; tests/lib/fast_test.cpp checks both agree). A position
    above the stack top reads as an empty slot (no tag, no type, number 0). */
 #ifndef GRIBO_NO_FAST_PATHS
 static inline int griboI_istype_fast (lua_State* L, int narg, int tag, int def)

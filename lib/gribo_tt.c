@@ -203,6 +203,14 @@ static int basetag (lua_State* L, int h, int tag)
   return tonumberentry(L);
 }
 
+/* What a tag accepts: the rule behind every type test of a generated
+   wrapper (the generator picks the tag per kind of type in its _kinds
+   table; gribo.h inlines the exact-tag case, tests/lib/fast_test.cpp
+   checks that both give the same answers). Nil passes for a string,
+   userdata or user type, not for a number, table or function; a number
+   passes for a string and for bool, a string that reads as a number for a
+   number, any userdata for LUA_TUSERDATA; an object passes for the mate
+   that the const table records for its type and for its base classes. */
 static int istype (lua_State* L, int lo, int t)
 {
   int tag = lua_tag(L, lo);
