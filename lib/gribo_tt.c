@@ -209,8 +209,8 @@ static int basetag (lua_State* L, int h, int tag)
    checks that both give the same answers). Nil passes for a string,
    userdata or user type, not for a number, table or function; a number
    passes for a string and for bool, a string that reads as a number for a
-   number, any userdata for LUA_TUSERDATA; an object passes for the mate
-   that the const table records for its type and for its base classes. */
+   number, any userdata for LUA_TUSERDATA; a const type accepts its
+   non-const type, and a class its derived classes. */
 static int istype (lua_State* L, int lo, int t)
 {
   int tag = lua_tag(L, lo);
