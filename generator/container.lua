@@ -192,22 +192,21 @@ end
 -- The forms of the parse loop, tried in this order at the start of the
 -- remaining text. Each form lists its patterns (alternatives tried in turn),
 -- each with the call that hands the captures to the constructor; a form
--- takes part once its constructor (ctor) is defined. Forms 12 and 13 leave
--- _curr_code alone (nocode).
+-- takes part once its constructor (ctor) is defined. A form's name is how
+-- comments refer to it; "code block" and "verbatim line"
+-- leave _curr_code alone (nocode).
 _parse_forms = {
- -- 1 module
  {{"^%s*module%s%s*([_%w][_%w]*)%s*(%b{})%s*",
    function (n, b) Module(n, b) end};
-  ctor = "Module"},
- -- C++ namespace
+  ctor = "Module", name = "module"},
+ -- a C++ namespace
  {{"^%s*namespace%s%s*([_%w][_%w:]*)%s*(%b{})%s*;?%s*",
    function (n, b) Namespace(n, b) end};
-  ctor = "Namespace"},
- -- 2 define
+  ctor = "Namespace", name = "namespace"},
  {{"^%s*#define%s%s*([^%s]*)[^\n]*\n%s*",
    function (n) Define(n) end};
-  ctor = "Define"},
- -- 3 enumeration: a scoped one (enum class, enum struct) keeps its
+  ctor = "Define", name = "define"},
+ -- an enumeration: a scoped one (enum class, enum struct) keeps its
  -- constants under its name; the head never runs over a declaration, such
  -- as a function of an enumeration type followed by a later body
  {{"^%s*enum%s%s*class%s%s*([_%w][_@%w]*)[^{;]*(%b{})%s*;?%s*",
@@ -216,31 +215,29 @@ _parse_forms = {
    function (n, b) _scopedenum(n, b) end},
   {"^%s*enum%s*([_%w]*)[^{;]*(%b{})%s*;?%s*",
    function (n, b) Enumerate(b) if n ~= "" then _enumtype(n) end end};
-  ctor = "Enumerate"},
- -- 4 typedef of an enumeration
+  ctor = "Enumerate", name = "enumeration"},
  {{"^%s*typedef%s%s*enum[^{;]*(%b{})%s*([%w_][^%s]*)%s*;%s*",
    function (b, n) Enumerate(b) Typedef("int " .. n) end};
-  ctor = "Enumerate"},
- -- Forms 5 to 11 belong to features of their own files (operators,
- -- functions, classes, variables, arrays); each joins the loop when the
- -- file defining its constructor is loaded.
- -- 5 operator
+  ctor = "Enumerate", name = "enumeration typedef"},
+ -- The forms from "operator" to "array" belong to features of their own
+ -- files; each joins the loop when the file defining its constructor is
+ -- loaded.
  {{"^%s*([_%w][_%w%s%*&]*operator)%s*([^%s][^%s]*)%s*(%b())%s*(c?o?n?s?t?)%s*;%s*",
    function (d, o, a, c) Operator(d, o, a, c) end};
-  ctor = "Operator"},
- -- 6 function declaration
+  ctor = "Operator", name = "operator"},
+ -- a function declaration
  {{"^%s*([~_%w][_@%w%s%*&]*[_%w])%s*(%b())%s*(c?o?n?s?t?)%s*=?%s*0?%s*;%s*",
    function (d, a, c) Function(d, a, c) end},
   {"^%s*([_%w])%s*(%b())%s*(c?o?n?s?t?)%s*;%s*",
    function (d, a, c) Function(d, a, c) end};
-  ctor = "Function"},
- -- 7 function with a body (the body is dropped)
+  ctor = "Function", name = "function"},
+ -- a function with a body (the body is dropped)
  {{"^%s*([~_%w][_@%w%s%*&]*[_%w])%s*(%b())%s*(c?o?n?s?t?)%s*%b{}%s*",
    function (d, a, c) Function(d, a, c) end},
   {"^%s*([_%w])%s*(%b())%s*(c?o?n?s?t?)%s*%b{}%s*",
    function (d, a, c) Function(d, a, c) end};
-  ctor = "Function"},
- -- 8 class or struct; a forward declaration binds nothing, and a base
+  ctor = "Function", name = "function with body"},
+ -- a class or struct; a forward declaration binds nothing, and a base
  -- clause never runs over another construct
  {{"^%s*class%s%s*[_%w][_%w]*%s*;%s*", function () end},
   {"^%s*struct%s%s*[_%w][_%w]*%s*;%s*", function () end},
@@ -250,27 +247,22 @@ _parse_forms = {
    function (n, p, b) n, p = _classhead(n, p) Class(n, _classbase(p), b) end},
   {"^%s*typedef%s%s*struct%s%s*[_%w]*%s*(%b{})%s*([_%w][_%w]*)%s*;%s*",
    function (b, n) Class(n, "", b) end};
-  ctor = "Class"},
- -- 9 typedef
+  ctor = "Class", name = "class"},
  {{"^%s*typedef%s%s*(.-)%s*;%s*",
    function (s) Typedef(s) end};
-  ctor = "Typedef"},
- -- 10 variable
+  ctor = "Typedef", name = "typedef"},
  {{"^%s*([_%w][_@%s%w%d%*&]*[_%w%d])%s*;%s*",
    function (s) Variable(s) end};
-  ctor = "Variable"},
- -- 11 array
+  ctor = "Variable", name = "variable"},
  {{"^%s*([_%w][][_@%s%w%d%*&]*[]_%w%d])%s*;%s*",
    function (s) Array(s) end};
-  ctor = "Array"},
- -- 12 code block
+  ctor = "Array", name = "array"},
  {{"^%s*(%b\001\002)",
    function (s) Code(strsub(s, 2, -2)) end};
-  ctor = "Code", nocode = 1},
- -- 13 verbatim line
+  ctor = "Code", name = "code block", nocode = 1},
  {{"^%s*%$(.-\n)",
    function (s) Verbatim(s) end};
-  ctor = "Verbatim", nocode = 1},
+  ctor = "Verbatim", name = "verbatim line", nocode = 1},
 }
 
 -- A scoped enumeration n (name@lname) with body b.
