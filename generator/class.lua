@@ -27,8 +27,14 @@ function classClass:decltag ()
  classContainer.decltag(self)
 end
 
+-- A class with a constructor: the binding makes its objects with new, so
+-- compiled as C++ they are released with delete when no "delete" of the
+-- package reaches them.
 function classClass:register ()
  output(" gribo_cclass(gribo_S,\"" .. self.name .. "\",\"" .. self.base .. "\");")
+ if self.lnames["new"] then
+  output(" GRIBO_CLASSRELEASE(gribo_S,\"" .. self.name .. "\"," .. self.name .. ");")
+ end
  self:each("register")
 end
 

@@ -122,6 +122,10 @@ typedef struct gribo_release
   void (*release) (void* block);
 } gribo_release;
 void gribo_setrelease (lua_State* L, void* block, const gribo_release* how);
+/* The release of the objects of the class of tag that no "delete" reaches
+   (how NULL: none); isvirtual: its destructor is virtual, so it also
+   releases objects of derived classes. */
+void gribo_setclassrelease (lua_State* L, int tag, const gribo_release* how, int isvirtual);
 
 /* The script-side module gribo: its C functions (lo, f, base, classobj:
    stack positions, 0 for no value) and the open and close functions of
@@ -144,6 +148,7 @@ void gribo_gribo_close (lua_State* L);
    with delete, so the destructor runs whether or not the package binds one. */
 #ifdef __cplusplus
 #include <new>
+#include <type_traits>
 extern "C++" {
 template <class T> void griboI_deletecopy (void* block)
 {
@@ -156,6 +161,32 @@ template <class T> const gribo_release* griboI_releaseof ()
   return &how;
 }
 
+/* Objects of a class that the binding makes with new: released with
+   delete. A class whose destructor is not public, or a polymorphic class
+   whose destructor is not virtual (its tag may name an object of a derived
+   class), has no sound release: its objects are left, never freed. */
+inline void griboI_leaveobject (void*) {}
+
+template <class T> const gribo_release* griboI_classreleaseof (std::true_type)
+{
+  return griboI_releaseof<T>();
+}
+
+template <class T> const gribo_release* griboI_classreleaseof (std::false_type)
+{
+  static const gribo_release leave = { &griboI_leaveobject };
+  return &leave;
+}
+
+template <class T> void griboI_setclassrelease (lua_State* L, const char* name)
+{
+  typedef std::integral_constant<bool, std::is_destructible<T>::value &&
+                                 (!std::is_polymorphic<T>::value || std::has_virtual_destructor<T>::value)>
+    deletable;
+  gribo_setclassrelease(L, gribo_tag(L, name), griboI_classreleaseof<T>(deletable()),
+                        std::has_virtual_destructor<T>::value);
+}
+
 template <class T> void* gribo_newcopy (lua_State* L, const T& value)
 {
   T* copy = new (std::nothrow) T(value);
@@ -165,6 +196,14 @@ template <class T> void* gribo_newcopy (lua_State* L, const T& value)
   return static_cast<void*>(copy);
 }
 }
+#endif
+
+/* In the open function of a binding, after the class of T is registered
+   under name: compiled as C++, the release of its objects; nothing in C. */
+#ifdef __cplusplus
+#define GRIBO_CLASSRELEASE(L, name, T) griboI_setclassrelease<T>(L, name)
+#else
+#define GRIBO_CLASSRELEASE(L, name, T) ((void) (L))
 #endif
 
 /* Size in bytes of an integer C type, negative for a signed type. */

@@ -30,6 +30,7 @@ extern "C" {
 #define GRIBO_REG_CLONE       "gribo_tbl_clone"
 #define GRIBO_REG_MATE        "gribo_tbl_mate"
 #define GRIBO_REG_RELEASE     "gribo_tbl_release"
+#define GRIBO_REG_CLASSREL    "gribo_tbl_classrelease"
 #define GRIBO_REG_VIEW        "gribo_tbl_view"
 #define GRIBO_REG_KEEP        "gribo_tbl_keep"
 #define GRIBO_REG_KEPT        "gribo_tbl_kept"

@@ -8,7 +8,9 @@
 ** deleted: with its release record when it has one (C++ copies made by
 ** gribo_newcopy: delete with the destructor), else through the nearest
 ** "delete" of its class, given a userdata with the non-const tag, else with
-** free (byte copies made by gribo_copy).
+** the release of its class (C++ classes that the binding makes with new:
+** the class of its tag, or the nearest base whose destructor is virtual),
+** else with free (byte copies made by gribo_copy, C structures).
 **
 ** An object that is deleted, by the collector or by a script's delete, is
 ** forgotten: its clone entry, release record and mates go, and the
@@ -72,6 +74,26 @@ void gribo_setrelease (lua_State* L, void* block, const gribo_release* how)
 {
   griboI_tm_pushaddress(L, (void*) how);
   setentry(L, GRIBO_REG_RELEASE, block);
+}
+
+/* Class releases: tag -> address of the static gribo_release record; -tag
+   -> 1 when the destructor is virtual, so that the release also serves
+   objects of derived classes. */
+void gribo_setclassrelease (lua_State* L, int tag, const gribo_release* how, int isvirtual)
+{
+  if (how == NULL)
+    return;
+  griboI_getregistry(L, GRIBO_REG_CLASSREL);
+  lua_pushnumber(L, tag);
+  griboI_tm_pushaddress(L, (void*) how);
+  lua_rawset(L, -3);
+  lua_pushnumber(L, -tag);
+  if (isvirtual)
+    lua_pushnumber(L, 1);
+  else
+    lua_pushnil(L);
+  lua_rawset(L, -3);
+  lua_pop(L, 1);
 }
 
 void griboI_tm_takeownership (lua_State* L, void* value, int tag)
@@ -340,6 +362,34 @@ static int calldelete (lua_State* L, void* p, int tag)
   return 1;
 }
 
+/* The release of the class of tag, or of its nearest base whose destructor
+   is virtual; NULL when there is none. */
+static const gribo_release* classreleaseof (lua_State* L, int tag)
+{
+  const gribo_release* how = NULL;
+  int top = lua_gettop(L), own = 1;
+  if (griboI_tt_isconst(L, tag))
+    tag = griboI_tt_variant(L, tag);
+  griboI_getregistry(L, GRIBO_REG_CLASSREL);
+  while (how == NULL && tag != 0)
+  {
+    lua_pushnumber(L, own ? tag : -tag);
+    lua_rawget(L, top + 1);
+    if (lua_isnumber(L, -1) && !own)
+    {
+      lua_pushnumber(L, tag);
+      lua_rawget(L, top + 1);
+    }
+    if (lua_isnumber(L, -1))
+      how = (const gribo_release*) (uintptr_t) lua_tonumber(L, -1);
+    lua_settop(L, top + 1);
+    tag = griboI_tt_basetag(L, tag);
+    own = 0;
+  }
+  lua_settop(L, top);
+  return how;
+}
+
 void griboI_tm_undoclone (lua_State* L, int tag, void* value)
 {
   const gribo_release* how;
@@ -354,7 +404,13 @@ void griboI_tm_undoclone (lua_State* L, int tag, void* value)
   if (how != NULL)
     how->release(value);
   else if (!calldelete(L, value, tag))
-    free(value);
+  {
+    how = classreleaseof(L, tag);
+    if (how != NULL)
+      how->release(value);
+    else
+      free(value);
+  }
   forget(L, value, tag, 1, griboI_gettag(L, GRIBO_TAG_DELETED));
 }
 

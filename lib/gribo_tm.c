@@ -271,6 +271,7 @@ void griboI_tm_init (lua_State* L)
   newtable(L, GRIBO_REG_CLONE);
   newtable(L, GRIBO_REG_MATE);
   newtable(L, GRIBO_REG_RELEASE);
+  newtable(L, GRIBO_REG_CLASSREL);
   newtable(L, GRIBO_REG_VIEW);
   newtable(L, GRIBO_REG_KEEP);
   newtable(L, GRIBO_REG_KEPT);

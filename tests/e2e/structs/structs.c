@@ -1,5 +1,7 @@
 #include "structs.h"
 
+#include <stdlib.h>
+
 Point points[2];
 
 Point make_point (double x, double y)
@@ -23,4 +25,12 @@ Box make_box (double x, double y)
 double sum (const Point* p)
 {
   return p->x + p->y;
+}
+
+Point* new_point (double x, double y)
+{
+  Point* p = (Point*) malloc(sizeof(Point));
+  if (p != NULL)
+    *p = make_point(x, y);
+  return p;
 }

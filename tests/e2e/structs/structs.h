@@ -18,6 +18,8 @@ typedef struct
 Point make_point (double x, double y);
 Box make_box (double x, double y);
 double sum (const Point* p);
+/* Made with malloc: a script that takes it over frees it. */
+Point* new_point (double x, double y);
 
 extern Point points[2];
 

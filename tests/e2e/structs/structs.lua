@@ -33,3 +33,11 @@ for n = 1, 200 do local q = make_point(n, n) q.tag = n end
 collectgarbage()
 collectgarbage()
 check("a member of a collected copy stays readable", corner.x, 8)
+
+-- a structure made by C code with malloc, taken over: released with free
+-- (the sanitizer build reports any other release)
+local made = new_point(3, 4)
+gribo.takeownership(made)
+check("a taken-over structure", made.y, 4)
+made = nil
+collectgarbage()
