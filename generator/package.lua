@@ -374,10 +374,13 @@ function classPackage:headcomment ()
  output("\n")
 end
 
+-- The open and close functions have C linkage whatever the binding is
+-- compiled as, so C and C++ hosts link with every binding alike.
 function classPackage:prototypes ()
  output("/* Exported function */")
- output("int gribo_" .. self.name .. "_open (lua_State* gribo_S);")
+ output("#ifdef __cplusplus\nextern \"C\" {\n#endif\nint gribo_" .. self.name .. "_open (lua_State* gribo_S);")
  output("void gribo_" .. self.name .. "_close (lua_State* gribo_S);")
+ output("#ifdef __cplusplus\n}\n#endif\n")
  output("\n")
 end
 

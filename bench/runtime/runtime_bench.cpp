@@ -17,9 +17,8 @@
 #include "runtime_bench.h"
 extern "C" {
 #include "lualib.h"
-}
-
 int gribo_runtime_bench_open (lua_State* gribo_S);
+}
 
 double value = 0;
 

@@ -2,7 +2,7 @@
 ** host.c -- the host program of an end-to-end case: opens the case's
 ** binding in a fresh state, runs the prelude and the case script, and
 ** exits with failure when a check failed or the script stopped early.
-** Valid C and C++, so that it links with a binding compiled as either.
+** Valid C and C++; a binding compiled as either links with it alike.
 ** The binding's entry points are named by E2E_OPEN and E2E_CLOSE.
 ** With E2E_GC_STRESS set in the environment, every allocation check point
 ** of the run collects.
@@ -15,15 +15,15 @@
 extern "C" {
 #endif
 #include "lualib.h"
+/* a binding's entry points have C linkage */
+int E2E_OPEN (lua_State* gribo_S);
+void E2E_CLOSE (lua_State* gribo_S);
 #ifdef __cplusplus
 }
 #endif
 
 /* The state of the case, for case code that raises Lua errors itself. */
 lua_State* e2e_state;
-
-int E2E_OPEN (lua_State* gribo_S);
-void E2E_CLOSE (lua_State* gribo_S);
 
 static int open_binding (lua_State* L)
 {

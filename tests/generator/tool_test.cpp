@@ -28,6 +28,19 @@ std::string unknown(const std::string& o) { return "gribo: unknown option '" + o
 std::string user_error(const std::string& msg) { return "\n** gribo: " + msg + ".\n\n"; }
 std::string warning(const std::string& msg) { return "\n** gribo: warning: " + msg + ".\n\n"; }
 
+// The prototypes of the open and close functions, with C linkage for C++.
+std::string exported(const std::string& name) {
+  return "/* Exported function */\n"
+         "#ifdef __cplusplus\n"
+         "extern \"C\" {\n"
+         "#endif\n"
+         "int gribo_" + name + "_open (lua_State* gribo_S);\n"
+         "void gribo_" + name + "_close (lua_State* gribo_S);\n"
+         "#ifdef __cplusplus\n"
+         "}\n"
+         "#endif\n";
+}
+
 // The binding of an empty package named name, date aside.
 std::string empty_frame(const std::string& name) {
   return "/*\n"
@@ -36,10 +49,8 @@ std::string empty_frame(const std::string& name) {
          "*/\n"
          "\n"
          "#include \"gribo.h\"\n"
-         "\n"
-         "/* Exported function */\n"
-         "int gribo_" + name + "_open (lua_State* gribo_S);\n"
-         "void gribo_" + name + "_close (lua_State* gribo_S);\n"
+         "\n" +
+         exported(name) +
          "\n"
          "\n"
          "/* function to register type */\n"
@@ -181,10 +192,8 @@ TEST(RunSequence, BindingAndHeaderFiles) {
             "#define gribo_lib_bind_h\n"
             "\n"
             "#include \"gribo.h\"\n"
-            "\n"
-            "/* Exported function */\n"
-            "int gribo_lib_open (lua_State* gribo_S);\n"
-            "void gribo_lib_close (lua_State* gribo_S);\n"
+            "\n" +
+            exported("lib") +
             "\n"
             "#endif\n");
 }
@@ -441,10 +450,8 @@ TEST(Features, VerbatimAndConditionalLines) {
             "*/\n"
             "\n"
             "#include \"gribo.h\"\n"
-            "\n"
-            "/* Exported function */\n"
-            "int gribo_v_open (lua_State* gribo_S);\n"
-            "void gribo_v_close (lua_State* gribo_S);\n"
+            "\n" +
+            exported("v") +
             "\n"
             "#include \"a.h\"\n"
             "#include \"inner.h\"\n"
