@@ -9,9 +9,12 @@
 #   of lua.h, lualib.h and gribo.h and the runtime, the engine and its
 #   standard libraries. NAME is the package name (default: the file name up
 #   to its first dot); LANGUAGE how the binding is compiled (default C++
-#   when the project enables it, else C); HEADER a header declaring the open
-#   and close functions (relative names are in the binary folder), whose
-#   folder becomes an include directory of <target>.
+#   when the project enables it, else C). The tool also writes the header
+#   declaring the open and close functions (with C linkage, whatever the
+#   binding is compiled as): HEADER names it (default <name>_bind.h;
+#   relative names are in the binding's own folder of the binary folder,
+#   <target>.gribo), and its folder becomes an include directory of
+#   <target>, so that no other file of the binary folder is found through it.
 #
 # gribo_add_interpreter(<name> BINDINGS <target>...)
 #   The stand-alone interpreter (command line of `lua') with the bindings of
@@ -93,14 +96,14 @@ function(gribo_add_binding target)
   set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}.gribo)
   set(source ${out}/${name}_bind.${extension})
   set(outputs ${source})
-  set(options -n ${name} -o ${source})
-  if(arg_HEADER)
-    get_filename_component(header ${arg_HEADER} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_BINARY_DIR})
-    get_filename_component(header_dir ${header} DIRECTORY)
-    list(APPEND outputs ${header})
-    list(APPEND options -H ${header})
-    set(header_mkdir COMMAND ${CMAKE_COMMAND} -E make_directory ${header_dir})
+  set(header ${arg_HEADER})
+  if(NOT header)
+    set(header ${name}_bind.h)
   endif()
+  get_filename_component(header ${header} ABSOLUTE BASE_DIR ${out})
+  get_filename_component(header_dir ${header} DIRECTORY)
+  list(APPEND outputs ${header})
+  set(options -n ${name} -o ${source} -H ${header})
 
   # The tool: built here (add_subdirectory) or installed.
   get_target_property(tool gribo::gribo ALIASED_TARGET)
@@ -121,8 +124,7 @@ function(gribo_add_binding target)
   # complete binding fails the build.
   add_custom_command(
     OUTPUT ${outputs}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${out}
-    ${header_mkdir}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${out} ${header_dir}
     COMMAND ${CMAKE_COMMAND} -E remove -f ${outputs}
     COMMAND ${run} ${options} ${package}
     COMMAND ${CMAKE_COMMAND} -DUNIT=${source} -DNAME=${name} -P ${check}
@@ -132,12 +134,10 @@ function(gribo_add_binding target)
     VERBATIM)
   add_library(${target} STATIC ${outputs})
   target_include_directories(${target} PRIVATE ${dir})
-  if(arg_HEADER)
-    target_include_directories(${target} PUBLIC ${header_dir})
-  endif()
+  target_include_directories(${target} PUBLIC ${header_dir})
   target_link_libraries(${target} PUBLIC gribo::runtime gribo::lua)
   set_target_properties(${target} PROPERTIES
-    GRIBO_PACKAGE_NAME ${name} GRIBO_LANGUAGE ${language})
+    GRIBO_PACKAGE_NAME ${name} GRIBO_LANGUAGE ${language} GRIBO_HEADER ${header})
 endfunction()
 
 function(gribo_add_interpreter name)
@@ -158,16 +158,12 @@ function(gribo_add_interpreter name)
       set(cxx ON)
     endif()
   endforeach()
-  set(declarations "")
+  set(headers "")
   set(calls "")
   foreach(binding ${arg_BINDINGS})
     get_target_property(package ${binding} GRIBO_PACKAGE_NAME)
-    get_target_property(language ${binding} GRIBO_LANGUAGE)
-    set(linkage "")
-    if(cxx AND language STREQUAL "C")
-      set(linkage "extern \"C\" ")
-    endif()
-    string(APPEND declarations "${linkage}int gribo_${package}_open (lua_State* gribo_S);\n")
+    get_target_property(header ${binding} GRIBO_HEADER)
+    string(APPEND headers "#include \"${header}\"\n")
     string(APPEND calls "  gribo_${package}_open(L);\n")
   endforeach()
   if(cxx)
@@ -178,8 +174,7 @@ function(gribo_add_interpreter name)
   file(GENERATE OUTPUT ${main} CONTENT
 "/* The interpreter ${name}: the stand-alone interpreter with bindings opened. */
 #include \"lualib.h\"
-
-${declarations}
+${headers}
 static void open_bindings (lua_State* L)
 {
 ${calls}}

@@ -1,14 +1,14 @@
 /*
 ** host.c -- the host of a worked example: a Lua state with the standard
-** libraries and the example's binding (its open function is EXAMPLE_OPEN),
-** running the script named on the command line. Exits with 1 when the
-** script stops with an error.
+** libraries and the example's binding (declared by the header
+** EXAMPLE_HEADER, its open function is EXAMPLE_OPEN), running the script
+** named on the command line. Exits with 1 when the script stops with an
+** error.
 */
 #include <stdio.h>
 
+#include EXAMPLE_HEADER
 #include "lualib.h"
-
-int EXAMPLE_OPEN (lua_State* L);
 
 int main (int argc, char** argv)
 {

@@ -46,8 +46,10 @@ if [ "$mode" = subdirectory ]; then
   fi
 fi
 
-out=$("$build/app" "$work/src/script.lua") || fail "app"
-[ "$out" = "next=2 total=10 limit=10" ] || fail "app printed: $out"
+for app in app app_cxx; do
+  out=$("$build/$app" "$work/src/script.lua") || fail "$app"
+  [ "$out" = "next=2 total=10 limit=10" ] || fail "$app printed: $out"
+done
 out=$("$build/counter_lua_interp" -e 'print(counter_total(3), counter_next())') || fail "interpreter"
 [ "$out" = "6	1" ] || fail "interpreter printed: $out"
 
