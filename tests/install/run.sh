@@ -37,6 +37,9 @@ case $mode in
 esac
 
 build=$work/build
+# headers left in the binary folder by an older layout are never included
+mkdir -p "$build"
+for h in counter_bind.h counter_cxx_bind.h; do echo '#error stale header' >"$build/$h"; done
 cmake -S "$work/src" -B "$build" "${flags[@]}" >/dev/null
 cmake --build "$build" -j "$jobs" >"$work/log" 2>&1 || { cat "$work/log"; fail "consumer build"; }
 if [ "$mode" = subdirectory ]; then
