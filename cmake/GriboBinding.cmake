@@ -166,6 +166,7 @@ function(gribo_add_interpreter name)
     string(APPEND headers "#include \"${header}\"\n")
     string(APPEND calls "  gribo_${package}_open(L);\n")
   endforeach()
+  # a C++ main when a binding is C++, so that the C++ library is linked
   if(cxx)
     set(main ${CMAKE_CURRENT_BINARY_DIR}/${name}.gribo/main.cpp)
   else()
