@@ -7,6 +7,8 @@
 
 /* The library defines the functions that the header's fast paths wrap. */
 #define GRIBO_NO_FAST_PATHS
+#include <stdint.h>
+#include <stdlib.h>
 #include "gribo.h"
 
 #ifdef __cplusplus
@@ -142,10 +144,26 @@ void griboI_mc_changed (lua_State* L);
 /* The plain table at lo becomes a watched accessor table. */
 void griboI_mc_watch (lua_State* L, int lo);
 int griboI_mc_iswatched (const struct griboI_mcache* mc, lua_State* L, int lo);
-int griboI_mc_mated (const struct griboI_mcache* mc, int tag);
 void griboI_mc_setmated (struct griboI_mcache* mc, int tag);
-const struct griboI_mcread* griboI_mc_findread (const struct griboI_mcache* mc, int tag, const char* key);
-lua_CFunction griboI_mc_findwrite (const struct griboI_mcache* mc, int tag, const char* key);
+/* Whether an object of the tag may have a mate. */
+static inline int griboI_mc_mated (const struct griboI_mcache* mc, int tag)
+{
+  return tag < 0 || tag >= GRIBO_MC_TAGS || mc->mated[tag];
+}
+static inline unsigned griboI_mc_slot (int tag, const char* key)
+{
+  return (unsigned) (((uintptr_t) key >> 3) ^ ((unsigned) tag * 40503u)) % GRIBO_MC_SIZE;
+}
+static inline const struct griboI_mcread* griboI_mc_findread (const struct griboI_mcache* mc, int tag, const char* key)
+{
+  const struct griboI_mcread* e = &mc->read[griboI_mc_slot(tag, key)];
+  return e->gen == mc->gen && e->tag == tag && e->key == key ? e : NULL;
+}
+static inline lua_CFunction griboI_mc_findwrite (const struct griboI_mcache* mc, int tag, const char* key)
+{
+  const struct griboI_mcwrite* e = &mc->write[griboI_mc_slot(tag, key)];
+  return e->gen == mc->gen && e->tag == tag && e->key == key ? e->set : NULL;
+}
 /* key, raw: absolute positions; raw is read only when get is NULL */
 void griboI_mc_storeread (lua_State* L, struct griboI_mcache* mc, int values, int tag, int key, lua_CFunction get, int raw);
 void griboI_mc_storewrite (lua_State* L, struct griboI_mcache* mc, int values, int tag, int key, lua_CFunction set);

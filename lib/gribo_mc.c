@@ -26,10 +26,6 @@
 #define GRIBO_REG_MVALUES "gribo_member_values"
 #define GRIBO_TAG_WATCHED "gribo_tag_accessors"
 
-static unsigned slot (int tag, const char* key)
-{
-  return (unsigned) (((uintptr_t) key >> 3) ^ ((unsigned) tag * 40503u)) % GRIBO_MC_SIZE;
-}
 
 /* Values table positions: a read's key and raw value, a write's key. */
 static int readkey (unsigned i) { return (int) (2 * i + 1); }
@@ -143,33 +139,16 @@ int griboI_mc_iswatched (const struct griboI_mcache* mc, lua_State* L, int lo)
   return lua_tag(L, lo) == mc->watched;
 }
 
-int griboI_mc_mated (const struct griboI_mcache* mc, int tag)
-{
-  return tag < 0 || tag >= GRIBO_MC_TAGS || mc->mated[tag];
-}
-
 void griboI_mc_setmated (struct griboI_mcache* mc, int tag)
 {
   if (tag >= 0 && tag < GRIBO_MC_TAGS)
     mc->mated[tag] = 1;
 }
 
-const struct griboI_mcread* griboI_mc_findread (const struct griboI_mcache* mc, int tag, const char* key)
-{
-  const struct griboI_mcread* e = &mc->read[slot(tag, key)];
-  return e->gen == mc->gen && e->tag == tag && e->key == key ? e : NULL;
-}
-
-lua_CFunction griboI_mc_findwrite (const struct griboI_mcache* mc, int tag, const char* key)
-{
-  const struct griboI_mcwrite* e = &mc->write[slot(tag, key)];
-  return e->gen == mc->gen && e->tag == tag && e->key == key ? e->set : NULL;
-}
-
 void griboI_mc_storeread (lua_State* L, struct griboI_mcache* mc, int values, int tag, int key, lua_CFunction get, int raw)
 {
   const char* s = lua_tostring(L, key);
-  unsigned i = slot(tag, s);
+  unsigned i = griboI_mc_slot(tag, s);
   struct griboI_mcread* e = &mc->read[i];
   values = griboI_absindex(L, values);
   setslot(L, values, readkey(i), key);
@@ -188,7 +167,7 @@ void griboI_mc_storeread (lua_State* L, struct griboI_mcache* mc, int values, in
 void griboI_mc_storewrite (lua_State* L, struct griboI_mcache* mc, int values, int tag, int key, lua_CFunction set)
 {
   const char* s = lua_tostring(L, key);
-  unsigned i = slot(tag, s);
+  unsigned i = griboI_mc_slot(tag, s);
   struct griboI_mcwrite* e = &mc->write[i];
   setslot(L, griboI_absindex(L, values), writekey(i), key);
   e->gen = mc->gen;

@@ -32,12 +32,13 @@ void griboI_tm_pushaddress (lua_State* L, void* p)
 }
 
 /* The upvalues of every handler here, in this order, after the event's
-   arguments: the class registry, the mate table, the table of accessors
-   that run as plain calls, the member cache and its values table, and
+   arguments: the table of accessors that run as plain calls (first, so
+   that a writing handler drops the others in one step), the class
+   registry, the mate table, the member cache and its values table, and
    three field names:
    ".base", and ".get" and "operator_get" for reading handlers or ".set"
    and "operator_set" for writing ones. */
-enum { UP_CLASSES, UP_MATES, UP_DIRECT, UP_CACHE, UP_VALUES, UP_BASE, UP_ACCESSORS, UP_NUMERIC, UP_COUNT };
+enum { UP_DIRECT, UP_CLASSES, UP_MATES, UP_CACHE, UP_VALUES, UP_BASE, UP_ACCESSORS, UP_NUMERIC, UP_COUNT };
 static const char* const readnames[] = {".base", ".get", "operator_get"};
 static const char* const writenames[] = {".base", ".set", "operator_set"};
 
@@ -263,7 +264,7 @@ static int class_settable (lua_State* L)
 
 /* A read of a string key from the member cache; 0 when it has no entry
    or its getter may not run as a plain call now. */
-static int cachedget (lua_State* L, int up, struct griboI_mcache* mc, int tag)
+static int cachedget (lua_State* L, int up, struct griboI_mcache* mc, int tag, void* object)
 {
   const struct griboI_mcread* e = griboI_mc_findread(mc, tag, lua_tostring(L, 2));
   if (e == NULL)
@@ -273,7 +274,7 @@ static int cachedget (lua_State* L, int up, struct griboI_mcache* mc, int tag)
     lua_rawgeti(L, up + UP_VALUES, e->value);
     return 1;
   }
-  if (lua_touserdata(L, 1) == NULL || lua_stackspace(L) < LUA_MINSTACK)
+  if (object == NULL || lua_stackspace(L) < LUA_MINSTACK)
     return 0;
   griboI_rundirectget(L, e->get);
   if (lua_isuserdata(L, -1))
@@ -286,6 +287,7 @@ static int instance_gettable (lua_State* L)
   int up = upvalues(L);
   struct griboI_mcache* mc = (struct griboI_mcache*) lua_touserdata(L, up + UP_CACHE);
   int tag = lua_tag(L, 1);
+  void* object = lua_touserdata(L, 1);
   int isstring = lua_type(L, 2) == LUA_TSTRING;
   struct walk w = {1, NULL, 0};
   if (griboI_mc_mated(mc, tag))
@@ -293,7 +295,7 @@ static int instance_gettable (lua_State* L)
     rawtagged(L, up + UP_MATES, 1);
     if (lua_istable(L, -1))
     {
-      griboI_tm_pushaddress(L, lua_touserdata(L, 1));
+      griboI_tm_pushaddress(L, object);
       lua_rawget(L, -2);
       if (lua_istable(L, -1))
       {
@@ -304,7 +306,7 @@ static int instance_gettable (lua_State* L)
       }
     }
   }
-  if (isstring && cachedget(L, up, mc, tag))
+  if (isstring && cachedget(L, up, mc, tag, object))
     return 1;
   rawtagged(L, up + UP_CLASSES, 1);
   oo_gettable(L, up, 1, lua_gettop(L), 2, isstring ? &w : NULL);
@@ -351,6 +353,7 @@ static int instance_settable (lua_State* L)
                                             lua_tag(L, 1), lua_tostring(L, 2));
     if (set != NULL)
     {
+      lua_settop(L, up + UP_DIRECT);   /* the value moves over fewer slots */
       griboI_rundirectset(L, up + UP_DIRECT, set, 2, 3);
       return 0;
     }
@@ -428,9 +431,9 @@ static void setclosure (lua_State* L, int tag, const char* event, lua_CFunction 
 {
   const char* const* names = strcmp(event, "settable") == 0 ? writenames : readnames;
   int i;
+  griboI_getregistry(L, GRIBO_REG_DIRECT);
   griboI_getregistry(L, GRIBO_REG_CLASS);
   griboI_getregistry(L, GRIBO_REG_MATE);
-  griboI_getregistry(L, GRIBO_REG_DIRECT);
   griboI_mc_push(L);
   for (i = 0; i < UP_COUNT - UP_BASE; i++)
     lua_pushstring(L, names[i]);
