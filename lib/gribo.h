@@ -149,6 +149,7 @@ void gribo_gribo_close (lua_State* L);
 #ifdef __cplusplus
 #include <new>
 #include <type_traits>
+#include <typeinfo>
 extern "C++" {
 template <class T> void griboI_deletecopy (void* block)
 {
@@ -162,28 +163,50 @@ template <class T> const gribo_release* griboI_releaseof ()
 }
 
 /* Objects of a class that the binding makes with new: released with
-   delete. A class whose destructor is not public, or a polymorphic class
-   whose destructor is not virtual (its tag may name an object of a derived
-   class), has no sound release: its objects are left, never freed. */
+   delete. A polymorphic class whose destructor is not virtual: only an
+   object whose dynamic type is the class itself (its tag may name an
+   object of a derived class). A class whose destructor is not public, and
+   any other object, has no sound release: it is left, never freed. */
 inline void griboI_leaveobject (void*) {}
 
-template <class T> const gribo_release* griboI_classreleaseof (std::true_type)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdelete-non-virtual-dtor"
+template <class T> void griboI_deleteexact (void* block)
+{
+  T* object = static_cast<T*>(block);
+  if (typeid(*object) == typeid(T))
+    delete object;
+}
+#pragma GCC diagnostic pop
+
+typedef std::integral_constant<int, 0> griboI_leave;
+typedef std::integral_constant<int, 1> griboI_delete;
+typedef std::integral_constant<int, 2> griboI_delete_exact;
+
+template <class T> const gribo_release* griboI_classreleaseof (griboI_leave)
+{
+  static const gribo_release how = { &griboI_leaveobject };
+  return &how;
+}
+
+template <class T> const gribo_release* griboI_classreleaseof (griboI_delete)
 {
   return griboI_releaseof<T>();
 }
 
-template <class T> const gribo_release* griboI_classreleaseof (std::false_type)
+template <class T> const gribo_release* griboI_classreleaseof (griboI_delete_exact)
 {
-  static const gribo_release leave = { &griboI_leaveobject };
-  return &leave;
+  static const gribo_release how = { &griboI_deleteexact<T> };
+  return &how;
 }
 
 template <class T> void griboI_setclassrelease (lua_State* L, const char* name)
 {
-  typedef std::integral_constant<bool, std::is_destructible<T>::value &&
-                                 (!std::is_polymorphic<T>::value || std::has_virtual_destructor<T>::value)>
-    deletable;
-  gribo_setclassrelease(L, gribo_tag(L, name), griboI_classreleaseof<T>(deletable()),
+  typedef std::integral_constant<int, !std::is_destructible<T>::value ? 0
+                                      : !std::is_polymorphic<T>::value || std::has_virtual_destructor<T>::value ? 1
+                                                                                                                : 2>
+    kind;
+  gribo_setclassrelease(L, gribo_tag(L, name), griboI_classreleaseof<T>(kind()),
                         std::has_virtual_destructor<T>::value);
 }
 

@@ -75,6 +75,21 @@ int Leaf::kind ()
   return 2;
 }
 
+Poly::Poly ()
+{
+  ++live;
+}
+
+Poly::~Poly ()
+{
+  --live;
+}
+
+int Poly::kind ()
+{
+  return 3;
+}
+
 Guarded::Guarded (int value) : v(value)
 {
   ++live;

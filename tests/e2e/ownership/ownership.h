@@ -32,6 +32,14 @@ class Leaf : public Base {
   int kind ();
 };
 
+/* Virtual methods, a destructor that is not virtual. */
+class Poly {
+ public:
+  Poly ();
+  ~Poly ();
+  virtual int kind ();
+};
+
 /* Only its own static function deletes it. */
 class Guarded {
  public:

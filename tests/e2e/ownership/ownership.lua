@@ -10,6 +10,7 @@ local cases = {
   {"derived object through a base tag", "o = as_base(Derived:new()) gribo.takeownership(o)", 2},
   {"derived object through its own tag", "o = Derived:new() gribo.takeownership(o)", 2},
   {"class without constructor, virtual base destructor", "o = new_leaf() gribo.takeownership(o)", 1},
+  {"virtual methods, destructor not virtual", "o = Poly:new() gribo.takeownership(o)", 1},
 }
 local i = 1
 while cases[i] do
