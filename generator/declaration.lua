@@ -244,6 +244,12 @@ function classDeclaration:isconstarray ()
  return self.dim ~= "" and self.ptr == "" and strfind(" " .. self.mod .. " ", "%sconst%s")
 end
 
+-- An array of objects held by value: compiled as C++, its storage is held
+-- by the state (gribo_newobjects), so that no object lives in the frame.
+function classDeclaration:isobjectarray ()
+ return self.dim ~= "" and self.ptr == "" and not isbasic(self.type)
+end
+
 function classDeclaration:isvardim ()
  return self.dim ~= "" and not tonumber(self.dim)
 end
@@ -324,6 +330,12 @@ function classDeclaration:declare (narg)
  if self.dim ~= "" then
   if self:isvardim() then
    output(" ", mod .. type .. star .. "* " .. self.name .. ";")
+  elseif self:isobjectarray() then
+   output("#ifdef __cplusplus\n")
+   output(" ", mod .. type .. "* " .. self.name .. ";")
+   output("#else\n")
+   output(" ", mod .. type, self.name .. "[" .. self.dim .. "];")
+   output("#endif\n")
   else
    output(" ", mod .. type .. star, self.name .. "[" .. self.dim .. "];")
   end
@@ -370,18 +382,24 @@ function classDeclaration:testarray (narg)
  output(" goto gribo_lerror;")
 end
 
--- The storage of a variable-size array, owned by the state, and the copy
--- of the table at narg into the local array.
+-- The storage of a variable-size array or of an array of objects, owned
+-- by the state, and the copy of the table at narg into the local array.
 function classDeclaration:getarray (narg)
  if self.dim == "" then return end
  local mod = self:localmod()
  local type = self.type
  local star = ""
  if self.ptr ~= "" then star = "*" end
+ if self:isobjectarray() then
+  output("#ifdef __cplusplus\n")
+  output(" ", self.name .. " = gribo_newobjects<" .. mod .. type .. ">(gribo_S," .. self.dim .. ");")
+  if self:isvardim() then output("#else\n") end
+ end
  if self:isvardim() then
   local et = mod .. type .. star
   output(" ", self.name .. " = (" .. et .. "*) gribo_newarray(gribo_S," .. self.dim .. ",sizeof(" .. type .. star .. "));")
  end
+ if self:isobjectarray() then output("#endif\n") end
  output(" {")
  output(" int i;")
  output(" for(i=0; i<" .. self.dim .. ";i++)")

@@ -137,9 +137,31 @@ function classFunction:outresult ()
   output(" gribo_pushusertype(gribo_S,(void*)griboI_ret," .. self.tag .. ");")
  elseif self.ptr == "&" then
   output(" gribo_pushusertype(gribo_S,(void*)&griboI_ret," .. self.tag .. ");")
- else
-  outclone(self.type, "griboI_ret", "&griboI_ret", "gribo_pushusertype(gribo_S,", self.tag)
  end
+end
+
+function classFunction:isobjectresult ()
+ return self:hasresult() and not isbasic(self.type) and self.ptr == ""
+end
+
+-- The call of a function that returns an object by value and the push of
+-- its owned copy. Compiled as C++, the result lives in a scope of its own
+-- whose copy raises no Lua error (a failure throws, for the wrapper's
+-- handler); the copy is recorded and pushed once the result is gone.
+function classFunction:outobjectresult (callee, params)
+ output(" void* griboI_clone;")
+ output(" {")
+ self:outcall(callee, params)
+ output("#ifdef __cplusplus\n")
+ output(" griboI_clone = gribo_trycopy(griboI_ret);")
+ output("#else\n")
+ output(" griboI_clone = gribo_copy(gribo_S,(void*)&griboI_ret,sizeof(" .. self.type .. "));")
+ output("#endif\n")
+ output(" }")
+ output("#ifdef __cplusplus\n")
+ output(" gribo_setrelease(gribo_S,griboI_clone,gribo_releaseof<" .. self.type .. ">());")
+ output("#endif\n")
+ output(" gribo_pushusertype(gribo_S,gribo_doclone(gribo_S,griboI_clone," .. self.tag .. ")," .. self.tag .. ");")
 end
 
 -- Calls the operation op of every parameter with its stack index; the
@@ -218,7 +240,9 @@ function classFunction:outtests (w)
  output(" goto gribo_lerror;")
 end
 
--- self and the parameters read into locals, arrays tested and filled.
+-- self (tested first) and the parameters read into locals, arrays tested
+-- and filled. Compiled as C++, no local is an object with a destructor:
+-- such a local would be skipped by a Lua error raised past it.
 function classFunction:outlocals (w)
  local class = w.class
  if w.withself then
@@ -226,10 +250,10 @@ function classFunction:outlocals (w)
   if self.const == "const" then const = "const " end
   output(" ", const .. class .. "* self = (" .. const .. class .. "*) ", "gribo_getusertype(gribo_S,1,0);")
  end
- _eachparam(w.params, w.first, "declare")
  if w.withself then
   output(" if (!self) gribo_error(gribo_S,\"invalid 'self' in function '" .. self.name .. "'\");")
  end
+ _eachparam(w.params, w.first, "declare")
  _eachparam(w.params, w.first, "testarray")
  _eachparam(w.params, w.first, "getarray")
 end
@@ -257,10 +281,15 @@ function classFunction:outinvoke (w)
   elseif class and w.static then callee = class .. "::" .. self.name
   elseif class then callee = "self->" .. self.name end
   output(" {")
-  self:outcall(callee, params)
-  if self:hasresult() then
-   self:outresult()
+  if self:isobjectresult() then
+   self:outobjectresult(callee, params)
    nret = 1
+  else
+   self:outcall(callee, params)
+   if self:hasresult() then
+    self:outresult()
+    nret = 1
+   end
   end
   local i = 1
   while i <= params.n do

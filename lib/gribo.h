@@ -55,6 +55,11 @@ int gribo_isdimension (lua_State* L, int narg, double dim);
    copy of a string assigned to a writable char* variable at address where
    (kept until the variable is assigned again) */
 void* gribo_newarray (lua_State* L, int dim, size_t size);
+/* The same storage for a block made elsewhere (the C++ objects of an array
+   argument): an empty slot held on the stack, whose block the collector
+   releases with release; and the error of storage that cannot be had */
+void** gribo_newholder (lua_State* L, void (*release) (void* block));
+void gribo_arraymemoryerror (lua_State* L, int dim);
 char* gribo_stringarg (lua_State* L, const char* s);
 char* gribo_stringcopy (lua_State* L, int narg, void* where);
 
@@ -147,6 +152,7 @@ void gribo_gribo_close (lua_State* L);
 /* C++ copies owned by Lua: made with new and the copy constructor, released
    with delete, so the destructor runs whether or not the package binds one. */
 #ifdef __cplusplus
+#include <exception>
 #include <new>
 #include <type_traits>
 #include <typeinfo>
@@ -156,7 +162,7 @@ template <class T> void griboI_deletecopy (void* block)
   delete static_cast<T*>(block);
 }
 
-template <class T> const gribo_release* griboI_releaseof ()
+template <class T> const gribo_release* gribo_releaseof ()
 {
   static const gribo_release how = { &griboI_deletecopy<T> };
   return &how;
@@ -215,8 +221,43 @@ template <class T> void* gribo_newcopy (lua_State* L, const T& value)
   T* copy = new (std::nothrow) T(value);
   if (copy == NULL)
     gribo_error(L, "insuficient memory");   /* the documented text, spelling included */
-  gribo_setrelease(L, static_cast<void*>(copy), griboI_releaseof<T>());
+  gribo_setrelease(L, static_cast<void*>(copy), gribo_releaseof<T>());
   return static_cast<void*>(copy);
+}
+
+/* The same copy made while a C++ object lives in the caller's frame, where
+   no Lua error may be raised: a copy that cannot be had throws, the
+   wrapper's handler reports it once the frame's objects are gone, and the
+   caller records the release with gribo_setrelease after them. */
+struct griboI_nocopy : std::exception
+{
+  const char* what () const noexcept override { return "insuficient memory"; }
+};
+
+template <class T> void* gribo_trycopy (const T& value)
+{
+  T* copy = new (std::nothrow) T(value);
+  if (copy == NULL)
+    throw griboI_nocopy();
+  return static_cast<void*>(copy);
+}
+
+/* The storage of an array argument of dim C++ objects, default-constructed
+   and held by the state like gribo_newarray's, so that a Lua error leaves
+   no object in a C++ frame and the collector destroys them. */
+template <class T> void griboI_deletearray (void* block)
+{
+  delete[] static_cast<T*>(block);
+}
+
+template <class T> T* gribo_newobjects (lua_State* L, int dim)
+{
+  void** slot = gribo_newholder(L, &griboI_deletearray<T>);
+  T* objects = new (std::nothrow) T[dim > 0 ? dim : 1];
+  if (objects == NULL)
+    gribo_arraymemoryerror(L, dim);
+  *slot = static_cast<void*>(objects);
+  return objects;
 }
 }
 #endif

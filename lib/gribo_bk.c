@@ -6,7 +6,9 @@
 ** userdata whose tag frees the block when the collector frees the userdata.
 ** The userdata stays on the wrapper's stack, so the block lives until the
 ** wrapper has returned or its call has been unwound, and is released by a
-** later collection (or when the state closes).
+** later collection (or when the state closes). A holder may instead carry
+** its own release function: the storage of an array of C++ objects is
+** released with delete[], so that their destructors run on every path.
 **
 ** A string passed to a writable char* parameter is such a block too: the
 ** callee may write into it without touching the Lua string, which Lua
@@ -31,13 +33,20 @@
 
 static char memory_message[GRIBO_BUFSIZE];
 
+/* The first field is the block, so that a holder reads as its slot. */
+typedef struct holder
+{
+  void* block;
+  void (*release) (void* block);
+} holder;
+
 static int block_gc (lua_State* L)
 {
-  void** holder = (void**) lua_touserdata(L, 1);
-  if (holder != NULL)
+  holder* h = (holder*) lua_touserdata(L, 1);
+  if (h != NULL && h->block != NULL)
   {
-    free(*holder);
-    *holder = NULL;
+    h->release(h->block);
+    h->block = NULL;
   }
   return 0;
 }
@@ -62,31 +71,48 @@ static int blocktag (lua_State* L)
   return tag;
 }
 
+/* An empty holder on the stack whose block the collector releases with
+   release. */
+static holder* newholder (lua_State* L, void (*release) (void* block))
+{
+  holder* h;
+  int tag = blocktag(L);
+  h = (holder*) lua_newuserdata(L, sizeof(holder));
+  h->block = NULL;
+  h->release = release;
+  lua_settag(L, tag);
+  return h;
+}
+
 /* A block of count times size bytes (at least one), held on the stack;
    NULL when it cannot be had. */
 static void* newblock (lua_State* L, size_t count, size_t size)
 {
-  void** holder;
-  int tag = blocktag(L);
-  holder = (void**) lua_newuserdata(L, sizeof(void*));
-  *holder = NULL;
-  lua_settag(L, tag);
+  holder* h = newholder(L, free);
   if (count == 0)
     count = 1;
   if (size != 0 && count <= SIZE_MAX / size)
-    *holder = malloc(count * size);
-  return *holder;
+    h->block = malloc(count * size);
+  return h->block;
+}
+
+void** gribo_newholder (lua_State* L, void (*release) (void* block))
+{
+  return &newholder(L, release)->block;
+}
+
+void gribo_arraymemoryerror (lua_State* L, int dim)
+{
+  snprintf(memory_message, sizeof memory_message,
+           "not enough memory for an array argument of %d elements", dim);
+  lua_error(L, memory_message);
 }
 
 void* gribo_newarray (lua_State* L, int dim, size_t size)
 {
   void* block = newblock(L, dim > 0 ? (size_t) dim : 0, size);
   if (block == NULL)
-  {
-    snprintf(memory_message, sizeof memory_message,
-             "not enough memory for an array argument of %d elements", dim);
-    lua_error(L, memory_message);
-  }
+    gribo_arraymemoryerror(L, dim);
   return block;
 }
 

@@ -63,3 +63,11 @@ function check_goes_on (label, code, ...)
   end
   e2e_result(ok, label, e2e_describe(reported, completed) .. "\n  want" .. want)
 end
+
+-- code reports one message that holds text, and stops, or with goes_on
+-- goes on (an error inside a tag-method handler's protected call)
+function raises (label, code, text, goes_on)
+  local reported, completed = e2e_run(code)
+  e2e_result(completed == goes_on and reported.n == 1 and strfind(reported[1], text, 1, 1),
+             label, e2e_describe(reported, completed) .. "\n  want the text " .. show(text))
+end

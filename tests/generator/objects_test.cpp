@@ -88,7 +88,7 @@ TEST(Objects, ElementSetterOnlyForAnAssignableResult) {
         "  P* griboI_value = ((P*)  gribo_getusertype(gribo_S,3,0));\n",
         " self->operator[](i) = *griboI_value;\n",
         // the reading method returns a copy
-        " void* griboI_clone = gribo_newcopy(gribo_S,griboI_ret);\n"},
+        " griboI_clone = gribo_trycopy(griboI_ret);\n"},
        {}},
   };
   for (const auto& c : cases) expect_text(c);
