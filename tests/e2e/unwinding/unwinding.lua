@@ -65,3 +65,7 @@ publish_null_tally()
 raises("null self", "null_tally:plus({a, a})", "invalid 'self' in function 'plus'")
 settled("null self")
 null_tally = nil
+
+a:delete()
+collectgarbage()
+check("every object destroyed", Tally.live, 0)
