@@ -159,7 +159,7 @@ function classFunction:outobjectresult (callee, params)
  output("#endif\n")
  output(" }")
  output("#ifdef __cplusplus\n")
- output(" gribo_setrelease(gribo_S,griboI_clone,gribo_releaseof<" .. self.type .. ">());")
+ output(" gribo_setrelease(gribo_S,griboI_clone,griboI_releaseof<" .. self.type .. ">());")
  output("#endif\n")
  output(" gribo_pushusertype(gribo_S,gribo_doclone(gribo_S,griboI_clone," .. self.tag .. ")," .. self.tag .. ");")
 end

@@ -162,7 +162,7 @@ template <class T> void griboI_deletecopy (void* block)
   delete static_cast<T*>(block);
 }
 
-template <class T> const gribo_release* gribo_releaseof ()
+template <class T> const gribo_release* griboI_releaseof ()
 {
   static const gribo_release how = { &griboI_deletecopy<T> };
   return &how;
@@ -221,7 +221,7 @@ template <class T> void* gribo_newcopy (lua_State* L, const T& value)
   T* copy = new (std::nothrow) T(value);
   if (copy == NULL)
     gribo_error(L, "insuficient memory");   /* the documented text, spelling included */
-  gribo_setrelease(L, static_cast<void*>(copy), gribo_releaseof<T>());
+  gribo_setrelease(L, static_cast<void*>(copy), griboI_releaseof<T>());
   return static_cast<void*>(copy);
 }
 
