@@ -31,21 +31,36 @@ void griboI_tm_pushaddress (lua_State* L, void* p)
   lua_pushnumber(L, (double) (uintptr_t) p);
 }
 
-/* The upvalues of every handler here, in this order, after the event's
-   arguments: the table of accessors that run as plain calls (first, so
-   that a writing handler drops the others in one step), the class
-   registry, the mate table, the member cache and its values table, and
-   three field names:
-   ".base", and ".get" and "operator_get" for reading handlers or ".set"
-   and "operator_set" for writing ones. */
+/* Every handler here is a closure over three upvalues, which follow the
+   event's arguments: the table of accessors that run as plain calls, the
+   member cache and its values table. A handler that
+   does more than a cached access first pushes its frame, in this order:
+   the table of accessors that run as plain calls, the class registry, the
+   mate table, the member cache and its values table, and three field
+   names: ".base", and ".get" and "operator_get" for reading handlers or
+   ".set" and "operator_set" for writing ones. The values table holds them
+   at FRAME + their place (the writing names after UP_COUNT), so a call
+   copies three upvalues, not the whole frame. */
 enum { UP_DIRECT, UP_CLASSES, UP_MATES, UP_CACHE, UP_VALUES, UP_BASE, UP_ACCESSORS, UP_NUMERIC, UP_COUNT };
-static const char* const readnames[] = {".base", ".get", "operator_get"};
-static const char* const writenames[] = {".base", ".set", "operator_set"};
+enum { OWN_DIRECT, OWN_CACHE, OWN_VALUES, OWN_COUNT };
+#define FRAME (3 * GRIBO_MC_SIZE + 1)
+static const char* const names[] = {".base", ".get", "operator_get", ".set", "operator_set"};
 
-/* Position of the first upvalue. */
-static int upvalues (lua_State* L)
+/* Pushes the frame of a reading or writing handler; its first position. */
+static int pushframe (lua_State* L, int write)
 {
-  return lua_gettop(L) - UP_COUNT + 1;
+  int own = lua_gettop(L) - OWN_COUNT + 1;
+  int i;
+  for (i = 0; i < UP_COUNT; i++)
+  {
+    if (i == UP_DIRECT)
+      lua_pushvalue(L, own + OWN_DIRECT);
+    else if (i == UP_CACHE || i == UP_VALUES)
+      lua_pushvalue(L, own + (i == UP_CACHE ? OWN_CACHE : OWN_VALUES));
+    else
+      lua_rawgeti(L, own + OWN_VALUES, FRAME + (write && i >= UP_ACCESSORS ? i + UP_COUNT - UP_ACCESSORS : i));
+  }
+  return own + OWN_COUNT;
 }
 
 /* Pushes the raw field of the table at t named by upvalue u. */
@@ -243,13 +258,13 @@ static int oo_settable (lua_State* L, int up, int object, int start, int key, in
 
 static int class_index (lua_State* L)
 {
-  oo_gettable(L, upvalues(L), 1, 1, 2, NULL);
+  oo_gettable(L, pushframe(L, 0), 1, 1, 2, NULL);
   return 1;
 }
 
 static int class_settable (lua_State* L)
 {
-  int up = upvalues(L);
+  int up = pushframe(L, 1);
   if (!oo_settable(L, up, 1, 1, 2, 3, NULL))
   {
     griboI_mc_invalidate(L, (struct griboI_mcache*) lua_touserdata(L, up + UP_CACHE), up + UP_VALUES);
@@ -264,14 +279,14 @@ static int class_settable (lua_State* L)
 
 /* A read of a string key from the member cache; 0 when it has no entry
    or its getter may not run as a plain call now. */
-static int cachedget (lua_State* L, int up, struct griboI_mcache* mc, int tag, void* object)
+static int cachedget (lua_State* L, int values, struct griboI_mcache* mc, int tag, void* object)
 {
   const struct griboI_mcread* e = griboI_mc_findread(mc, tag, lua_tostring(L, 2));
   if (e == NULL)
     return 0;
   if (e->get == NULL)
   {
-    lua_rawgeti(L, up + UP_VALUES, e->value);
+    lua_rawgeti(L, values, e->value);
     return 1;
   }
   if (object == NULL || lua_stackspace(L) < LUA_MINSTACK)
@@ -284,14 +299,15 @@ static int cachedget (lua_State* L, int up, struct griboI_mcache* mc, int tag, v
 
 static int instance_gettable (lua_State* L)
 {
-  int up = upvalues(L);
-  struct griboI_mcache* mc = (struct griboI_mcache*) lua_touserdata(L, up + UP_CACHE);
+  int own = lua_gettop(L) - OWN_COUNT + 1, up = 0;
+  struct griboI_mcache* mc = (struct griboI_mcache*) lua_touserdata(L, own + OWN_CACHE);
   int tag = lua_tag(L, 1);
   void* object = lua_touserdata(L, 1);
   int isstring = lua_type(L, 2) == LUA_TSTRING;
   struct walk w = {1, NULL, 0};
   if (griboI_mc_mated(mc, tag))
   {
+    up = pushframe(L, 0);
     rawtagged(L, up + UP_MATES, 1);
     if (lua_istable(L, -1))
     {
@@ -306,8 +322,10 @@ static int instance_gettable (lua_State* L)
       }
     }
   }
-  if (isstring && cachedget(L, up, mc, tag, object))
+  if (isstring && cachedget(L, own + OWN_VALUES, mc, tag, object))
     return 1;
+  if (up == 0)
+    up = pushframe(L, 0);
   rawtagged(L, up + UP_CLASSES, 1);
   oo_gettable(L, up, 1, lua_gettop(L), 2, isstring ? &w : NULL);
   if (isstring && w.cacheable && (w.raw != 0 || w.accessor != NULL))
@@ -344,20 +362,21 @@ static void newmate (lua_State* L, int up, int lo)
 
 static int instance_settable (lua_State* L)
 {
-  int up = upvalues(L);
+  int own = lua_gettop(L) - OWN_COUNT + 1, up;
   int c, numeric;
   struct walk w = {1, NULL, 0};
   if (lua_type(L, 2) == LUA_TSTRING && lua_touserdata(L, 1) != NULL && lua_stackspace(L) >= LUA_MINSTACK)
   {
-    lua_CFunction set = griboI_mc_findwrite((const struct griboI_mcache*) lua_touserdata(L, up + UP_CACHE),
+    lua_CFunction set = griboI_mc_findwrite((const struct griboI_mcache*) lua_touserdata(L, own + OWN_CACHE),
                                             lua_tag(L, 1), lua_tostring(L, 2));
     if (set != NULL)
     {
-      lua_settop(L, up + UP_DIRECT);   /* the value moves over fewer slots */
-      griboI_rundirectset(L, up + UP_DIRECT, set, 2, 3);
+      lua_settop(L, own + OWN_DIRECT);   /* the value moves over fewer slots */
+      griboI_rundirectset(L, own + OWN_DIRECT, set, 2, 3);
       return 0;
     }
   }
+  up = pushframe(L, 1);
   rawtagged(L, up + UP_CLASSES, 1);
   c = lua_gettop(L);
   numeric = isnumeric(L, 2);
@@ -387,7 +406,7 @@ static int instance_settable (lua_State* L)
 
 static int linstance_index (lua_State* L)
 {
-  int up = upvalues(L);
+  int up = pushframe(L, 0);
   rawtagged(L, up + UP_CLASSES, 1);
   oo_gettable(L, up, 1, lua_gettop(L), 2, NULL);
   return 1;
@@ -429,16 +448,31 @@ static int instance_relational (lua_State* L)
 
 static void setclosure (lua_State* L, int tag, const char* event, lua_CFunction f)
 {
-  const char* const* names = strcmp(event, "settable") == 0 ? writenames : readnames;
-  int i;
   griboI_getregistry(L, GRIBO_REG_DIRECT);
-  griboI_getregistry(L, GRIBO_REG_CLASS);
-  griboI_getregistry(L, GRIBO_REG_MATE);
   griboI_mc_push(L);
-  for (i = 0; i < UP_COUNT - UP_BASE; i++)
-    lua_pushstring(L, names[i]);
-  lua_pushcclosure(L, f, UP_COUNT);
+  lua_pushcclosure(L, f, OWN_COUNT);
   lua_settagmethod(L, tag, event);
+}
+
+/* Stores a value of the frames in the values table on top. */
+static void setframe (lua_State* L, int i, const char* registry, const char* name)
+{
+  if (registry != NULL)
+    griboI_getregistry(L, registry);
+  else
+    lua_pushstring(L, name);
+  lua_rawseti(L, -2, FRAME + i);
+}
+
+static void setframes (lua_State* L)
+{
+  int i;
+  griboI_mc_push(L);
+  setframe(L, UP_CLASSES, GRIBO_REG_CLASS, NULL);
+  setframe(L, UP_MATES, GRIBO_REG_MATE, NULL);
+  for (i = 0; i < 5; i++)
+    setframe(L, UP_BASE + i, NULL, names[i]);
+  lua_pop(L, 2);
 }
 
 void griboI_tm_setobjectmethods (lua_State* L)
@@ -448,6 +482,7 @@ void griboI_tm_setobjectmethods (lua_State* L)
   int linstance = griboI_gettag(L, GRIBO_TAG_LINSTANCE);
   static const char* const operators[] = {"add", "sub", "mul", "div"};
   int i;
+  setframes(L);
   setclosure(L, class_tag, "index", class_index);
   setclosure(L, class_tag, "settable", class_settable);
   setclosure(L, instance, "gettable", instance_gettable);
