@@ -279,7 +279,7 @@ static int class_settable (lua_State* L)
 
 /* A read of a string key from the member cache; 0 when it has no entry
    or its getter may not run as a plain call now. */
-static int cachedget (lua_State* L, int values, struct griboI_mcache* mc, int tag, void* object)
+static inline int cachedget (lua_State* L, int values, struct griboI_mcache* mc, int tag, void* object)
 {
   const struct griboI_mcread* e = griboI_mc_findread(mc, tag, lua_tostring(L, 2));
   if (e == NULL)
@@ -297,33 +297,11 @@ static int cachedget (lua_State* L, int values, struct griboI_mcache* mc, int ta
   return 1;
 }
 
-static int instance_gettable (lua_State* L)
+/* A read that the member cache did not serve: the mate, then the walk,
+   whose result is cached when it may be. up: the frame, or 0. */
+static int uncachedget (lua_State* L, int up, struct griboI_mcache* mc, int tag, int isstring)
 {
-  int own = lua_gettop(L) - OWN_COUNT + 1, up = 0;
-  struct griboI_mcache* mc = (struct griboI_mcache*) lua_touserdata(L, own + OWN_CACHE);
-  int tag = lua_tag(L, 1);
-  void* object = lua_touserdata(L, 1);
-  int isstring = lua_type(L, 2) == LUA_TSTRING;
   struct walk w = {1, NULL, 0};
-  if (griboI_mc_mated(mc, tag))
-  {
-    up = pushframe(L, 0);
-    rawtagged(L, up + UP_MATES, 1);
-    if (lua_istable(L, -1))
-    {
-      griboI_tm_pushaddress(L, object);
-      lua_rawget(L, -2);
-      if (lua_istable(L, -1))
-      {
-        lua_pushvalue(L, 2);
-        lua_rawget(L, -2);
-        if (!lua_isnil(L, -1))
-          return 1;
-      }
-    }
-  }
-  if (isstring && cachedget(L, own + OWN_VALUES, mc, tag, object))
-    return 1;
   if (up == 0)
     up = pushframe(L, 0);
   rawtagged(L, up + UP_CLASSES, 1);
@@ -331,6 +309,37 @@ static int instance_gettable (lua_State* L)
   if (isstring && w.cacheable && (w.raw != 0 || w.accessor != NULL))
     griboI_mc_storeread(L, mc, up + UP_VALUES, tag, 2, w.accessor, w.raw);
   return 1;
+}
+
+/* Pushes the mate's field for the key and returns 1, or 0 for none; the
+   frame pushed first is at *up. */
+static int mateget (lua_State* L, int* up, void* object)
+{
+  *up = pushframe(L, 0);
+  rawtagged(L, *up + UP_MATES, 1);
+  if (!lua_istable(L, -1))
+    return 0;
+  griboI_tm_pushaddress(L, object);
+  lua_rawget(L, -2);
+  if (!lua_istable(L, -1))
+    return 0;
+  lua_pushvalue(L, 2);
+  lua_rawget(L, -2);
+  return !lua_isnil(L, -1);
+}
+
+static int instance_gettable (lua_State* L)
+{
+  int own = lua_gettop(L) - OWN_COUNT + 1, up = 0;
+  struct griboI_mcache* mc = (struct griboI_mcache*) lua_touserdata(L, own + OWN_CACHE);
+  int tag = lua_tag(L, 1);
+  void* object = lua_touserdata(L, 1);
+  int isstring = lua_type(L, 2) == LUA_TSTRING;
+  if (griboI_mc_mated(mc, tag) && mateget(L, &up, object))
+    return 1;
+  if (isstring && cachedget(L, own + OWN_VALUES, mc, tag, object))
+    return 1;
+  return uncachedget(L, up, mc, tag, isstring);
 }
 
 /* The mate of the object at lo, made when it has none. */
