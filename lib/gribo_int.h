@@ -93,6 +93,8 @@ void griboI_rundirectget (lua_State* L, lua_CFunction get);
 /* Runs a plain setter whose first argument is at first, the value at
    value; a refusal is reported. */
 void griboI_rundirectset (lua_State* L, int direct, lua_CFunction set, int first, int value);
+/* Runs a plain setter whose arguments are in place, the mark on top. */
+void griboI_runmarkedset (lua_State* L, lua_CFunction set);
 /* Whether the value on top marks a plain call of a setter: the table of
    plain accessors. */
 int griboI_isdirectmark (lua_State* L);

@@ -380,8 +380,9 @@ static int instance_settable (lua_State* L)
                                             lua_tag(L, 1), lua_tostring(L, 2));
     if (set != NULL)
     {
-      lua_settop(L, own + OWN_DIRECT);   /* the value moves over fewer slots */
-      griboI_rundirectset(L, own + OWN_DIRECT, set, 2, 3);
+      lua_settop(L, own + OWN_DIRECT);   /* the mark of a plain call on top */
+      lua_remove(L, 2);   /* the value where the setter reads it */
+      griboI_runmarkedset(L, set);
       return 0;
     }
   }

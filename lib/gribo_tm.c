@@ -109,6 +109,11 @@ void griboI_rundirectset (lua_State* L, int direct, lua_CFunction set, int first
     lua_remove(L, first);
     value--;
   }
+  griboI_runmarkedset(L, set);
+}
+
+void griboI_runmarkedset (lua_State* L, lua_CFunction set)
+{
   if (set(L) < 0)
   {
     lua_pushcfunction(L, raiserefusal);

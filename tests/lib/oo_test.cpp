@@ -245,6 +245,24 @@ TEST_F(ObjectTest, CachedMembersFollowChanges) {
   }
 }
 
+int refusing_set_id(lua_State* L)
+{
+  Circle* self = (Circle*) gribo_getusertype(L, 1, 0);
+  if (!gribo_istype(L, 2, LUA_TNUMBER, 0)) return gribo_seterror(L, "#vinvalid type in variable assignment.");
+  self->id = lua_tonumber(L, 2);
+  return 0;
+}
+
+TEST_F(ObjectTest, CachedSetterRefusesAndTheScriptGoesOn) {
+  gribo_gentablevar(L, "Circle", "id", shape_get_id, refusing_set_id);
+  for (int i = 0; i < 3; i++) {   // the first write fills the cache
+    EXPECT_EQ(1u, reported("c.id = 'x'; after = 1", false).size()) << i;
+    EXPECT_EQ(1, number("after"));
+    ok("after = nil; c.id = 30 + 1; assert(c.id == 31)");
+  }
+  EXPECT_EQ(31, circles[0].id);
+}
+
 TEST_F(ObjectTest, CacheBelongsToItsState) {
   ok("assert(c.radius == 2 and c:area() == 12)");
   TearDown();
