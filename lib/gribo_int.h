@@ -18,6 +18,15 @@ extern "C" {
 /* Size of every static text buffer of the library. */
 #define GRIBO_BUFSIZE 8192
 
+/* Keeps a handler's rare path out of its common one. */
+#if defined(__GNUC__)
+#define GRIBO_NOINLINE __attribute__((noinline))
+#elif defined(_MSC_VER)
+#define GRIBO_NOINLINE __declspec(noinline)
+#else
+#define GRIBO_NOINLINE
+#endif
+
 /* Registry keys */
 #define GRIBO_REG_OPEN        "GRIBO"
 #define GRIBO_REG_ITYPE       "gribo_tbl_itype"
@@ -89,7 +98,14 @@ void griboI_callset (lua_State* L, int direct, int object, int value);
    the object at that position (0: none); NULL otherwise. */
 lua_CFunction griboI_directof (lua_State* L, int direct, int object);
 /* Runs a plain getter: one value left on top. */
-void griboI_rundirectget (lua_State* L, lua_CFunction get);
+static inline void griboI_rundirectget (lua_State* L, lua_CFunction get)
+{
+  int n = get(L);
+  if (n <= 0)
+    lua_pushnil(L);
+  else if (n > 1)
+    lua_settop(L, lua_gettop(L) - n + 1);
+}
 /* Runs a plain setter whose first argument is at first, the value at
    value; a refusal is reported. */
 void griboI_rundirectset (lua_State* L, int direct, lua_CFunction set, int first, int value);

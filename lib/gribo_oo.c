@@ -278,8 +278,9 @@ static int class_settable (lua_State* L)
 /* Objects: (object, key [, value]) */
 
 /* A read of a string key from the member cache; 0 when it has no entry
-   or its getter may not run as a plain call now. */
-static inline int cachedget (lua_State* L, int values, struct griboI_mcache* mc, int tag, void* object)
+   or its getter may not run as a plain call now. pushed: whether the
+   handler pushed anything (at entry the engine leaves LUA_MINSTACK free). */
+static inline int cachedget (lua_State* L, int values, struct griboI_mcache* mc, int tag, int pushed)
 {
   const struct griboI_mcread* e = griboI_mc_findread(mc, tag, lua_tostring(L, 2));
   if (e == NULL)
@@ -289,7 +290,7 @@ static inline int cachedget (lua_State* L, int values, struct griboI_mcache* mc,
     lua_rawgeti(L, values, e->value);
     return 1;
   }
-  if (object == NULL || lua_stackspace(L) < LUA_MINSTACK)
+  if (lua_touserdata(L, 1) == NULL || (pushed && lua_stackspace(L) < LUA_MINSTACK))
     return 0;
   griboI_rundirectget(L, e->get);
   if (lua_isuserdata(L, -1))
@@ -328,18 +329,26 @@ static int mateget (lua_State* L, int* up, void* object)
   return !lua_isnil(L, -1);
 }
 
-static int instance_gettable (lua_State* L)
+/* Any read the common path of instance_gettable does not serve. */
+static GRIBO_NOINLINE int instance_get (lua_State* L, int own, struct griboI_mcache* mc, int tag)
 {
-  int own = lua_gettop(L) - OWN_COUNT + 1, up = 0;
-  struct griboI_mcache* mc = (struct griboI_mcache*) lua_touserdata(L, own + OWN_CACHE);
-  int tag = lua_tag(L, 1);
-  void* object = lua_touserdata(L, 1);
+  int up = 0;
   int isstring = lua_type(L, 2) == LUA_TSTRING;
-  if (griboI_mc_mated(mc, tag) && mateget(L, &up, object))
+  if (griboI_mc_mated(mc, tag) && mateget(L, &up, lua_touserdata(L, 1)))
     return 1;
-  if (isstring && cachedget(L, own + OWN_VALUES, mc, tag, object))
+  if (isstring && cachedget(L, own + OWN_VALUES, mc, tag, up != 0))
     return 1;
   return uncachedget(L, up, mc, tag, isstring);
+}
+
+static int instance_gettable (lua_State* L)
+{
+  int own = lua_gettop(L) - OWN_COUNT + 1;
+  struct griboI_mcache* mc = (struct griboI_mcache*) lua_touserdata(L, own + OWN_CACHE);
+  int tag = lua_tag(L, 1);
+  if (!griboI_mc_mated(mc, tag) && lua_type(L, 2) == LUA_TSTRING && cachedget(L, own + OWN_VALUES, mc, tag, 0))
+    return 1;
+  return instance_get(L, own, mc, tag);
 }
 
 /* The mate of the object at lo, made when it has none. */
@@ -369,23 +378,11 @@ static void newmate (lua_State* L, int up, int lo)
   lua_remove(L, -2);
 }
 
-static int instance_settable (lua_State* L)
+/* Any write the common path of instance_settable does not serve. */
+static GRIBO_NOINLINE int instance_set (lua_State* L)
 {
-  int own = lua_gettop(L) - OWN_COUNT + 1, up;
-  int c, numeric;
+  int up, c, numeric;
   struct walk w = {1, NULL, 0};
-  if (lua_type(L, 2) == LUA_TSTRING && lua_touserdata(L, 1) != NULL && lua_stackspace(L) >= LUA_MINSTACK)
-  {
-    lua_CFunction set = griboI_mc_findwrite((const struct griboI_mcache*) lua_touserdata(L, own + OWN_CACHE),
-                                            lua_tag(L, 1), lua_tostring(L, 2));
-    if (set != NULL)
-    {
-      lua_settop(L, own + OWN_DIRECT);   /* the mark of a plain call on top */
-      lua_remove(L, 2);   /* the value where the setter reads it */
-      griboI_runmarkedset(L, set);
-      return 0;
-    }
-  }
   up = pushframe(L, 1);
   rawtagged(L, up + UP_CLASSES, 1);
   c = lua_gettop(L);
@@ -410,6 +407,25 @@ static int instance_settable (lua_State* L)
   lua_pushvalue(L, 3);
   lua_rawset(L, -3);
   return 0;
+}
+
+static int instance_settable (lua_State* L)
+{
+  int own = lua_gettop(L) - OWN_COUNT + 1;
+  /* nothing pushed yet: the engine left LUA_MINSTACK free for a plain call */
+  if (lua_type(L, 2) == LUA_TSTRING && lua_touserdata(L, 1) != NULL)
+  {
+    lua_CFunction set = griboI_mc_findwrite((const struct griboI_mcache*) lua_touserdata(L, own + OWN_CACHE),
+                                            lua_tag(L, 1), lua_tostring(L, 2));
+    if (set != NULL)
+    {
+      lua_settop(L, own + OWN_DIRECT);   /* the mark of a plain call on top */
+      lua_remove(L, 2);   /* the value where the setter reads it */
+      griboI_runmarkedset(L, set);
+      return 0;
+    }
+  }
+  return instance_set(L);
 }
 
 /* Script instances: (instance, key) */

@@ -92,15 +92,6 @@ static int raiserefusal (lua_State* L)
   return 0;
 }
 
-void griboI_rundirectget (lua_State* L, lua_CFunction get)
-{
-  int n = get(L);
-  if (n <= 0)
-    lua_pushnil(L);
-  else if (n > 1)
-    lua_settop(L, lua_gettop(L) - n + 1);
-}
-
 void griboI_rundirectset (lua_State* L, int direct, lua_CFunction set, int first, int value)
 {
   lua_pushvalue(L, direct);   /* on top: the mark of a plain call */

@@ -74,10 +74,19 @@ LUA_API void lua_pushvalue(lua_State *L, int index) {
   push(L, &v);
 }
 
+// Moves the values above p down one slot. Field by field: the usual shift is
+// a slot or two, which a memmove call would cost several times over.
+static inline void shift_down(Value *p, Value *end) {
+  for (; p + 1 < end; p++) {
+    p->v = p[1].v;
+    p->tt = p[1].tt;
+  }
+}
+
 LUA_API void lua_remove(lua_State *L, int index) {
   Value *p = index_value(L, index);
   if (!p) return;
-  for (; p + 1 < L->top; p++) *p = p[1];
+  shift_down(p, L->top);
   L->top--;
 }
 
@@ -145,6 +154,7 @@ LUA_API double lua_tonumber(lua_State *L, int index) {
 
 LUA_API const char *lua_tostring(lua_State *L, int index) {
   Value *o = index_value(L, index);
+  if (o && o->tt == T_STRING) return str_data(o->v.s);
   return o && to_string(L, o) ? str_data(o->v.s) : nullptr;
 }
 
