@@ -43,6 +43,8 @@ void griboI_tm_pushaddress (lua_State* L, void* p)
    copies three upvalues, not the whole frame. */
 enum { UP_DIRECT, UP_CLASSES, UP_MATES, UP_CACHE, UP_VALUES, UP_BASE, UP_ACCESSORS, UP_NUMERIC, UP_COUNT };
 enum { OWN_DIRECT, OWN_CACHE, OWN_VALUES, OWN_COUNT };
+/* The same three counted from the top, before a handler pushes anything. */
+#define TOP(own) ((own) - OWN_COUNT)
 #define FRAME (3 * GRIBO_MC_SIZE + 1)
 static const char* const names[] = {".base", ".get", "operator_get", ".set", "operator_set"};
 
@@ -330,9 +332,9 @@ static int mateget (lua_State* L, int* up, void* object)
 }
 
 /* Any read the common path of instance_gettable does not serve. */
-static GRIBO_NOINLINE int instance_get (lua_State* L, int own, struct griboI_mcache* mc, int tag)
+static GRIBO_NOINLINE int instance_get (lua_State* L, struct griboI_mcache* mc, int tag)
 {
-  int up = 0;
+  int own = lua_gettop(L) - OWN_COUNT + 1, up = 0;
   int isstring = lua_type(L, 2) == LUA_TSTRING;
   if (griboI_mc_mated(mc, tag) && mateget(L, &up, lua_touserdata(L, 1)))
     return 1;
@@ -343,12 +345,11 @@ static GRIBO_NOINLINE int instance_get (lua_State* L, int own, struct griboI_mca
 
 static int instance_gettable (lua_State* L)
 {
-  int own = lua_gettop(L) - OWN_COUNT + 1;
-  struct griboI_mcache* mc = (struct griboI_mcache*) lua_touserdata(L, own + OWN_CACHE);
+  struct griboI_mcache* mc = (struct griboI_mcache*) lua_touserdata(L, TOP(OWN_CACHE));
   int tag = lua_tag(L, 1);
-  if (!griboI_mc_mated(mc, tag) && lua_type(L, 2) == LUA_TSTRING && cachedget(L, own + OWN_VALUES, mc, tag, 0))
+  if (!griboI_mc_mated(mc, tag) && lua_type(L, 2) == LUA_TSTRING && cachedget(L, TOP(OWN_VALUES), mc, tag, 0))
     return 1;
-  return instance_get(L, own, mc, tag);
+  return instance_get(L, mc, tag);
 }
 
 /* The mate of the object at lo, made when it has none. */
@@ -411,15 +412,14 @@ static GRIBO_NOINLINE int instance_set (lua_State* L)
 
 static int instance_settable (lua_State* L)
 {
-  int own = lua_gettop(L) - OWN_COUNT + 1;
   /* nothing pushed yet: the engine left LUA_MINSTACK free for a plain call */
   if (lua_type(L, 2) == LUA_TSTRING && lua_touserdata(L, 1) != NULL)
   {
-    lua_CFunction set = griboI_mc_findwrite((const struct griboI_mcache*) lua_touserdata(L, own + OWN_CACHE),
+    lua_CFunction set = griboI_mc_findwrite((const struct griboI_mcache*) lua_touserdata(L, TOP(OWN_CACHE)),
                                             lua_tag(L, 1), lua_tostring(L, 2));
     if (set != NULL)
     {
-      lua_settop(L, own + OWN_DIRECT);   /* the mark of a plain call on top */
+      lua_settop(L, TOP(OWN_DIRECT));   /* the mark of a plain call on top */
       lua_remove(L, 2);   /* the value where the setter reads it */
       griboI_runmarkedset(L, set);
       return 0;
