@@ -31,6 +31,23 @@ static Value *index_value(lua_State *L, int idx) {
   return nullptr;
 }
 
+// read(value) for the value at an index, or absent when the index names no
+// value: the queries that run on every member access skip index_value's
+// null result.
+template <class R, class F>
+static inline R read_index(lua_State *L, int idx, R absent, F read) {
+  api_check(L, L->ci->base <= L->top && L->top <= L->stack_last);
+  if (idx > 0) {
+    Value *o = L->ci->base + (idx - 1);
+    return o < L->top ? read(o) : absent;
+  }
+  if (idx < 0) {
+    Value *o = L->top + idx;
+    return o >= L->ci->base ? read(o) : absent;
+  }
+  return absent;
+}
+
 // As index_value, but an invalid index reads as nil.
 static Value *index_or_nil(lua_State *L, int idx) {
   Value *o = index_value(L, idx);
@@ -103,8 +120,7 @@ LUA_API int lua_stackspace(lua_State *L) { return int(L->stack_last - L->top); }
 // --- queries -------------------------------------------------------------------
 
 LUA_API int lua_type(lua_State *L, int index) {
-  Value *o = index_value(L, index);
-  return o ? o->tt : LUA_TNONE;
+  return read_index(L, index, int(LUA_TNONE), [](Value *o) { return int(o->tt); });
 }
 
 LUA_API const char *lua_typename(lua_State *, int t) {
@@ -129,8 +145,7 @@ LUA_API int lua_iscfunction(lua_State *L, int index) {
 }
 
 LUA_API int lua_tag(lua_State *L, int index) {
-  Value *o = index_value(L, index);
-  return o ? tag_of(o) : LUA_NOTAG;
+  return read_index(L, index, int(LUA_NOTAG), [](Value *o) { return tag_of(o); });
 }
 
 LUA_API int lua_equal(lua_State *L, int index1, int index2) {
@@ -153,9 +168,10 @@ LUA_API double lua_tonumber(lua_State *L, int index) {
 }
 
 LUA_API const char *lua_tostring(lua_State *L, int index) {
-  Value *o = index_value(L, index);
-  if (o && o->tt == T_STRING) return str_data(o->v.s);
-  return o && to_string(L, o) ? str_data(o->v.s) : nullptr;
+  return read_index(L, index, static_cast<const char *>(nullptr), [L](Value *o) -> const char * {
+    if (o->tt == T_STRING) return str_data(o->v.s);
+    return to_string(L, o) ? str_data(o->v.s) : nullptr;
+  });
 }
 
 LUA_API size_t lua_strlen(lua_State *L, int index) {
@@ -169,8 +185,8 @@ LUA_API lua_CFunction lua_tocfunction(lua_State *L, int index) {
 }
 
 LUA_API void *lua_touserdata(lua_State *L, int index) {
-  Value *o = index_value(L, index);
-  return o && o->tt == T_USERDATA ? o->v.u->p : nullptr;
+  return read_index(L, index, static_cast<void *>(nullptr),
+                    [](Value *o) -> void * { return o->tt == T_USERDATA ? o->v.u->p : nullptr; });
 }
 
 LUA_API const void *lua_topointer(lua_State *L, int index) {
