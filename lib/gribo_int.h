@@ -109,8 +109,14 @@ static inline void griboI_rundirectget (lua_State* L, lua_CFunction get)
 /* Runs a plain setter whose first argument is at first, the value at
    value; a refusal is reported. */
 void griboI_rundirectset (lua_State* L, int direct, lua_CFunction set, int first, int value);
+/* Reports the refusal a plain setter left on top. */
+void griboI_setrefused (lua_State* L);
 /* Runs a plain setter whose arguments are in place, the mark on top. */
-void griboI_runmarkedset (lua_State* L, lua_CFunction set);
+static inline void griboI_runmarkedset (lua_State* L, lua_CFunction set)
+{
+  if (set(L) < 0)
+    griboI_setrefused(L);
+}
 /* Whether the value on top marks a plain call of a setter: the table of
    plain accessors. */
 int griboI_isdirectmark (lua_State* L);

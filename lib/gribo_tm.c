@@ -103,14 +103,11 @@ void griboI_rundirectset (lua_State* L, int direct, lua_CFunction set, int first
   griboI_runmarkedset(L, set);
 }
 
-void griboI_runmarkedset (lua_State* L, lua_CFunction set)
+void griboI_setrefused (lua_State* L)
 {
-  if (set(L) < 0)
-  {
-    lua_pushcfunction(L, raiserefusal);
-    lua_insert(L, -2);
-    lua_call(L, 1, 0);
-  }
+  lua_pushcfunction(L, raiserefusal);
+  lua_insert(L, -2);
+  lua_call(L, 1, 0);
 }
 
 void griboI_callget (lua_State* L, int direct, int object, int key)
