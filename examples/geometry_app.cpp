@@ -7,12 +7,10 @@
 #include "geometry_bind.h"
 #include "lualib.h"
 
-int main (int argc, char** argv)
-{
-  lua_State* L;
+int main(int argc, char **argv) {
+  lua_State *L;
   int status;
-  if (argc != 2)
-  {
+  if (argc != 2) {
     fprintf(stderr, "usage: %s script.lua\n", argv[0]);
     return 2;
   }

@@ -3,4 +3,4 @@
 #include "geometry_bind.h"
 #include "geometry_bind.h"
 
-int (*const example_open) (lua_State*) = gribo_geometry_open;
+int (*const example_open)(lua_State *) = gribo_geometry_open;

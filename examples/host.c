@@ -10,12 +10,10 @@
 #include EXAMPLE_HEADER
 #include "lualib.h"
 
-int main (int argc, char** argv)
-{
-  lua_State* L;
+int main(int argc, char **argv) {
+  lua_State *L;
   int status;
-  if (argc != 2)
-  {
+  if (argc != 2) {
     fprintf(stderr, "usage: %s script.lua\n", argv[0]);
     return 2;
   }

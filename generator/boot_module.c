@@ -7,7 +7,4 @@
 
 #include "gribo.h"
 
-int gribo_gribo_open (lua_State* gribo_S)
-{
- return gribo_open(gribo_S);
-}
+int gribo_gribo_open(lua_State *gribo_S) { return gribo_open(gribo_S); }

@@ -28,8 +28,8 @@
 #define FILES_PENDING 4
 
 typedef struct {
- char* temp;   /* written during the run */
- char* target; /* replaced by temp on success */
+  char *temp;   /* written during the run */
+  char *target; /* replaced by temp on success */
 } Pending;
 
 static Pending pending[FILES_PENDING];
@@ -37,300 +37,245 @@ static int succeeded;
 static int reported;
 
 /* nil and "{reason}: {name}", the form of the generator's file errors. */
-static int failure (lua_State* L, int err, const char* name)
-{
- lua_pushnil(L);
- lua_pushstring(L, strerror(err));
- lua_pushstring(L, ": ");
- lua_pushstring(L, name);
- lua_concat(L, 3);
- return 2;
+static int failure(lua_State *L, int err, const char *name) {
+  lua_pushnil(L);
+  lua_pushstring(L, strerror(err));
+  lua_pushstring(L, ": ");
+  lua_pushstring(L, name);
+  lua_concat(L, 3);
+  return 2;
 }
 
 /* _readwhole(name): the whole text of the file, or of standard input when
    name is nil; nil and the reason on failure. */
-static int files_readwhole (lua_State* L)
-{
- const char* name = lua_isnull(L, 1) || lua_isnil(L, 1) ? NULL : luaL_check_string(L, 1);
- const char* shown = name ? name : "standard input";
- FILE* f = name ? fopen(name, "rb") : stdin;
- luaL_Buffer b;
- int err = 0;
- if (!f)
-  return failure(L, errno, shown);
- luaL_buffinit(L, &b);
- for (;;)
- {
-  char* p = luaL_prepbuffer(&b);
-  size_t n;
-  errno = 0;
-  n = fread(p, 1, LUAL_BUFFERSIZE, f);
-  luaL_addsize(&b, n);
-  if (n < LUAL_BUFFERSIZE)
-  {
-   if (ferror(f))
-    err = errno ? errno : EIO;
-   break;
+static int files_readwhole(lua_State *L) {
+  const char *name = lua_isnull(L, 1) || lua_isnil(L, 1) ? NULL : luaL_check_string(L, 1);
+  const char *shown = name ? name : "standard input";
+  FILE *f = name ? fopen(name, "rb") : stdin;
+  luaL_Buffer b;
+  int err = 0;
+  if (!f) return failure(L, errno, shown);
+  luaL_buffinit(L, &b);
+  for (;;) {
+    char *p = luaL_prepbuffer(&b);
+    size_t n;
+    errno = 0;
+    n = fread(p, 1, LUAL_BUFFERSIZE, f);
+    luaL_addsize(&b, n);
+    if (n < LUAL_BUFFERSIZE) {
+      if (ferror(f)) err = errno ? errno : EIO;
+      break;
+    }
   }
- }
- if (name)
-  fclose(f);
- else
-  clearerr(f);
- luaL_pushresult(&b);
- if (err)
- {
-  lua_pop(L, 1);
-  return failure(L, err, shown);
- }
- return 1;
+  if (name) fclose(f);
+  else clearerr(f);
+  luaL_pushresult(&b);
+  if (err) {
+    lua_pop(L, 1);
+    return failure(L, err, shown);
+  }
+  return 1;
 }
 
-static Pending* find_pending (const char* temp)
-{
- int i;
- for (i = 0; i < FILES_PENDING; i++)
-  if (pending[i].temp && strcmp(pending[i].temp, temp) == 0)
-   return &pending[i];
- return NULL;
+static Pending *find_pending(const char *temp) {
+  int i;
+  for (i = 0; i < FILES_PENDING; i++)
+    if (pending[i].temp && strcmp(pending[i].temp, temp) == 0) return &pending[i];
+  return NULL;
 }
 
-static void drop_pending (Pending* p)
-{
- free(p->temp);
- free(p->target);
- p->temp = p->target = NULL;
+static void drop_pending(Pending *p) {
+  free(p->temp);
+  free(p->target);
+  p->temp = p->target = NULL;
 }
 
 /* _outputpath(target): the name to write the output under, a temporary
    file beside a regular target or the target itself; nil and the reason
    when the temporary file cannot be made. */
-static int files_outputpath (lua_State* L)
-{
- const char* target = luaL_check_string(L, 1);
- char* real = NULL;
- const char* where = target;
- struct stat st;
- int exists;
- mode_t mode;
- char* temp;
- int fd;
- int i;
- if (lstat(target, &st) == 0 && S_ISLNK(st.st_mode))
- {
-  real = realpath(target, NULL);
-  if (real)
-   where = real;
- }
- exists = stat(where, &st) == 0;
- if (exists && !S_ISREG(st.st_mode))
- {
-  free(real);
-  lua_pushstring(L, target);
-  return 1;
- }
- /* a file we may not write is not replaced either */
- if (exists && access(where, W_OK) != 0)
- {
-  int err = errno;
-  free(real);
-  return failure(L, err, target);
- }
- if (exists)
-  mode = st.st_mode & 07777;
- else
- {
-  mode = umask(0);
-  umask(mode);
-  mode = 0666 & ~mode;
- }
- for (i = 0; i < FILES_PENDING && pending[i].temp; i++)
- {
- }
- temp = (char*) malloc(strlen(where) + 8);
- if (i == FILES_PENDING || !temp)
- {
-  free(real);
-  free(temp);
-  return failure(L, ENOMEM, target);
- }
- sprintf(temp, "%s.XXXXXX", where);
- fd = mkstemp(temp);
- if (fd < 0)
- {
-  int err = errno;
-  free(temp);
-  free(real);
-  if (exists)
-  {
-   /* no temporary file beside it (a directory we may not write): the
-      file itself is written */
-   lua_pushstring(L, target);
-   return 1;
+static int files_outputpath(lua_State *L) {
+  const char *target = luaL_check_string(L, 1);
+  char *real = NULL;
+  const char *where = target;
+  struct stat st;
+  int exists;
+  mode_t mode;
+  char *temp;
+  int fd;
+  int i;
+  if (lstat(target, &st) == 0 && S_ISLNK(st.st_mode)) {
+    real = realpath(target, NULL);
+    if (real) where = real;
   }
-  return failure(L, err, target);
- }
- if (fchmod(fd, mode) != 0 || close(fd) != 0)
- {
-  int err = errno;
-  remove(temp);
-  free(temp);
-  free(real);
-  return failure(L, err, target);
- }
- pending[i].temp = temp;
- pending[i].target = real ? real : strdup(target);
- if (!pending[i].target)
- {
-  remove(temp);
-  drop_pending(&pending[i]);
-  return failure(L, ENOMEM, target);
- }
- lua_pushstring(L, temp);
- return 1;
+  exists = stat(where, &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) {
+    free(real);
+    lua_pushstring(L, target);
+    return 1;
+  }
+  /* a file we may not write is not replaced either */
+  if (exists && access(where, W_OK) != 0) {
+    int err = errno;
+    free(real);
+    return failure(L, err, target);
+  }
+  if (exists) mode = st.st_mode & 07777;
+  else {
+    mode = umask(0);
+    umask(mode);
+    mode = 0666 & ~mode;
+  }
+  for (i = 0; i < FILES_PENDING && pending[i].temp; i++) {}
+  temp = (char *)malloc(strlen(where) + 8);
+  if (i == FILES_PENDING || !temp) {
+    free(real);
+    free(temp);
+    return failure(L, ENOMEM, target);
+  }
+  sprintf(temp, "%s.XXXXXX", where);
+  fd = mkstemp(temp);
+  if (fd < 0) {
+    int err = errno;
+    free(temp);
+    free(real);
+    if (exists) {
+      /* no temporary file beside it (a directory we may not write): the
+         file itself is written */
+      lua_pushstring(L, target);
+      return 1;
+    }
+    return failure(L, err, target);
+  }
+  if (fchmod(fd, mode) != 0 || close(fd) != 0) {
+    int err = errno;
+    remove(temp);
+    free(temp);
+    free(real);
+    return failure(L, err, target);
+  }
+  pending[i].temp = temp;
+  pending[i].target = real ? real : strdup(target);
+  if (!pending[i].target) {
+    remove(temp);
+    drop_pending(&pending[i]);
+    return failure(L, ENOMEM, target);
+  }
+  lua_pushstring(L, temp);
+  return 1;
 }
 
 /* _commitoutput(path): a temporary file given by _outputpath takes the
    place of its target; 1, or nil and the reason. */
-static int files_commitoutput (lua_State* L)
-{
- Pending* p = find_pending(luaL_check_string(L, 1));
- if (p)
- {
-  if (rename(p->temp, p->target) != 0)
-  {
-   int err = errno;
-   failure(L, err, p->target);
-   remove(p->temp);
-   drop_pending(p);
-   return 2;
+static int files_commitoutput(lua_State *L) {
+  Pending *p = find_pending(luaL_check_string(L, 1));
+  if (p) {
+    if (rename(p->temp, p->target) != 0) {
+      int err = errno;
+      failure(L, err, p->target);
+      remove(p->temp);
+      drop_pending(p);
+      return 2;
+    }
+    drop_pending(p);
   }
-  drop_pending(p);
- }
- lua_pushnumber(L, 1);
- return 1;
+  lua_pushnumber(L, 1);
+  return 1;
 }
 
 /* _flushcheck(handle): flushes an open file handle of the I/O library and
    tells whether every write to it so far succeeded; 1, or nil and the
    reason. */
-static int files_flushcheck (lua_State* L)
-{
- FILE* f = (FILE*) lua_touserdata(L, 1);
- int bad;
- if (!f)
-  lua_error(L, "_flushcheck: no file handle");
- bad = ferror(f);
- errno = 0;
- if (fflush(f) != 0 || bad)
- {
-  int err = errno ? errno : EIO;
-  lua_pushnil(L);
-  lua_pushstring(L, strerror(err));
-  return 2;
- }
- lua_pushnumber(L, 1);
- return 1;
+static int files_flushcheck(lua_State *L) {
+  FILE *f = (FILE *)lua_touserdata(L, 1);
+  int bad;
+  if (!f) lua_error(L, "_flushcheck: no file handle");
+  bad = ferror(f);
+  errno = 0;
+  if (fflush(f) != 0 || bad) {
+    int err = errno ? errno : EIO;
+    lua_pushnil(L);
+    lua_pushstring(L, strerror(err));
+    return 2;
+  }
+  lua_pushnumber(L, 1);
+  return 1;
 }
 
 /* _samefile(a, b): 1 when the names are one regular file, or one name of
    a file not there yet (writing one would destroy the other). Devices and
    pipes may serve twice. */
-static int files_samefile (lua_State* L)
-{
- const char* a = luaL_check_string(L, 1);
- const char* b = luaL_check_string(L, 2);
- struct stat sa, sb;
- int same;
- if (stat(a, &sa) != 0)
-  same = strcmp(a, b) == 0;
- else
-  same = stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino && S_ISREG(sa.st_mode);
- if (same)
-  lua_pushnumber(L, 1);
- else
-  lua_pushnil(L);
- return 1;
+static int files_samefile(lua_State *L) {
+  const char *a = luaL_check_string(L, 1);
+  const char *b = luaL_check_string(L, 2);
+  struct stat sa, sb;
+  int same;
+  if (stat(a, &sa) != 0) same = strcmp(a, b) == 0;
+  else same = stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino && S_ISREG(sa.st_mode);
+  if (same) lua_pushnumber(L, 1);
+  else lua_pushnil(L);
+  return 1;
 }
 
 /* A signal that ends the process removes the temporary files first. */
-static void on_signal (int sig)
-{
- int i;
- for (i = 0; i < FILES_PENDING; i++)
-  if (pending[i].temp)
-   unlink(pending[i].temp);
- signal(sig, SIG_DFL);
- raise(sig);
+static void on_signal(int sig) {
+  int i;
+  for (i = 0; i < FILES_PENDING; i++)
+    if (pending[i].temp) unlink(pending[i].temp);
+  signal(sig, SIG_DFL);
+  raise(sig);
 }
 
-void gribo_files_signals (void)
-{
- static const int sigs[] = {SIGINT, SIGTERM, SIGHUP};
- size_t i;
- for (i = 0; i < sizeof(sigs) / sizeof(sigs[0]); i++)
- {
-  struct sigaction old;
-  /* a signal ignored (nohup) stays ignored */
-  if (sigaction(sigs[i], NULL, &old) == 0 && old.sa_handler != SIG_IGN)
-   signal(sigs[i], on_signal);
- }
+void gribo_files_signals(void) {
+  static const int sigs[] = {SIGINT, SIGTERM, SIGHUP};
+  size_t i;
+  for (i = 0; i < sizeof(sigs) / sizeof(sigs[0]); i++) {
+    struct sigaction old;
+    /* a signal ignored (nohup) stays ignored */
+    if (sigaction(sigs[i], NULL, &old) == 0 && old.sa_handler != SIG_IGN) signal(sigs[i], on_signal);
+  }
 }
 
-void gribo_files_failed (void)
-{
- reported = 1;
-}
+void gribo_files_failed(void) { reported = 1; }
 
 /* _runfailed(): the generator has reported an error. */
-static int files_runfailed (lua_State* L)
-{
- (void) L;
- gribo_files_failed();
- return 0;
+static int files_runfailed(lua_State *L) {
+  (void)L;
+  gribo_files_failed();
+  return 0;
 }
 
 /* _runsucceeded(): the run sequence has reached its end. */
-static int files_runsucceeded (lua_State* L)
-{
- (void) L;
- succeeded = 1;
- return 0;
-}
-
-void gribo_files_open (lua_State* L)
-{
- int i;
- for (i = 0; i < FILES_PENDING; i++)
- {
-  if (pending[i].temp)
-   remove(pending[i].temp);
-  drop_pending(&pending[i]);
- }
- succeeded = reported = 0;
- lua_register(L, "_readwhole", files_readwhole);
- lua_register(L, "_outputpath", files_outputpath);
- lua_register(L, "_commitoutput", files_commitoutput);
- lua_register(L, "_flushcheck", files_flushcheck);
- lua_register(L, "_samefile", files_samefile);
- lua_register(L, "_runfailed", files_runfailed);
- lua_register(L, "_runsucceeded", files_runsucceeded);
-}
-
-int gribo_files_close (void)
-{
- int i;
- if (succeeded)
+static int files_runsucceeded(lua_State *L) {
+  (void)L;
+  succeeded = 1;
   return 0;
- for (i = 0; i < FILES_PENDING; i++)
- {
-  if (pending[i].temp)
-   remove(pending[i].temp);
-  drop_pending(&pending[i]);
- }
- /* the interpreter abandons a run that runs out of memory without calling
-    the error handler */
- if (!reported)
-  fputs("\n** gribo: not enough memory.\n\n", stderr);
- return 1;
+}
+
+void gribo_files_open(lua_State *L) {
+  int i;
+  for (i = 0; i < FILES_PENDING; i++) {
+    if (pending[i].temp) remove(pending[i].temp);
+    drop_pending(&pending[i]);
+  }
+  succeeded = reported = 0;
+  lua_register(L, "_readwhole", files_readwhole);
+  lua_register(L, "_outputpath", files_outputpath);
+  lua_register(L, "_commitoutput", files_commitoutput);
+  lua_register(L, "_flushcheck", files_flushcheck);
+  lua_register(L, "_samefile", files_samefile);
+  lua_register(L, "_runfailed", files_runfailed);
+  lua_register(L, "_runsucceeded", files_runsucceeded);
+}
+
+int gribo_files_close(void) {
+  int i;
+  if (succeeded) return 0;
+  for (i = 0; i < FILES_PENDING; i++) {
+    if (pending[i].temp) remove(pending[i].temp);
+    drop_pending(&pending[i]);
+  }
+  /* the interpreter abandons a run that runs out of memory without calling
+     the error handler */
+  if (!reported) fputs("\n** gribo: not enough memory.\n\n", stderr);
+  return 1;
 }

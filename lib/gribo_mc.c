@@ -26,86 +26,72 @@
 #define GRIBO_REG_MVALUES "gribo_member_values"
 #define GRIBO_TAG_WATCHED "gribo_tag_accessors"
 
-
 /* Values table positions: a read's key and raw value, a write's key. */
-static int readkey (unsigned i) { return (int) (2 * i + 1); }
-static int readvalue (unsigned i) { return (int) (2 * i + 2); }
-static int writekey (unsigned i) { return (int) (2 * GRIBO_MC_SIZE + i + 1); }
+static int readkey(unsigned i) { return (int)(2 * i + 1); }
+static int readvalue(unsigned i) { return (int)(2 * i + 2); }
+static int writekey(unsigned i) { return (int)(2 * GRIBO_MC_SIZE + i + 1); }
 
-static void setslot (lua_State* L, int values, int n, int lo)
-{
+static void setslot(lua_State *L, int values, int n, int lo) {
   lua_pushvalue(L, lo);
   lua_rawseti(L, values, n);
 }
 
-static void clearslot (lua_State* L, int values, int n)
-{
+static void clearslot(lua_State *L, int values, int n) {
   lua_pushnil(L);
   lua_rawseti(L, values, n);
 }
 
 /* Drops every entry and what the values table holds for them. */
-static void invalidate (lua_State* L, struct griboI_mcache* mc, int values)
-{
+static void invalidate(lua_State *L, struct griboI_mcache *mc, int values) {
   unsigned i;
-  if (mc->used)
-  {
-    for (i = 0; i < GRIBO_MC_SIZE; i++)
-    {
-      if (mc->read[i].gen == mc->gen)
-      {
+  if (mc->used) {
+    for (i = 0; i < GRIBO_MC_SIZE; i++) {
+      if (mc->read[i].gen == mc->gen) {
         clearslot(L, values, readkey(i));
         clearslot(L, values, readvalue(i));
       }
-      if (mc->write[i].gen == mc->gen)
-        clearslot(L, values, writekey(i));
+      if (mc->write[i].gen == mc->gen) clearslot(L, values, writekey(i));
     }
     mc->used = 0;
   }
-  if (++mc->gen == 0)
-  {
+  if (++mc->gen == 0) {
     memset(mc->read, 0, sizeof mc->read);
     memset(mc->write, 0, sizeof mc->write);
     mc->gen = 1;
   }
 }
 
-void griboI_mc_invalidate (lua_State* L, struct griboI_mcache* mc, int values)
-{
+void griboI_mc_invalidate(lua_State *L, struct griboI_mcache *mc, int values) {
   invalidate(L, mc, griboI_absindex(L, values));
 }
 
-void griboI_mc_changed (lua_State* L)
-{
-  struct griboI_mcache* mc;
+void griboI_mc_changed(lua_State *L) {
+  struct griboI_mcache *mc;
   griboI_getregistry(L, GRIBO_REG_MCACHE);
-  mc = (struct griboI_mcache*) lua_touserdata(L, -1);
+  mc = (struct griboI_mcache *)lua_touserdata(L, -1);
   lua_pop(L, 1);
-  if (mc == NULL)
-    return;
+  if (mc == NULL) return;
   griboI_getregistry(L, GRIBO_REG_MVALUES);
   invalidate(L, mc, lua_gettop(L));
   lua_pop(L, 1);
 }
 
 /* The settable event of watched accessor tables: (table, key, value) */
-static int watched_settable (lua_State* L)
-{
+static int watched_settable(lua_State *L) {
   griboI_mc_changed(L);
   lua_settop(L, 3);
   lua_rawset(L, 1);
   return 0;
 }
 
-void griboI_mc_init (lua_State* L)
-{
-  struct griboI_mcache* mc;
+void griboI_mc_init(lua_State *L) {
+  struct griboI_mcache *mc;
   int tag = lua_newtag(L);
   lua_pushcfunction(L, watched_settable);
   lua_settagmethod(L, tag, "settable");
   griboI_tt_register(L, tag, "generic accessors");
   griboI_tt_sethierarchy(L, tag, LUA_TTABLE);
-  mc = (struct griboI_mcache*) lua_newuserdata(L, sizeof *mc);
+  mc = (struct griboI_mcache *)lua_newuserdata(L, sizeof *mc);
   memset(mc, 0, sizeof *mc);
   mc->gen = 1;
   mc->watched = tag;
@@ -114,48 +100,40 @@ void griboI_mc_init (lua_State* L)
   griboI_setregistry(L, GRIBO_REG_MVALUES);
 }
 
-void griboI_mc_push (lua_State* L)
-{
+void griboI_mc_push(lua_State *L) {
   griboI_getregistry(L, GRIBO_REG_MCACHE);
   griboI_getregistry(L, GRIBO_REG_MVALUES);
 }
 
-void griboI_mc_watch (lua_State* L, int lo)
-{
-  struct griboI_mcache* mc;
+void griboI_mc_watch(lua_State *L, int lo) {
+  struct griboI_mcache *mc;
   lo = griboI_absindex(L, lo);
   griboI_getregistry(L, GRIBO_REG_MCACHE);
-  mc = (struct griboI_mcache*) lua_touserdata(L, -1);
+  mc = (struct griboI_mcache *)lua_touserdata(L, -1);
   lua_pop(L, 1);
-  if (mc == NULL || !lua_istable(L, lo) || lua_tag(L, lo) != LUA_TTABLE)
-    return;
+  if (mc == NULL || !lua_istable(L, lo) || lua_tag(L, lo) != LUA_TTABLE) return;
   lua_pushvalue(L, lo);
   lua_settag(L, mc->watched);
   lua_pop(L, 1);
 }
 
-int griboI_mc_iswatched (const struct griboI_mcache* mc, lua_State* L, int lo)
-{
+int griboI_mc_iswatched(const struct griboI_mcache *mc, lua_State *L, int lo) {
   return lua_tag(L, lo) == mc->watched;
 }
 
-void griboI_mc_setmated (struct griboI_mcache* mc, int tag)
-{
-  if (tag >= 0 && tag < GRIBO_MC_TAGS)
-    mc->mated[tag] = 1;
+void griboI_mc_setmated(struct griboI_mcache *mc, int tag) {
+  if (tag >= 0 && tag < GRIBO_MC_TAGS) mc->mated[tag] = 1;
 }
 
-void griboI_mc_storeread (lua_State* L, struct griboI_mcache* mc, int values, int tag, int key, lua_CFunction get, int raw)
-{
-  const char* s = lua_tostring(L, key);
+void griboI_mc_storeread(lua_State *L, struct griboI_mcache *mc, int values, int tag, int key,
+                         lua_CFunction get, int raw) {
+  const char *s = lua_tostring(L, key);
   unsigned i = griboI_mc_slot(tag, s);
-  struct griboI_mcread* e = &mc->read[i];
+  struct griboI_mcread *e = &mc->read[i];
   values = griboI_absindex(L, values);
   setslot(L, values, readkey(i), key);
-  if (get == NULL)
-    setslot(L, values, readvalue(i), raw);
-  else
-    clearslot(L, values, readvalue(i));
+  if (get == NULL) setslot(L, values, readvalue(i), raw);
+  else clearslot(L, values, readvalue(i));
   e->gen = mc->gen;
   e->tag = tag;
   e->key = s;
@@ -164,11 +142,11 @@ void griboI_mc_storeread (lua_State* L, struct griboI_mcache* mc, int values, in
   mc->used = 1;
 }
 
-void griboI_mc_storewrite (lua_State* L, struct griboI_mcache* mc, int values, int tag, int key, lua_CFunction set)
-{
-  const char* s = lua_tostring(L, key);
+void griboI_mc_storewrite(lua_State *L, struct griboI_mcache *mc, int values, int tag, int key,
+                          lua_CFunction set) {
+  const char *s = lua_tostring(L, key);
   unsigned i = griboI_mc_slot(tag, s);
-  struct griboI_mcwrite* e = &mc->write[i];
+  struct griboI_mcwrite *e = &mc->write[i];
   setslot(L, griboI_absindex(L, values), writekey(i), key);
   e->gen = mc->gen;
   e->tag = tag;

@@ -14,8 +14,7 @@ static char array_message[GRIBO_BUFSIZE];
    again (a binding opened twice, two bindings of one name) replaces what it
    held without running the events of the old value, such as the setter of
    a bound variable. Pops the value. */
-static void setglobalraw (lua_State* L, const char* name)
-{
+static void setglobalraw(lua_State *L, const char *name) {
   lua_getglobals(L);
   lua_pushstring(L, name);
   lua_pushvalue(L, -3);
@@ -25,10 +24,8 @@ static void setglobalraw (lua_State* L, const char* name)
 
 /* Stores the value on top under name, in the parent table or as a global;
    pops the value. */
-static void store (lua_State* L, const char* parent, const char* name)
-{
-  if (parent == NULL)
-  {
+static void store(lua_State *L, const char *parent, const char *name) {
+  if (parent == NULL) {
     setglobalraw(L, name);
     return;
   }
@@ -40,12 +37,10 @@ static void store (lua_State* L, const char* parent, const char* name)
 }
 
 /* A class table: only class tables have an ".array" table. */
-static int isclass (lua_State* L, const char* name)
-{
+static int isclass(lua_State *L, const char *name) {
   int yes;
   lua_getglobal(L, name);
-  if (!lua_istable(L, -1))
-  {
+  if (!lua_istable(L, -1)) {
     lua_pop(L, 1);
     return 0;
   }
@@ -56,30 +51,24 @@ static int isclass (lua_State* L, const char* name)
 }
 
 /* A class's "delete" forgets the object once the destructor has run. */
-void gribo_function (lua_State* L, const char* parent, const char* name, lua_CFunction func)
-{
-  if (parent != NULL && strcmp(name, "delete") == 0 && isclass(L, parent))
-    griboI_tm_pushdelete(L, func);
-  else
-    lua_pushcfunction(L, func);
+void gribo_function(lua_State *L, const char *parent, const char *name, lua_CFunction func) {
+  if (parent != NULL && strcmp(name, "delete") == 0 && isclass(L, parent)) griboI_tm_pushdelete(L, func);
+  else lua_pushcfunction(L, func);
   store(L, parent, name);
 }
 
-void gribo_constant (lua_State* L, const char* parent, const char* name, double value)
-{
+void gribo_constant(lua_State *L, const char *parent, const char *name, double value) {
   lua_pushnumber(L, value);
   store(L, parent, name);
 }
 
-static void setfunction (lua_State* L, int t, const char* key, lua_CFunction f)
-{
+static void setfunction(lua_State *L, int t, const char *key, lua_CFunction f) {
   lua_pushstring(L, key);
   lua_pushcfunction(L, f);
   lua_settable(L, t);
 }
 
-static void newfield (lua_State* L, int t, const char* key)
-{
+static void newfield(lua_State *L, int t, const char *key) {
   lua_pushstring(L, key);
   lua_newtable(L);
   lua_settable(L, t);
@@ -87,19 +76,16 @@ static void newfield (lua_State* L, int t, const char* key)
 
 /* The accessor table field key of the class table at t is watched by the
    member cache. */
-static void watchfield (lua_State* L, int t, const char* key)
-{
+static void watchfield(lua_State *L, int t, const char *key) {
   griboI_rawfield(L, t, key);
   griboI_mc_watch(L, -1);
   lua_pop(L, 1);
 }
 
-void gribo_globalvar (lua_State* L, const char* name, lua_CFunction get, lua_CFunction set)
-{
+void gribo_globalvar(lua_State *L, const char *name, lua_CFunction get, lua_CFunction set) {
   lua_newtable(L);
   setfunction(L, lua_gettop(L), ".get", get);
-  if (set != NULL)
-    setfunction(L, lua_gettop(L), ".set", set);
+  if (set != NULL) setfunction(L, lua_gettop(L), ".set", set);
   lua_pushvalue(L, -1);
   setglobalraw(L, name);
   griboI_tm_global(L, lua_gettop(L));
@@ -109,10 +95,8 @@ void gribo_globalvar (lua_State* L, const char* name, lua_CFunction get, lua_CFu
 /* Pops the value on top; a C function joins the accessors that run as
    plain calls (the value as stored: every push of a C function makes a
    new value). */
-static void markdirect (lua_State* L)
-{
-  if (lua_iscfunction(L, -1))
-  {
+static void markdirect(lua_State *L) {
+  if (lua_iscfunction(L, -1)) {
     griboI_getregistry(L, GRIBO_REG_DIRECT);
     lua_insert(L, -2);
     lua_pushnumber(L, 1);
@@ -121,8 +105,7 @@ static void markdirect (lua_State* L)
   lua_pop(L, 1);
 }
 
-void gribo_genglobalvar (lua_State* L, const char* name, lua_CFunction get, lua_CFunction set)
-{
+void gribo_genglobalvar(lua_State *L, const char *name, lua_CFunction get, lua_CFunction set) {
   int t;
   gribo_globalvar(L, name, get, set);
   lua_getglobals(L);
@@ -136,19 +119,16 @@ void gribo_genglobalvar (lua_State* L, const char* name, lua_CFunction get, lua_
 }
 
 /* Pushes the entry name of the accessor table field of the table on top. */
-static void accessorof (lua_State* L, const char* field, const char* name)
-{
+static void accessorof(lua_State *L, const char *field, const char *name) {
   lua_pushstring(L, field);
   lua_gettable(L, -2);
-  if (lua_istable(L, -1))
-    griboI_rawfield(L, lua_gettop(L), name);
-  else
-    lua_pushnil(L);
+  if (lua_istable(L, -1)) griboI_rawfield(L, lua_gettop(L), name);
+  else lua_pushnil(L);
   lua_remove(L, -2);
 }
 
-void gribo_gentablevar (lua_State* L, const char* parent, const char* name, lua_CFunction get, lua_CFunction set)
-{
+void gribo_gentablevar(lua_State *L, const char *parent, const char *name, lua_CFunction get,
+                       lua_CFunction set) {
   gribo_tablevar(L, parent, name, get, set);
   lua_getglobal(L, parent);
   accessorof(L, ".get", name);
@@ -159,20 +139,18 @@ void gribo_gentablevar (lua_State* L, const char* parent, const char* name, lua_
 }
 
 /* Sets name to f in the accessor table field of the parent on top. */
-static void setaccessor (lua_State* L, const char* field, const char* name, lua_CFunction f)
-{
+static void setaccessor(lua_State *L, const char *field, const char *name, lua_CFunction f) {
   lua_pushstring(L, field);
   lua_gettable(L, -2);
   setfunction(L, lua_gettop(L), name, f);
   lua_pop(L, 1);
 }
 
-void gribo_tablevar (lua_State* L, const char* parent, const char* name, lua_CFunction get, lua_CFunction set)
-{
+void gribo_tablevar(lua_State *L, const char *parent, const char *name, lua_CFunction get,
+                    lua_CFunction set) {
   lua_getglobal(L, parent);
   setaccessor(L, ".get", name, get);
-  if (set != NULL)
-    setaccessor(L, ".set", name, set);
+  if (set != NULL) setaccessor(L, ".set", name, set);
   lua_pop(L, 1);
 }
 
@@ -182,27 +160,21 @@ void gribo_tablevar (lua_State* L, const char* parent, const char* name, lua_CFu
    as its object: the accessor of a static array does not read it, that of
    a member array finds no object there and refuses the access. (proxy,
    index [, value], accessor, deleted-object tag) */
-static int member_element (lua_State* L)
-{
+static int member_element(lua_State *L) {
   lua_CFunction accessor = lua_tocfunction(L, -2);
-  int deleted = (int) lua_tonumber(L, -1);
+  int deleted = (int)lua_tonumber(L, -1);
   lua_pop(L, 2);
   griboI_rawfield(L, 1, ".self");
-  if (lua_istable(L, -1))
-  {
+  if (lua_istable(L, -1)) {
     lua_pop(L, 1);
     return accessor(L);
   }
-  if (!lua_isuserdata(L, -1))
-    lua_error(L, "invalid 'self' in accessing array");
-  if (lua_tag(L, -1) == deleted)
-    lua_error(L, "use of a deleted object");
-  if (lua_gettop(L) == 4 && griboI_tt_isconst(L, lua_tag(L, -1)))
-    griboI_const_array(L);
+  if (!lua_isuserdata(L, -1)) lua_error(L, "invalid 'self' in accessing array");
+  if (lua_tag(L, -1) == deleted) lua_error(L, "use of a deleted object");
+  if (lua_gettop(L) == 4 && griboI_tt_isconst(L, lua_tag(L, -1))) griboI_const_array(L);
   lua_pop(L, 1);
-  if (accessor(L) == 0)
-    return 0;
-  if (lua_isuserdata(L, -1))   /* an element inside the object */
+  if (accessor(L) == 0) return 0;
+  if (lua_isuserdata(L, -1)) /* an element inside the object */
   {
     int element = lua_gettop(L);
     griboI_rawfield(L, 1, ".self");
@@ -212,11 +184,9 @@ static int member_element (lua_State* L)
   return 1;
 }
 
-static void setelement (lua_State* L, int tag, const char* event, lua_CFunction f, int member)
-{
+static void setelement(lua_State *L, int tag, const char *event, lua_CFunction f, int member) {
   lua_pushcfunction(L, f);
-  if (member)
-  {
+  if (member) {
     lua_pushnumber(L, griboI_gettag(L, GRIBO_TAG_DELETED));
     lua_pushcclosure(L, member_element, 2);
   }
@@ -224,8 +194,7 @@ static void setelement (lua_State* L, int tag, const char* event, lua_CFunction 
 }
 
 /* Pushes a new table with a new tag whose element events are get and set. */
-static void newproxy (lua_State* L, lua_CFunction get, lua_CFunction set, lua_CFunction readonly, int member)
-{
+static void newproxy(lua_State *L, lua_CFunction get, lua_CFunction set, lua_CFunction readonly, int member) {
   int tag = lua_newtag(L);
   lua_newtable(L);
   lua_settag(L, tag);
@@ -233,14 +202,12 @@ static void newproxy (lua_State* L, lua_CFunction get, lua_CFunction set, lua_CF
   setelement(L, tag, "settable", set != NULL ? set : readonly, member && set != NULL);
 }
 
-void gribo_globalarray (lua_State* L, const char* name, lua_CFunction get, lua_CFunction set)
-{
+void gribo_globalarray(lua_State *L, const char *name, lua_CFunction get, lua_CFunction set) {
   newproxy(L, get, set, griboI_const_global_array, 0);
   setglobalraw(L, name);
 }
 
-static void arrayerror (lua_State* L, const char* fmt, const char* name, const char* parent)
-{
+static void arrayerror(lua_State *L, const char *fmt, const char *name, const char *parent) {
   snprintf(array_message, sizeof array_message, fmt, name, parent);
   gribo_error(L, array_message);
 }
@@ -249,15 +216,13 @@ static void arrayerror (lua_State* L, const char* fmt, const char* name, const c
    the object (griboI_get_array). Any other table, a module, holds the proxy
    itself as its field, as the table of globals holds a global array. A
    parent that is no table is refused before anything is touched. */
-void gribo_tablearray (lua_State* L, const char* parent, const char* name, lua_CFunction get, lua_CFunction set)
-{
+void gribo_tablearray(lua_State *L, const char *parent, const char *name, lua_CFunction get,
+                      lua_CFunction set) {
   lua_getglobal(L, parent);
-  if (!lua_istable(L, -1))
-    arrayerror(L, "cannot register array '%s': '%s' is not a table", name, parent);
+  if (!lua_istable(L, -1)) arrayerror(L, "cannot register array '%s': '%s' is not a table", name, parent);
   lua_pushstring(L, ".array");
   lua_rawget(L, -2);
-  if (!lua_istable(L, -1))
-  {
+  if (!lua_istable(L, -1)) {
     lua_pop(L, 2);
     newproxy(L, get, set, griboI_const_global_array, 0);
     store(L, parent, name);
@@ -270,11 +235,9 @@ void gribo_tablearray (lua_State* L, const char* parent, const char* name, lua_C
   gribo_tablevar(L, parent, name, griboI_get_array, NULL);
 }
 
-void gribo_module (lua_State* L, const char* name)
-{
+void gribo_module(lua_State *L, const char *name) {
   lua_getglobal(L, name);
-  if (!lua_istable(L, -1))
-  {
+  if (!lua_istable(L, -1)) {
     lua_newtable(L);
     newfield(L, lua_gettop(L), ".get");
     newfield(L, lua_gettop(L), ".set");
@@ -286,8 +249,7 @@ void gribo_module (lua_State* L, const char* name)
   lua_pop(L, 1);
 }
 
-void gribo_cclass (lua_State* L, const char* name, const char* base)
-{
+void gribo_cclass(lua_State *L, const char *name, const char *base) {
   int t;
   lua_newtable(L);
   t = lua_gettop(L);
@@ -296,8 +258,7 @@ void gribo_cclass (lua_State* L, const char* name, const char* base)
   newfield(L, t, ".array");
   watchfield(L, t, ".get");
   watchfield(L, t, ".set");
-  if (*base != '\0')
-  {
+  if (*base != '\0') {
     lua_pushstring(L, ".base");
     lua_getglobal(L, base);
     lua_rawset(L, t);
@@ -312,18 +273,14 @@ void gribo_cclass (lua_State* L, const char* name, const char* base)
 /* Pushes the proxy of member array name in the class table on top and its
    bases (raw ".array" and ".base" fields); nil when there is none. The
    class table is replaced by the result. */
-static void findproxy (lua_State* L, const char* name)
-{
-  while (lua_istable(L, -1))
-  {
+static void findproxy(lua_State *L, const char *name) {
+  while (lua_istable(L, -1)) {
     lua_pushstring(L, ".array");
     lua_rawget(L, -2);
-    if (lua_istable(L, -1))
-    {
+    if (lua_istable(L, -1)) {
       lua_pushstring(L, name);
       lua_rawget(L, -2);
-      if (lua_istable(L, -1))
-      {
+      if (lua_istable(L, -1)) {
         lua_insert(L, -3);
         lua_pop(L, 2);
         return;
@@ -339,8 +296,7 @@ static void findproxy (lua_State* L, const char* name)
   lua_pushnil(L);
 }
 
-static void noself (lua_State* L, const char* name)
-{
+static void noself(lua_State *L, const char *name) {
   snprintf(array_message, sizeof array_message, "invalid 'self' in accessing array '%s'", name);
   gribo_error(L, array_message);
 }
@@ -350,28 +306,20 @@ static void noself (lua_State* L, const char* name)
    type; objects of a const or derived type, and classes whose global was
    replaced, find it through the class table of their tag. A class table
    (or a table derived from one) finds it in its own chain. */
-int griboI_get_array (lua_State* L)
-{
+int griboI_get_array(lua_State *L) {
   int tag;
-  void* self = gribo_getuserdata(L, 1, NULL);
-  const char* name = gribo_getstring(L, 2, NULL);
-  if (name == NULL)
-    gribo_error(L, "invalid 'field' in accessing array");
-  if (self == NULL)
-  {
-    if (!lua_istable(L, 1))
-      noself(L, name);
+  void *self = gribo_getuserdata(L, 1, NULL);
+  const char *name = gribo_getstring(L, 2, NULL);
+  if (name == NULL) gribo_error(L, "invalid 'field' in accessing array");
+  if (self == NULL) {
+    if (!lua_istable(L, 1)) noself(L, name);
     lua_pushvalue(L, 1);
     findproxy(L, name);
-    if (lua_isnil(L, -1))
-      noself(L, name);
-  }
-  else
-  {
+    if (lua_isnil(L, -1)) noself(L, name);
+  } else {
     lua_getglobal(L, griboI_tt_getobjtype(L, 1));
     findproxy(L, name);
-    if (lua_isnil(L, -1))
-    {
+    if (lua_isnil(L, -1)) {
       lua_pop(L, 1);
       griboI_getregistry(L, GRIBO_REG_CLASS);
       lua_pushnumber(L, lua_tag(L, 1));
@@ -380,10 +328,9 @@ int griboI_get_array (lua_State* L)
       findproxy(L, name);
     }
   }
-  if (lua_isnil(L, -1))
-  {
-    snprintf(array_message, sizeof array_message, "no array '%s' in the class of '%s'",
-             name, griboI_tt_getobjtype(L, 1));
+  if (lua_isnil(L, -1)) {
+    snprintf(array_message, sizeof array_message, "no array '%s' in the class of '%s'", name,
+             griboI_tt_getobjtype(L, 1));
     gribo_error(L, array_message);
   }
   /* one proxy per access, so a kept proxy stays with its own object */
@@ -396,14 +343,12 @@ int griboI_get_array (lua_State* L)
   return 1;
 }
 
-int griboI_const_global_array (lua_State* L)
-{
+int griboI_const_global_array(lua_State *L) {
   lua_error(L, "value of const array cannot be changed");
   return 0;
 }
 
-int griboI_const_array (lua_State* L)
-{
+int griboI_const_array(lua_State *L) {
   lua_error(L, "value of const field cannot be changed");
   return 0;
 }

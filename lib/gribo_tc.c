@@ -19,10 +19,8 @@
 #define CACHE_SIZE 64
 #define CACHE_NAME 40
 
-struct tagcache
-{
-  struct
-  {
+struct tagcache {
+  struct {
     int tag;
     char name[CACHE_NAME];
   } entry[CACHE_SIZE];
@@ -31,17 +29,17 @@ struct tagcache
 #if defined(__GNUC__)
 #define GRIBO_THREAD __thread
 #define GEN_LOAD() __atomic_load_n(&generation, __ATOMIC_ACQUIRE)
-#define GEN_BUMP() ((void) __atomic_add_fetch(&generation, 1, __ATOMIC_ACQ_REL))
+#define GEN_BUMP() ((void)__atomic_add_fetch(&generation, 1, __ATOMIC_ACQ_REL))
 #elif defined(_MSC_VER)
 #include <intrin.h>
 #define GRIBO_THREAD __declspec(thread)
-#define GEN_LOAD() ((unsigned long) _InterlockedOr(&generation, 0))
-#define GEN_BUMP() ((void) _InterlockedIncrement(&generation))
+#define GEN_LOAD() ((unsigned long)_InterlockedOr(&generation, 0))
+#define GEN_BUMP() ((void)_InterlockedIncrement(&generation))
 #else
 #include <stdatomic.h>
 #define GRIBO_THREAD _Thread_local
 #define GEN_LOAD() atomic_load(&generation)
-#define GEN_BUMP() ((void) atomic_fetch_add(&generation, 1))
+#define GEN_BUMP() ((void)atomic_fetch_add(&generation, 1))
 #endif
 
 #if defined(__GNUC__) || defined(_MSC_VER)
@@ -50,21 +48,18 @@ static volatile long generation = 1;
 static atomic_long generation = 1;
 #endif
 
-static GRIBO_THREAD struct
-{
-  lua_State* L;
+static GRIBO_THREAD struct {
+  lua_State *L;
   long generation;
-  struct tagcache* cache;
+  struct tagcache *cache;
 } memo;
 
 /* The state's table, NULL before the library is opened in it. */
-static inline struct tagcache* cacheof (lua_State* L)
-{
+static inline struct tagcache *cacheof(lua_State *L) {
   long g = GEN_LOAD();
-  if (memo.L != L || memo.generation != g)
-  {
+  if (memo.L != L || memo.generation != g) {
     griboI_getregistry(L, GRIBO_REG_TAGCACHE);
-    memo.cache = lua_isuserdata(L, -1) ? (struct tagcache*) lua_touserdata(L, -1) : NULL;
+    memo.cache = lua_isuserdata(L, -1) ? (struct tagcache *)lua_touserdata(L, -1) : NULL;
     lua_pop(L, 1);
     memo.L = L;
     memo.generation = g;
@@ -73,67 +68,53 @@ static inline struct tagcache* cacheof (lua_State* L)
 }
 
 /* The gc event of the block: its state is being closed. */
-static int closed (lua_State* L)
-{
-  (void) L;
+static int closed(lua_State *L) {
+  (void)L;
   GEN_BUMP();
   return 0;
 }
 
-void griboI_tc_init (lua_State* L)
-{
-  struct tagcache* c;
+void griboI_tc_init(lua_State *L) {
+  struct tagcache *c;
   int tag = lua_newtag(L);
   GEN_BUMP();
   lua_pushcfunction(L, closed);
   lua_settagmethod(L, tag, "gc");
-  c = (struct tagcache*) lua_newuserdata(L, sizeof *c);
+  c = (struct tagcache *)lua_newuserdata(L, sizeof *c);
   memset(c, 0, sizeof *c);
   lua_settag(L, tag);
   griboI_setregistry(L, GRIBO_REG_TAGCACHE);
 }
 
-void griboI_tc_clear (lua_State* L)
-{
-  struct tagcache* c = cacheof(L);
-  if (c != NULL)
-    memset(c, 0, sizeof *c);
+void griboI_tc_clear(lua_State *L) {
+  struct tagcache *c = cacheof(L);
+  if (c != NULL) memset(c, 0, sizeof *c);
 }
 
-static inline int slot (const char* name)
-{
-  return (int) (((uintptr_t) name >> 3) % CACHE_SIZE);
-}
+static inline int slot(const char *name) { return (int)(((uintptr_t)name >> 3) % CACHE_SIZE); }
 
 /* strcmp(a, b) == 0, inlined: the names are short. */
-static inline int samename (const char* a, const char* b)
-{
-  while (*a == *b)
-  {
-    if (*a == '\0')
-      return 1;
+static inline int samename(const char *a, const char *b) {
+  while (*a == *b) {
+    if (*a == '\0') return 1;
     a++;
     b++;
   }
   return 0;
 }
 
-int griboI_tc_find (lua_State* L, const char* name)
-{
-  struct tagcache* c = cacheof(L);
+int griboI_tc_find(lua_State *L, const char *name) {
+  struct tagcache *c = cacheof(L);
   int i = slot(name);
-  if (c != NULL && c->entry[i].tag != 0 && samename(c->entry[i].name, name))
-    return c->entry[i].tag;
+  if (c != NULL && c->entry[i].tag != 0 && samename(c->entry[i].name, name)) return c->entry[i].tag;
   return 0;
 }
 
-void griboI_tc_store (lua_State* L, const char* name, int tag)
-{
-  struct tagcache* c = cacheof(L);
+void griboI_tc_store(lua_State *L, const char *name, int tag) {
+  struct tagcache *c = cacheof(L);
   int i = slot(name);
   size_t n = strlen(name);
-  if (c == NULL || tag == 0 || n >= CACHE_NAME)
-    return;
+  if (c == NULL || tag == 0 || n >= CACHE_NAME) return;
   c->entry[i].tag = tag;
   memcpy(c->entry[i].name, name, n + 1);
 }

@@ -10,63 +10,47 @@
 
 #include "gribo_int.h"
 
-static void newtable (lua_State* L, const char* key)
-{
+static void newtable(lua_State *L, const char *key) {
   lua_newtable(L);
   griboI_setregistry(L, key);
 }
 
-static void newtag (lua_State* L, const char* key)
-{
+static void newtag(lua_State *L, const char *key) {
   lua_pushnumber(L, lua_newtag(L));
   griboI_setregistry(L, key);
 }
 
-int griboI_gettag (lua_State* L, const char* key)
-{
+int griboI_gettag(lua_State *L, const char *key) {
   int tag;
   griboI_getregistry(L, key);
-  tag = (int) lua_tonumber(L, -1);
+  tag = (int)lua_tonumber(L, -1);
   lua_pop(L, 1);
   return tag;
 }
 
-static void settag (lua_State* L, int lo, const char* key)
-{
+static void settag(lua_State *L, int lo, const char *key) {
   int tag = griboI_gettag(L, key);
   lua_pushvalue(L, lo);
   lua_settag(L, tag);
   lua_pop(L, 1);
 }
 
-void griboI_tm_global (lua_State* L, int lo)
-{
-  settag(L, lo, GRIBO_TAG_GLOBAL);
-}
+void griboI_tm_global(lua_State *L, int lo) { settag(L, lo, GRIBO_TAG_GLOBAL); }
 
-void griboI_tm_module (lua_State* L, int lo)
-{
-  settag(L, lo, GRIBO_TAG_MODULE);
-}
+void griboI_tm_module(lua_State *L, int lo) { settag(L, lo, GRIBO_TAG_MODULE); }
 
-void griboI_tm_setclass (lua_State* L, int lo)
-{
-  settag(L, lo, GRIBO_TAG_CLASS);
-}
+void griboI_tm_setclass(lua_State *L, int lo) { settag(L, lo, GRIBO_TAG_CLASS); }
 
 /* Accessors registered as generated ones are in the table at direct and
    run as plain C calls in the handler's frame, where the event's arguments
    already sit where they expect them, when their object (if they take
    one) has an address and the stack has room; any other accessor gets a
    protected call. */
-lua_CFunction griboI_directof (lua_State* L, int direct, int object)
-{
+lua_CFunction griboI_directof(lua_State *L, int direct, int object) {
   lua_CFunction f = lua_tocfunction(L, -1);
   int yes;
-  if (f == NULL || lua_stackspace(L) < LUA_MINSTACK)
-    return NULL;
-  if (object != 0 && (object != 1 || lua_touserdata(L, 1) == NULL))
-    return NULL;
+  if (f == NULL || lua_stackspace(L) < LUA_MINSTACK) return NULL;
+  if (object != 0 && (object != 1 || lua_touserdata(L, 1) == NULL)) return NULL;
   lua_pushvalue(L, -1);
   lua_rawget(L, direct);
   yes = !lua_isnil(L, -1);
@@ -74,11 +58,9 @@ lua_CFunction griboI_directof (lua_State* L, int direct, int object)
   return yes ? f : NULL;
 }
 
-int griboI_isdirectmark (lua_State* L)
-{
+int griboI_isdirectmark(lua_State *L) {
   int yes;
-  if (!lua_istable(L, -1))
-    return 0;
+  if (!lua_istable(L, -1)) return 0;
   griboI_getregistry(L, GRIBO_REG_DIRECT);
   yes = lua_equal(L, -1, -2);
   lua_pop(L, 1);
@@ -86,16 +68,14 @@ int griboI_isdirectmark (lua_State* L)
 }
 
 /* Raises the refusal of a setter (message) under the caller's protection. */
-static int raiserefusal (lua_State* L)
-{
+static int raiserefusal(lua_State *L) {
   gribo_error(L, lua_tostring(L, 1));
   return 0;
 }
 
-void griboI_rundirectset (lua_State* L, int direct, lua_CFunction set, int first, int value)
-{
-  lua_pushvalue(L, direct);   /* on top: the mark of a plain call */
-  while (value > first)   /* the value moves to where the setter reads it */
+void griboI_rundirectset(lua_State *L, int direct, lua_CFunction set, int first, int value) {
+  lua_pushvalue(L, direct); /* on top: the mark of a plain call */
+  while (value > first)     /* the value moves to where the setter reads it */
   {
     lua_remove(L, first);
     value--;
@@ -103,40 +83,32 @@ void griboI_rundirectset (lua_State* L, int direct, lua_CFunction set, int first
   griboI_runmarkedset(L, set);
 }
 
-void griboI_setrefused (lua_State* L)
-{
+void griboI_setrefused(lua_State *L) {
   lua_pushcfunction(L, raiserefusal);
   lua_insert(L, -2);
   lua_call(L, 1, 0);
 }
 
-void griboI_callget (lua_State* L, int direct, int object, int key)
-{
+void griboI_callget(lua_State *L, int direct, int object, int key) {
   lua_CFunction get = object == 0 || key == 2 ? griboI_directof(L, direct, object) : NULL;
-  if (get != NULL)
-  {
+  if (get != NULL) {
     griboI_rundirectget(L, get);
     return;
   }
-  if (object != 0)
-  {
+  if (object != 0) {
     lua_pushvalue(L, object);
     lua_pushvalue(L, key);
   }
-  if (lua_call(L, object != 0 ? 2 : 0, 1) != 0)
-    lua_pushnil(L);
+  if (lua_call(L, object != 0 ? 2 : 0, 1) != 0) lua_pushnil(L);
 }
 
-void griboI_callset (lua_State* L, int direct, int object, int value)
-{
+void griboI_callset(lua_State *L, int direct, int object, int value) {
   lua_CFunction set = griboI_directof(L, direct, object);
-  if (set != NULL)
-  {
+  if (set != NULL) {
     griboI_rundirectset(L, direct, set, object != 0 ? 2 : 1, value);
     return;
   }
-  if (object != 0)
-    lua_pushvalue(L, object);
+  if (object != 0) lua_pushvalue(L, object);
   lua_pushvalue(L, value);
   lua_call(L, object != 0 ? 2 : 1, 0);
 }
@@ -148,61 +120,51 @@ void griboI_callset (lua_State* L, int direct, int object, int value)
 #define UP_SET(L) (lua_gettop(L) - 1)
 #define UP_DIRECT(L) lua_gettop(L)
 
-static void upfield (lua_State* L, int t, int up)
-{
+static void upfield(lua_State *L, int t, int up) {
   lua_pushvalue(L, up);
   lua_rawget(L, t);
 }
 
 /* Bound global variables: (name, accessor table [, new value]) */
 
-static int global_getglobal (lua_State* L)
-{
+static int global_getglobal(lua_State *L) {
   int direct = UP_DIRECT(L);
   upfield(L, 2, UP_GET(L));
   griboI_callget(L, direct, 0, 0);
   return 1;
 }
 
-static int global_setglobal (lua_State* L)
-{
+static int global_setglobal(lua_State *L) {
   int direct = UP_DIRECT(L);
   upfield(L, 2, UP_SET(L));
-  if (lua_isnil(L, -1))
-    lua_error(L, "value of const variable cannot be changed");
+  if (lua_isnil(L, -1)) lua_error(L, "value of const variable cannot be changed");
   griboI_callset(L, direct, 0, 3);
   return 0;
 }
 
 /* Modules: (module, key [, value]) */
 
-static int module_index (lua_State* L)
-{
+static int module_index(lua_State *L) {
   int direct = UP_DIRECT(L);
   upfield(L, 1, UP_GET(L));
-  if (!lua_istable(L, -1))
-  {
+  if (!lua_istable(L, -1)) {
     lua_pushnil(L);
     return 1;
   }
   lua_pushvalue(L, 2);
   lua_rawget(L, -2);
-  if (lua_isnil(L, -1))
-    return 1;
+  if (lua_isnil(L, -1)) return 1;
   griboI_callget(L, direct, 0, 0);
   return 1;
 }
 
-static int module_settable (lua_State* L)
-{
+static int module_settable(lua_State *L) {
   int direct = UP_DIRECT(L);
   upfield(L, 1, UP_SET(L));
-  if (lua_istable(L, -1))
-  {
+  if (lua_istable(L, -1)) {
     lua_pushvalue(L, 2);
     lua_rawget(L, -2);
-    if (!lua_isnil(L, -1))
-    {
+    if (!lua_isnil(L, -1)) {
       griboI_callset(L, direct, 0, 3);
       return 0;
     }
@@ -215,16 +177,14 @@ static int module_settable (lua_State* L)
 
 /* Import tables: (name, import table [, new value]) */
 
-static int indirect_getglobal (lua_State* L)
-{
+static int indirect_getglobal(lua_State *L) {
   griboI_rawfield(L, 2, ".module");
   lua_pushvalue(L, 1);
   lua_gettable(L, -2);
   return 1;
 }
 
-static int indirect_setglobal (lua_State* L)
-{
+static int indirect_setglobal(lua_State *L) {
   griboI_rawfield(L, 2, ".module");
   lua_pushvalue(L, 1);
   lua_pushvalue(L, 3);
@@ -232,14 +192,12 @@ static int indirect_setglobal (lua_State* L)
   return 0;
 }
 
-static void setmethod (lua_State* L, const char* tagkey, const char* event, lua_CFunction f)
-{
+static void setmethod(lua_State *L, const char *tagkey, const char *event, lua_CFunction f) {
   lua_pushcfunction(L, f);
   lua_settagmethod(L, griboI_gettag(L, tagkey), event);
 }
 
-static void setaccessmethod (lua_State* L, const char* tagkey, const char* event, lua_CFunction f)
-{
+static void setaccessmethod(lua_State *L, const char *tagkey, const char *event, lua_CFunction f) {
   lua_pushstring(L, ".get");
   lua_pushstring(L, ".set");
   griboI_getregistry(L, GRIBO_REG_DIRECT);
@@ -247,8 +205,7 @@ static void setaccessmethod (lua_State* L, const char* tagkey, const char* event
   lua_settagmethod(L, griboI_gettag(L, tagkey), event);
 }
 
-static void setmethods (lua_State* L)
-{
+static void setmethods(lua_State *L) {
   setaccessmethod(L, GRIBO_TAG_GLOBAL, "getglobal", global_getglobal);
   setaccessmethod(L, GRIBO_TAG_GLOBAL, "setglobal", global_setglobal);
   setaccessmethod(L, GRIBO_TAG_MODULE, "index", module_index);
@@ -258,8 +215,7 @@ static void setmethods (lua_State* L)
   griboI_tm_setobjectmethods(L);
 }
 
-void griboI_tm_init (lua_State* L)
-{
+void griboI_tm_init(lua_State *L) {
   newtable(L, GRIBO_REG_CLASS);
   newtable(L, GRIBO_REG_CLONE);
   newtable(L, GRIBO_REG_MATE);
@@ -293,11 +249,9 @@ void griboI_tm_init (lua_State* L)
    and every name of its ".get" table, becomes a global holding the import
    table, stored raw so that no handler of the old value runs. */
 
-static int map (lua_State* L)
-{
-  int imp = lua_gettop(L);   /* the upvalue follows the arguments */
-  if (lua_type(L, 1) == LUA_TSTRING && lua_tostring(L, 1)[0] == '.')
-    return 0;
+static int map(lua_State *L) {
+  int imp = lua_gettop(L); /* the upvalue follows the arguments */
+  if (lua_type(L, 1) == LUA_TSTRING && lua_tostring(L, 1)[0] == '.') return 0;
   lua_getglobals(L);
   lua_pushvalue(L, 1);
   lua_pushvalue(L, imp);
@@ -305,8 +259,7 @@ static int map (lua_State* L)
   return 0;
 }
 
-static void foreach_map (lua_State* L, int imp)
-{
+static void foreach_map(lua_State *L, int imp) {
   lua_getglobal(L, "foreach");
   lua_insert(L, -2);
   lua_pushvalue(L, imp);
@@ -314,8 +267,7 @@ static void foreach_map (lua_State* L, int imp)
   lua_call(L, 2, 0);
 }
 
-void griboI_tm_using (lua_State* L, int lo)
-{
+void griboI_tm_using(lua_State *L, int lo) {
   int imp;
   lo = griboI_absindex(L, lo);
   lua_newtable(L);

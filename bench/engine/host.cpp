@@ -17,10 +17,8 @@ static int print(lua_State *L) {
 
 // The C function of the C-call loop: as cheap as lua5.1's rawequal.
 static int rawequal(lua_State *L) {
-  if (lua_equal(L, 1, 2))
-    lua_pushnumber(L, 1);
-  else
-    lua_pushnil(L);
+  if (lua_equal(L, 1, 2)) lua_pushnumber(L, 1);
+  else lua_pushnil(L);
   return 1;
 }
 

@@ -23,9 +23,10 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   L = lua_open(0);
   lua_baselibopen(L);
   lua_strlibopen(L);
-  if (lua_dostring(L, "function capture1(a, b) return a end "
-                      "function drop() return {} end "
-                      "_ERRORMESSAGE = nil") != 0) {
+  if (lua_dostring(L,
+                   "function capture1(a, b) return a end "
+                   "function drop() return {} end "
+                   "_ERRORMESSAGE = nil") != 0) {
     fputs("strlib_fuzz: set-up chunk failed\n", stderr);
     abort();
   }
@@ -102,17 +103,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       nargs = 3;
       break;
     default: {  // format with assorted arguments
-      static const double numbers[] = {0, -1, 3.5, 1e308, -1e308, 2147483648.0,
-                                       4294967301.0, 1e-300};
+      static const double numbers[] = {0, -1, 3.5, 1e308, -1e308, 2147483648.0, 4294967301.0, 1e-300};
       lua_getglobal(L, "format");
       push_piece(pattern);
       nargs = 1;
       for (size_t i = 0; i < repl.len && i < 8; i++) {
         uint8_t b = (uint8_t)repl.p[i];
-        if (b & 1)
-          push_piece(subject);
-        else
-          lua_pushnumber(L, numbers[(b >> 1) % 8]);
+        if (b & 1) push_piece(subject);
+        else lua_pushnumber(L, numbers[(b >> 1) % 8]);
         nargs++;
       }
       break;

@@ -26,36 +26,36 @@ static const char *const io_names[] = {"_INPUT", "_OUTPUT"};
 enum { IO_INPUT, IO_OUTPUT };
 
 /* Takes the upvalue off the stack, so that indices and counts are the arguments. */
-static IOCtrl *io_ctrl (lua_State *L) {
+static IOCtrl *io_ctrl(lua_State *L) {
   IOCtrl *ctrl = (IOCtrl *)lua_touserdata(L, -1);
   lua_pop(L, 1);
   return ctrl;
 }
 
-static int io_isstd (FILE *f) { return f == stdin || f == stdout || f == stderr; }
+static int io_isstd(FILE *f) { return f == stdin || f == stdout || f == stderr; }
 
 /* The stream of an open handle at index, or NULL for any non-handle. */
-static FILE *io_tofile (lua_State *L, IOCtrl *ctrl, int index) {
+static FILE *io_tofile(lua_State *L, IOCtrl *ctrl, int index) {
   int tag = lua_tag(L, index);
   if (tag == ctrl->closedtag) lua_error(L, "cannot access a closed file");
   if (tag != ctrl->iotag || !lua_isuserdata(L, index)) return NULL;
   return (FILE *)lua_touserdata(L, index);
 }
 
-static FILE *io_checkfile (lua_State *L, IOCtrl *ctrl, int arg) {
+static FILE *io_checkfile(lua_State *L, IOCtrl *ctrl, int arg) {
   FILE *f = io_tofile(L, ctrl, arg);
   if (!f) luaL_argerror(L, arg, "invalid file handle");
   return f;
 }
 
-static void io_pushglobal (lua_State *L, int which) {
+static void io_pushglobal(lua_State *L, int which) {
   lua_getglobals(L);
   lua_pushstring(L, io_names[which]);
   lua_rawget(L, -2);
   lua_remove(L, -2);
 }
 
-static void io_setglobal (lua_State *L, int which) {
+static void io_setglobal(lua_State *L, int which) {
   lua_getglobals(L);
   lua_pushstring(L, io_names[which]);
   lua_pushvalue(L, -3);
@@ -64,7 +64,7 @@ static void io_setglobal (lua_State *L, int which) {
 }
 
 /* The current input or output stream (raw global _INPUT/_OUTPUT). */
-static FILE *io_current (lua_State *L, IOCtrl *ctrl, int which) {
+static FILE *io_current(lua_State *L, IOCtrl *ctrl, int which) {
   io_pushglobal(L, which);
   FILE *f = io_tofile(L, ctrl, -1);
   lua_pop(L, 1);
@@ -72,37 +72,35 @@ static FILE *io_current (lua_State *L, IOCtrl *ctrl, int which) {
   return f;
 }
 
-static int io_success (lua_State *L) {
+static int io_success(lua_State *L) {
   lua_pushuserdata(L, NULL);
   return 1;
 }
 
-static int io_failure (lua_State *L, int err) {
+static int io_failure(lua_State *L, int err) {
   lua_pushnil(L);
   lua_pushstring(L, strerror(err));
   lua_pushnumber(L, err);
   return 3;
 }
 
-static int io_result (lua_State *L, int ok) {
+static int io_result(lua_State *L, int ok) {
   if (ok) return io_success(L);
   return io_failure(L, errno);
 }
 
-static void io_pushfile (lua_State *L, IOCtrl *ctrl, FILE *f) {
-  lua_pushusertag(L, f, ctrl->iotag);
-}
+static void io_pushfile(lua_State *L, IOCtrl *ctrl, FILE *f) { lua_pushusertag(L, f, ctrl->iotag); }
 
 /* Closes the handle at index (an open, non-standard one). */
-static int io_close (lua_State *L, IOCtrl *ctrl, int index, FILE *f) {
+static int io_close(lua_State *L, IOCtrl *ctrl, int index, FILE *f) {
   lua_pushvalue(L, index);
   lua_settag(L, ctrl->closedtag);
   lua_pop(L, 1);
   return fclose(f) == 0;
 }
 
-static FILE *io_open (const char *name, const char *mode) {
-  if (name[0] == '|') {  /* pipes are not supported */
+static FILE *io_open(const char *name, const char *mode) {
+  if (name[0] == '|') { /* pipes are not supported */
     errno = ENOSYS;
     return NULL;
   }
@@ -110,8 +108,7 @@ static FILE *io_open (const char *name, const char *mode) {
 }
 
 /* Opens name, makes it the current input or output and returns its handle. */
-static int io_redirect (lua_State *L, IOCtrl *ctrl, int which, const char *name,
-                        const char *mode) {
+static int io_redirect(lua_State *L, IOCtrl *ctrl, int which, const char *name, const char *mode) {
   FILE *f = io_open(name, mode);
   if (!f) return io_failure(L, errno);
   io_pushfile(L, ctrl, f);
@@ -121,7 +118,7 @@ static int io_redirect (lua_State *L, IOCtrl *ctrl, int which, const char *name,
 }
 
 /* readfrom/writeto: no argument closes the current stream and restores the standard one. */
-static int io_switch (lua_State *L, int which, const char *mode) {
+static int io_switch(lua_State *L, int which, const char *mode) {
   IOCtrl *ctrl = io_ctrl(L);
   FILE *std = which == IO_INPUT ? stdin : stdout;
   if (lua_isnull(L, 1)) {
@@ -134,7 +131,7 @@ static int io_switch (lua_State *L, int which, const char *mode) {
     io_setglobal(L, which);
     return 1;
   }
-  if (io_tofile(L, ctrl, 1)) {  /* an open handle becomes current */
+  if (io_tofile(L, ctrl, 1)) { /* an open handle becomes current */
     lua_pushvalue(L, 1);
     lua_pushvalue(L, 1);
     io_setglobal(L, which);
@@ -143,15 +140,15 @@ static int io_switch (lua_State *L, int which, const char *mode) {
   return io_redirect(L, ctrl, which, luaL_check_string(L, 1), mode);
 }
 
-static int io_readfrom (lua_State *L) { return io_switch(L, IO_INPUT, "r"); }
-static int io_writeto (lua_State *L) { return io_switch(L, IO_OUTPUT, "w"); }
+static int io_readfrom(lua_State *L) { return io_switch(L, IO_INPUT, "r"); }
+static int io_writeto(lua_State *L) { return io_switch(L, IO_OUTPUT, "w"); }
 
-static int io_appendto (lua_State *L) {
+static int io_appendto(lua_State *L) {
   IOCtrl *ctrl = io_ctrl(L);
   return io_redirect(L, ctrl, IO_OUTPUT, luaL_check_string(L, 1), "a");
 }
 
-static int io_openfile (lua_State *L) {
+static int io_openfile(lua_State *L) {
   IOCtrl *ctrl = io_ctrl(L);
   const char *name = luaL_check_string(L, 1);
   const char *mode = luaL_check_string(L, 2);
@@ -161,7 +158,7 @@ static int io_openfile (lua_State *L) {
   return 1;
 }
 
-static int io_closefile (lua_State *L) {
+static int io_closefile(lua_State *L) {
   IOCtrl *ctrl = io_ctrl(L);
   FILE *f = io_checkfile(L, ctrl, 1);
   if (io_isstd(f)) return io_success(L);
@@ -169,15 +166,15 @@ static int io_closefile (lua_State *L) {
 }
 
 /* gc tag method of open handles */
-static int io_gc (lua_State *L) {
+static int io_gc(lua_State *L) {
   FILE *f = (FILE *)lua_touserdata(L, 1);
   if (f && !io_isstd(f)) fclose(f);
   return 0;
 }
 
 /* The stream of read/write: an open handle as argument 1, or the current one.
-   *first is set to the first argument after it. */
-static FILE *io_stream (lua_State *L, int which, int *first) {
+ *first is set to the first argument after it. */
+static FILE *io_stream(lua_State *L, int which, int *first) {
   IOCtrl *ctrl = io_ctrl(L);
   FILE *f = io_tofile(L, ctrl, 1);
   *first = f ? 2 : 1;
@@ -186,7 +183,7 @@ static FILE *io_stream (lua_State *L, int which, int *first) {
 
 /* ---- read ---- */
 
-static int read_line (lua_State *L, FILE *f) {
+static int read_line(lua_State *L, FILE *f) {
   luaL_Buffer b;
   luaL_buffinit(L, &b);
   char *p = b.p, *end = &b.buffer[LUAL_BUFFERSIZE];
@@ -207,7 +204,7 @@ static int read_line (lua_State *L, FILE *f) {
   return got;
 }
 
-static int read_chars (lua_State *L, FILE *f, size_t n) {
+static int read_chars(lua_State *L, FILE *f, size_t n) {
   luaL_Buffer b;
   luaL_buffinit(L, &b);
   size_t total = 0;
@@ -227,7 +224,7 @@ static int read_chars (lua_State *L, FILE *f, size_t n) {
 /* The rest of the file. A regular file's known remainder is read into one
    block at once; whatever follows (a growing file, a pipe) goes through the
    buffer. */
-static void read_all (lua_State *L, FILE *f) {
+static void read_all(lua_State *L, FILE *f) {
   struct stat st;
   long pos = ftell(f);
   if (pos < 0 || fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= pos) {
@@ -245,10 +242,9 @@ static void read_all (lua_State *L, FILE *f) {
   }
 }
 
-static int read_word (lua_State *L, FILE *f) {
+static int read_word(lua_State *L, FILE *f) {
   int c;
-  while ((c = getc_unlocked(f)) != EOF && isspace(c)) {
-  }
+  while ((c = getc_unlocked(f)) != EOF && isspace(c)) {}
   luaL_Buffer b;
   luaL_buffinit(L, &b);
   while (c != EOF && !isspace(c)) {
@@ -262,18 +258,18 @@ static int read_word (lua_State *L, FILE *f) {
   return 0;
 }
 
-static int read_number (lua_State *L, FILE *f) {
+static int read_number(lua_State *L, FILE *f) {
   double d;
   if (fscanf(f, "%lf", &d) != 1) return 0;
   lua_pushnumber(L, d);
   return 1;
 }
 
-static int io_read (lua_State *L) {
+static int io_read(lua_State *L) {
   int first;
   FILE *f = io_stream(L, IO_INPUT, &first);
   int last = lua_gettop(L);
-  if (last < first) {  /* no formats: one line */
+  if (last < first) { /* no formats: one line */
     lua_pushstring(L, "*l");
     last = first;
   }
@@ -283,7 +279,7 @@ static int io_read (lua_State *L) {
     int ok;
     if (lua_type(L, arg) == LUA_TNUMBER) {
       double d = lua_tonumber(L, arg);
-      if (!(d > 0)) {  /* NaN counts as no character */
+      if (!(d > 0)) { /* NaN counts as no character */
         lua_pushlstring(L, "", 0);
         ok = 1;
       } else {
@@ -295,7 +291,10 @@ static int io_read (lua_State *L) {
       if (fmt[0] != '*') lua_error(L, "read patterns are deprecated");
       switch (fmt[1]) {
         case 'l': ok = read_line(L, f); break;
-        case 'a': read_all(L, f); ok = 1; break;
+        case 'a':
+          read_all(L, f);
+          ok = 1;
+          break;
         case 'w': ok = read_word(L, f); break;
         case 'n': ok = read_number(L, f); break;
         default: luaL_argerror(L, arg, "invalid format"); ok = 0;
@@ -309,7 +308,7 @@ static int io_read (lua_State *L) {
 
 /* ---- write, seek, flush ---- */
 
-static int io_write (lua_State *L) {
+static int io_write(lua_State *L) {
   int first;
   FILE *f = io_stream(L, IO_OUTPUT, &first);
   int n = lua_gettop(L);
@@ -332,7 +331,7 @@ static int io_write (lua_State *L) {
   return io_failure(L, err);
 }
 
-static int io_seek (lua_State *L) {
+static int io_seek(lua_State *L) {
   static const int modes[] = {SEEK_SET, SEEK_CUR, SEEK_END};
   static const char *const modenames[] = {"set", "cur", "end", NULL};
   IOCtrl *ctrl = io_ctrl(L);
@@ -345,7 +344,7 @@ static int io_seek (lua_State *L) {
   return 1;
 }
 
-static int io_flush (lua_State *L) {
+static int io_flush(lua_State *L) {
   IOCtrl *ctrl = io_ctrl(L);
   FILE *f = NULL;
   if (!lua_isnull(L, 1)) f = io_checkfile(L, ctrl, 1);
@@ -354,18 +353,16 @@ static int io_flush (lua_State *L) {
 
 /* ---- system ---- */
 
-static int io_remove (lua_State *L) {
-  return io_result(L, remove(luaL_check_string(L, 1)) == 0);
-}
+static int io_remove(lua_State *L) { return io_result(L, remove(luaL_check_string(L, 1)) == 0); }
 
-static int io_rename (lua_State *L) {
+static int io_rename(lua_State *L) {
   const char *from = luaL_check_string(L, 1);
   return io_result(L, rename(from, luaL_check_string(L, 2)) == 0);
 }
 
 /* A fresh name in the temporary directory. The file is created (empty), so
    that no other process can take the name between this call and its use. */
-static int io_tmpname (lua_State *L) {
+static int io_tmpname(lua_State *L) {
   char name[] = "/tmp/lua_XXXXXX";
   int fd = mkstemp(name);
   if (fd == -1) return io_failure(L, errno);
@@ -374,27 +371,27 @@ static int io_tmpname (lua_State *L) {
   return 1;
 }
 
-static int io_getenv (lua_State *L) {
-  lua_pushstring(L, getenv(luaL_check_string(L, 1)));  /* NULL pushes nil */
+static int io_getenv(lua_State *L) {
+  lua_pushstring(L, getenv(luaL_check_string(L, 1))); /* NULL pushes nil */
   return 1;
 }
 
-static int io_execute (lua_State *L) {
+static int io_execute(lua_State *L) {
   lua_pushnumber(L, system(luaL_check_string(L, 1)));
   return 1;
 }
 
-static int io_exit (lua_State *L) {
+static int io_exit(lua_State *L) {
   exit(libU_optint(L, 1, EXIT_SUCCESS));
   return 0;
 }
 
-static int io_clock (lua_State *L) {
+static int io_clock(lua_State *L) {
   lua_pushnumber(L, (double)clock() / (double)CLOCKS_PER_SEC);
   return 1;
 }
 
-static int io_date (lua_State *L) {
+static int io_date(lua_State *L) {
   const char *fmt = luaL_opt_string(L, 1, "%c");
   time_t now = time(NULL);
   struct tm tm;
@@ -406,22 +403,20 @@ static int io_date (lua_State *L) {
   return 1;
 }
 
-static int io_setlocale (lua_State *L) {
+static int io_setlocale(lua_State *L) {
   static const int cats[] = {LC_ALL, LC_COLLATE, LC_CTYPE, LC_MONETARY, LC_NUMERIC, LC_TIME};
-  static const char *const catnames[] = {"all",     "collate", "ctype", "monetary",
-                                         "numeric", "time",    NULL};
+  static const char *const catnames[] = {"all", "collate", "ctype", "monetary", "numeric", "time", NULL};
   int op = luaL_findstring(luaL_opt_string(L, 2, "all"), catnames);
   luaL_arg_check(L, op != -1, 2, "invalid option");
   lua_pushstring(L, setlocale(cats[op], luaL_check_string(L, 1)));
   return 1;
 }
 
-static int io_debug (lua_State *L) {
+static int io_debug(lua_State *L) {
   for (;;) {
     char line[250];
     fputs("lua_debug> ", stderr);
-    if (fgets(line, sizeof(line), stdin) == NULL || strcmp(line, "cont\n") == 0 ||
-        strcmp(line, "cont") == 0)
+    if (fgets(line, sizeof(line), stdin) == NULL || strcmp(line, "cont\n") == 0 || strcmp(line, "cont") == 0)
       return 0;
     int top = lua_gettop(L);
     lua_dostring(L, line);
@@ -434,7 +429,7 @@ static int io_debug (lua_State *L) {
 #define TRACE_HEAD 11 /* levels listed before an elision */
 #define TRACE_TAIL 10 /* levels listed after it */
 
-static void trace_level (lua_State *L, luaL_Buffer *b, int level, lua_Debug *ar) {
+static void trace_level(lua_State *L, luaL_Buffer *b, int level, lua_Debug *ar) {
   char line[200];
   lua_getinfo(L, "Snl", ar);
   snprintf(line, sizeof(line), "%4d:  ", level);
@@ -450,12 +445,9 @@ static void trace_level (lua_State *L, luaL_Buffer *b, int level, lua_Debug *ar)
   else {
     named = 0;
     const char *what = ar->what ? ar->what : "";
-    if (strcmp(what, "main") == 0)
-      snprintf(line, sizeof(line), "main of %.70s", ar->short_src);
-    else if (strcmp(what, "C") == 0)
-      snprintf(line, sizeof(line), "%.70s", ar->short_src);
-    else
-      snprintf(line, sizeof(line), "function <%d:%.70s>", ar->linedefined, ar->short_src);
+    if (strcmp(what, "main") == 0) snprintf(line, sizeof(line), "main of %.70s", ar->short_src);
+    else if (strcmp(what, "C") == 0) snprintf(line, sizeof(line), "%.70s", ar->short_src);
+    else snprintf(line, sizeof(line), "function <%d:%.70s>", ar->linedefined, ar->short_src);
   }
   luaL_addstring(b, line);
   if (ar->currentline > 0) {
@@ -469,7 +461,7 @@ static void trace_level (lua_State *L, luaL_Buffer *b, int level, lua_Debug *ar)
   luaL_addstring(b, "\n");
 }
 
-static int io_errormessage (lua_State *L) {
+static int io_errormessage(lua_State *L) {
   const char *msg = luaL_check_string(L, 1);
   lua_Debug ar;
   int levels = 0;
@@ -507,18 +499,25 @@ static const struct luaL_reg io_funcs[] = {
 };
 
 static const struct luaL_reg sys_funcs[] = {
-    {"remove", io_remove},   {"rename", io_rename},       {"tmpname", io_tmpname},
-    {"getenv", io_getenv},   {"execute", io_execute},     {"exit", io_exit},
-    {"clock", io_clock},     {"date", io_date},           {"setlocale", io_setlocale},
-    {"debug", io_debug},     {LUA_ERRORMESSAGE, io_errormessage},
+    {"remove", io_remove},
+    {"rename", io_rename},
+    {"tmpname", io_tmpname},
+    {"getenv", io_getenv},
+    {"execute", io_execute},
+    {"exit", io_exit},
+    {"clock", io_clock},
+    {"date", io_date},
+    {"setlocale", io_setlocale},
+    {"debug", io_debug},
+    {LUA_ERRORMESSAGE, io_errormessage},
 };
 
-static void io_setstd (lua_State *L, IOCtrl *ctrl, FILE *f, const char *name) {
+static void io_setstd(lua_State *L, IOCtrl *ctrl, FILE *f, const char *name) {
   io_pushfile(L, ctrl, f);
   lua_setglobal(L, name);
 }
 
-LUALIB_API void lua_iolibopen (lua_State *L) {
+LUALIB_API void lua_iolibopen(lua_State *L) {
   IOCtrl *ctrl = (IOCtrl *)lua_newuserdata(L, sizeof(IOCtrl));
   int ctrlindex = lua_gettop(L);
   ctrl->iotag = lua_newtag(L);
@@ -538,5 +537,5 @@ LUALIB_API void lua_iolibopen (lua_State *L) {
   io_setglobal(L, IO_OUTPUT);
   lua_pushcfunction(L, io_gc);
   lua_settagmethod(L, ctrl->iotag, "gc");
-  lua_pop(L, 1);  /* the control block lives on in the closures */
+  lua_pop(L, 1); /* the control block lives on in the closures */
 }

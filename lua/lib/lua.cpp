@@ -3,6 +3,4 @@
  */
 #include "lualib.h"
 
-int main (int argc, char *argv[]) {
-  return lua_standalone(argc, argv, nullptr);
-}
+int main(int argc, char *argv[]) { return lua_standalone(argc, argv, nullptr); }

@@ -25,14 +25,14 @@
    reachable when the process ends without lua_close. */
 static lua_State *globalL = NULL;
 
-static void interrupt_hook (lua_State *L, lua_Debug *) {
+static void interrupt_hook(lua_State *L, lua_Debug *) {
   lua_setcallhook(L, NULL);
   lua_setlinehook(L, NULL);
   lua_error(L, "interrupted!");
 }
 
-static void on_sigint (int) {
-  signal(SIGINT, SIG_DFL);  /* a second interrupt kills the process */
+static void on_sigint(int) {
+  signal(SIGINT, SIG_DFL); /* a second interrupt kills the process */
   lua_setcallhook(globalL, interrupt_hook);
   lua_setlinehook(globalL, interrupt_hook);
 }
@@ -41,20 +41,18 @@ typedef int (*Runner)(lua_State *L, const char *arg);
 
 /* Runs one chunk with SIGINT armed, drops its results and reports the
    statuses that the error handler cannot report itself. */
-static int run_chunk (Runner run, const char *arg) {
+static int run_chunk(Runner run, const char *arg) {
   int top = lua_gettop(globalL);
   void (*old)(int) = signal(SIGINT, on_sigint);
   int status = run(globalL, arg);
   signal(SIGINT, old);
   lua_settop(globalL, top);
-  if (status == LUA_ERRMEM)
-    fputs("lua: memory allocation error\n", stderr);
-  else if (status == LUA_ERRERR)
-    fputs("lua: error in error message\n", stderr);
+  if (status == LUA_ERRMEM) fputs("lua: memory allocation error\n", stderr);
+  else if (status == LUA_ERRERR) fputs("lua: error in error message\n", stderr);
   return status;
 }
 
-static int run_file (const char *name) {
+static int run_file(const char *name) {
   int status = run_chunk(lua_dofile, name);
   if (status == LUA_ERRFILE) {
     fputs("lua: cannot execute file ", stderr);
@@ -63,28 +61,29 @@ static int run_file (const char *name) {
   return status;
 }
 
-static void print_version (void) {
+static void print_version(void) {
   printf("%.80s  %.80s\n", LUA_VERSION, LUA_COPYRIGHT);
   fflush(stdout);
 }
 
-static void print_usage (void) {
-  fputs("usage: lua [options].  Available options are:\n"
-        "  -        execute stdin as a file\n"
-        "  -c       close Lua when exiting\n"
-        "  -e stat  execute string `stat'\n"
-        "  -f name  execute file `name' with remaining arguments in table `arg'\n"
-        "  -i       enter interactive mode with prompt\n"
-        "  -q       enter interactive mode without prompt\n"
-        "  -sNUM    set stack size to NUM (must be the first option)\n"
-        "  -v       print version information\n"
-        "  a=b      set global `a' to string `b'\n"
-        "  name     execute file `name'\n",
-        stderr);
+static void print_usage(void) {
+  fputs(
+      "usage: lua [options].  Available options are:\n"
+      "  -        execute stdin as a file\n"
+      "  -c       close Lua when exiting\n"
+      "  -e stat  execute string `stat'\n"
+      "  -f name  execute file `name' with remaining arguments in table `arg'\n"
+      "  -i       enter interactive mode with prompt\n"
+      "  -q       enter interactive mode without prompt\n"
+      "  -sNUM    set stack size to NUM (must be the first option)\n"
+      "  -v       print version information\n"
+      "  a=b      set global `a' to string `b'\n"
+      "  name     execute file `name'\n",
+      stderr);
 }
 
 /* A table {[0]=argv[0], [1]=argv[1], ..., n=count} from argv[from..argc-1]. */
-static void push_args (lua_State *L, char *argv[], int argc, int from) {
+static void push_args(lua_State *L, char *argv[], int argc, int from) {
   lua_newtable(L);
   for (int i = from; i < argc; i++) {
     lua_pushstring(L, argv[i]);
@@ -99,12 +98,12 @@ static int close_at_end = 0; /* -c */
 static int saved_argc;
 static char **saved_argv;
 
-static int get_args (lua_State *L) {
+static int get_args(lua_State *L) {
   push_args(L, saved_argv, saved_argc, 0);
   return 1;
 }
 
-static void set_global_assignment (const char *arg) {
+static void set_global_assignment(const char *arg) {
   const char *eq = strchr(arg, '=');
   lua_pushstring(globalL, eq + 1);
   lua_pushlstring(globalL, arg, (size_t)(eq - arg));
@@ -114,17 +113,17 @@ static void set_global_assignment (const char *arg) {
 }
 
 /* The prompt: _PROMPT when it is a string, else "> "; empty without one. */
-static const char *prompt_text (int prompt) {
+static const char *prompt_text(int prompt) {
   if (!prompt) return "";
   lua_getglobal(globalL, "_PROMPT");
   const char *s = lua_tostring(globalL, -1);
-  lua_pop(globalL, 1);  /* a string global stays alive while it is set */
+  lua_pop(globalL, 1); /* a string global stays alive while it is set */
   return s ? s : "> ";
 }
 
 #ifdef LUA_LINE_EDITING
 /* One line from the line editor, into buffer; 0 at the end of input. */
-static int edit_line (char *buffer, size_t size, int prompt) {
+static int edit_line(char *buffer, size_t size, int prompt) {
   char *line = readline(prompt_text(prompt));
   if (!line) return 0;
   if (line[0] != '\0') add_history(line);
@@ -139,7 +138,7 @@ static int edit_line (char *buffer, size_t size, int prompt) {
 #endif
 
 /* One line from standard input, into buffer; 0 at the end of input. */
-static int read_line (char *buffer, size_t size, int prompt) {
+static int read_line(char *buffer, size_t size, int prompt) {
 #ifdef LUA_LINE_EDITING
   if (isatty(0)) return edit_line(buffer, size, prompt);
 #endif
@@ -162,7 +161,7 @@ static int read_line (char *buffer, size_t size, int prompt) {
 
 /* Interactive loop: each line runs as its own chunk; a line ending in a
    backslash continues on the next. */
-static void interactive (int prompt) {
+static void interactive(int prompt) {
   char buffer[BUFSIZ];
   for (;;) {
     size_t len = 0;
@@ -184,10 +183,10 @@ static void interactive (int prompt) {
   }
 }
 
-static int run_stdin (lua_State *L, const char *) { return lua_dofile(L, NULL); }
+static int run_stdin(lua_State *L, const char *) { return lua_dofile(L, NULL); }
 
-static int handle_args (int argc, char *argv[], int first) {
-  if (first >= argc) {  /* no arguments */
+static int handle_args(int argc, char *argv[], int first) {
+  if (first >= argc) { /* no arguments */
     if (isatty(0)) {
       print_version();
       interactive(1);
@@ -207,21 +206,11 @@ static int handle_args (int argc, char *argv[], int first) {
       continue;
     }
     switch (arg[1]) {
-      case '\0':
-        run_chunk(run_stdin, NULL);
-        break;
-      case 'i':
-        interactive(1);
-        break;
-      case 'q':
-        interactive(0);
-        break;
-      case 'c':
-        close_at_end = 1;
-        break;
-      case 'v':
-        print_version();
-        break;
+      case '\0': run_chunk(run_stdin, NULL); break;
+      case 'i': interactive(1); break;
+      case 'q': interactive(0); break;
+      case 'c': close_at_end = 1; break;
+      case 'v': print_version(); break;
       case 'e':
         if (++i >= argc) {
           print_usage();
@@ -240,18 +229,14 @@ static int handle_args (int argc, char *argv[], int first) {
         push_args(globalL, argv, argc, i);
         lua_setglobal(globalL, "arg");
         return run_file(argv[i]);
-      case 's':
-        fputs("lua: stack size (`-s') must be the first option\n", stderr);
-        return 1;
-      default:
-        print_usage();
-        return 1;
+      case 's': fputs("lua: stack size (`-s') must be the first option\n", stderr); return 1;
+      default: print_usage(); return 1;
     }
   }
   return 0;
 }
 
-int lua_standalone (int argc, char *argv[], void (*open)(lua_State *L)) {
+int lua_standalone(int argc, char *argv[], void (*open)(lua_State *L)) {
   int stacksize = 0;
   int first = 1;
   if (argc > 1 && argv[1][0] == '-' && argv[1][1] == 's') {

@@ -13,35 +13,31 @@
 /* Longest string the library builds (lengths are ints in many callers). */
 #define STR_MAXRESULT ((size_t)INT_MAX)
 
-static inline unsigned char uchar (char c) { return (unsigned char)c; }
+static inline unsigned char uchar(char c) { return (unsigned char)c; }
 
 /* A relative position: negatives count from the end (-1 is the last byte). */
-static long str_posrelat (long pos, size_t len) {
-  return pos >= 0 ? pos : (long)len + pos + 1;
-}
+static long str_posrelat(long pos, size_t len) { return pos >= 0 ? pos : (long)len + pos + 1; }
 
-static int str_len (lua_State *L) {
+static int str_len(lua_State *L) {
   size_t l;
   luaL_check_lstr(L, 1, &l);
   lua_pushnumber(L, (double)l);
   return 1;
 }
 
-static int str_sub (lua_State *L) {
+static int str_sub(lua_State *L) {
   size_t l;
   const char *s = luaL_check_lstr(L, 1, &l);
   long start = str_posrelat(libU_checklong(L, 2), l);
   long end = str_posrelat(libU_optlong(L, 3, -1), l);
   if (start < 1) start = 1;
   if (end > (long)l) end = (long)l;
-  if (start <= end)
-    lua_pushlstring(L, s + start - 1, (size_t)(end - start + 1));
-  else
-    lua_pushlstring(L, "", 0);
+  if (start <= end) lua_pushlstring(L, s + start - 1, (size_t)(end - start + 1));
+  else lua_pushlstring(L, "", 0);
   return 1;
 }
 
-static int str_mapcase (lua_State *L, int (*map)(int)) {
+static int str_mapcase(lua_State *L, int (*map)(int)) {
   size_t l;
   const char *s = luaL_check_lstr(L, 1, &l);
   luaL_Buffer b;
@@ -51,10 +47,10 @@ static int str_mapcase (lua_State *L, int (*map)(int)) {
   return 1;
 }
 
-static int str_lower (lua_State *L) { return str_mapcase(L, tolower); }
-static int str_upper (lua_State *L) { return str_mapcase(L, toupper); }
+static int str_lower(lua_State *L) { return str_mapcase(L, tolower); }
+static int str_upper(lua_State *L) { return str_mapcase(L, toupper); }
 
-static int str_rep (lua_State *L) {
+static int str_rep(lua_State *L) {
   size_t l;
   const char *s = luaL_check_lstr(L, 1, &l);
   int n = libU_checkint(L, 2);
@@ -71,7 +67,7 @@ static int str_rep (lua_State *L) {
   return 1;
 }
 
-static int str_byte (lua_State *L) {
+static int str_byte(lua_State *L) {
   size_t l;
   const char *s = luaL_check_lstr(L, 1, &l);
   long pos = str_posrelat(libU_optlong(L, 2, 1), l);
@@ -80,7 +76,7 @@ static int str_byte (lua_State *L) {
   return 1;
 }
 
-static int str_char (lua_State *L) {
+static int str_char(lua_State *L) {
   int n = lua_gettop(L);
   luaL_Buffer b;
   luaL_buffinit(L, &b);
@@ -107,7 +103,7 @@ struct MatchState {
   const char *src_init;
   const char *src_end;
   lua_State *L;
-  int level;  /* captures opened so far */
+  int level; /* captures opened so far */
   int depth;
   struct {
     const char *init;
@@ -115,49 +111,58 @@ struct MatchState {
   } capture[MAXCAPTURES];
 };
 
-static const char *match (MatchState *ms, const char *s, const char *p);
+static const char *match(MatchState *ms, const char *s, const char *p);
 
-static const char *class_end (lua_State *L, const char *p) {
+static const char *class_end(lua_State *L, const char *p) {
   switch (*p++) {
     case '%':
       if (*p == '\0') lua_error(L, "malformed pattern (ends with `%')");
       return p + 1;
     case '[':
       if (*p == '^') p++;
-      do {  /* the first character is always part of the set (`[]]') */
+      do { /* the first character is always part of the set (`[]]') */
         if (*p == '\0') lua_error(L, "malformed pattern (missing `]')");
         if (*p++ == '%' && *p != '\0') p++;
       } while (*p != ']');
       return p + 1;
-    default:
-      return p;
+    default: return p;
   }
 }
 
-const char *luaI_classend (lua_State *L, const char *p) { return class_end(L, p); }
+const char *luaI_classend(lua_State *L, const char *p) { return class_end(L, p); }
 
 /* An upper-case class letter is the complement of its lower-case class. */
-static int class_match (int c, int cl) {
+static int class_match(int c, int cl) {
   int res;
   switch (cl) {
-    case 'a': case 'A': res = isalpha(c); break;
-    case 'c': case 'C': res = iscntrl(c); break;
-    case 'd': case 'D': res = isdigit(c); break;
-    case 'l': case 'L': res = islower(c); break;
-    case 'p': case 'P': res = ispunct(c); break;
-    case 's': case 'S': res = isspace(c); break;
-    case 'u': case 'U': res = isupper(c); break;
-    case 'w': case 'W': res = isalnum(c); break;
-    case 'x': case 'X': res = isxdigit(c); break;
-    case 'z': case 'Z': res = (c == 0); break;
-    default: return cl == c;  /* `%y' is a literal `y' */
+    case 'a':
+    case 'A': res = isalpha(c); break;
+    case 'c':
+    case 'C': res = iscntrl(c); break;
+    case 'd':
+    case 'D': res = isdigit(c); break;
+    case 'l':
+    case 'L': res = islower(c); break;
+    case 'p':
+    case 'P': res = ispunct(c); break;
+    case 's':
+    case 'S': res = isspace(c); break;
+    case 'u':
+    case 'U': res = isupper(c); break;
+    case 'w':
+    case 'W': res = isalnum(c); break;
+    case 'x':
+    case 'X': res = isxdigit(c); break;
+    case 'z':
+    case 'Z': res = (c == 0); break;
+    default: return cl == c; /* `%y' is a literal `y' */
   }
   res = res != 0;
   return cl < 'a' ? !res : res;
 }
 
 /* p is at `[', ec at the closing `]'. */
-static int set_match (int c, const char *p, const char *ec) {
+static int set_match(int c, const char *p, const char *ec) {
   int found = 1;
   p++;
   if (*p == '^') {
@@ -181,7 +186,7 @@ static int set_match (int c, const char *p, const char *ec) {
 }
 
 /* Does byte c match the single-character class p..ep? */
-static int class_single (int c, const char *p, const char *ep) {
+static int class_single(int c, const char *p, const char *ep) {
   switch (*p) {
     case '.': return 1;
     case '%': return class_match(c, uchar(p[1]));
@@ -190,16 +195,13 @@ static int class_single (int c, const char *p, const char *ep) {
   }
 }
 
-int luaI_singlematch (int c, const char *p, const char *ep) {
-  return class_single(c, p, ep);
-}
+int luaI_singlematch(int c, const char *p, const char *ep) { return class_single(c, p, ep); }
 
-static inline int single_match (MatchState *ms, const char *s, const char *p,
-                                const char *ep) {
+static inline int single_match(MatchState *ms, const char *s, const char *p, const char *ep) {
   return s < ms->src_end && class_single(uchar(*s), p, ep);
 }
 
-static const char *match_balance (MatchState *ms, const char *s, const char *p) {
+static const char *match_balance(MatchState *ms, const char *s, const char *p) {
   if (p[0] == '\0' || p[1] == '\0') lua_error(ms->L, "unbalanced pattern");
   if (s >= ms->src_end || *s != p[0]) return NULL;
   int open = p[0], close = p[1];
@@ -214,23 +216,21 @@ static const char *match_balance (MatchState *ms, const char *s, const char *p) 
   return NULL;
 }
 
-static int capture_index (MatchState *ms, int c) {
+static int capture_index(MatchState *ms, int c) {
   int l = c - '1';
   if (l < 0 || l >= ms->level || ms->capture[l].len == CAP_UNFINISHED)
     lua_error(ms->L, "invalid capture index");
   return l;
 }
 
-static const char *match_backref (MatchState *ms, const char *s, int c) {
+static const char *match_backref(MatchState *ms, const char *s, int c) {
   int l = capture_index(ms, c);
   size_t len = (size_t)ms->capture[l].len;
-  if ((size_t)(ms->src_end - s) >= len && memcmp(ms->capture[l].init, s, len) == 0)
-    return s + len;
+  if ((size_t)(ms->src_end - s) >= len && memcmp(ms->capture[l].init, s, len) == 0) return s + len;
   return NULL;
 }
 
-static const char *max_expand (MatchState *ms, const char *s, const char *p,
-                               const char *ep) {
+static const char *max_expand(MatchState *ms, const char *s, const char *p, const char *ep) {
   long n = 0;
   while (single_match(ms, s + n, p, ep)) n++;
   for (; n >= 0; n--) {
@@ -240,8 +240,7 @@ static const char *max_expand (MatchState *ms, const char *s, const char *p,
   return NULL;
 }
 
-static const char *min_expand (MatchState *ms, const char *s, const char *p,
-                               const char *ep) {
+static const char *min_expand(MatchState *ms, const char *s, const char *p, const char *ep) {
   for (;;) {
     const char *res = match(ms, s, ep + 1);
     if (res) return res;
@@ -250,7 +249,7 @@ static const char *min_expand (MatchState *ms, const char *s, const char *p,
   }
 }
 
-static const char *start_capture (MatchState *ms, const char *s, const char *p) {
+static const char *start_capture(MatchState *ms, const char *s, const char *p) {
   if (ms->level >= MAXCAPTURES) lua_error(ms->L, "too many captures");
   ms->capture[ms->level].init = s;
   ms->capture[ms->level].len = CAP_UNFINISHED;
@@ -260,7 +259,7 @@ static const char *start_capture (MatchState *ms, const char *s, const char *p) 
   return res;
 }
 
-static const char *end_capture (MatchState *ms, const char *s, const char *p) {
+static const char *end_capture(MatchState *ms, const char *s, const char *p) {
   int l = ms->level - 1;
   while (l >= 0 && ms->capture[l].len != CAP_UNFINISHED) l--;
   if (l < 0) lua_error(ms->L, "invalid pattern capture");
@@ -270,15 +269,12 @@ static const char *end_capture (MatchState *ms, const char *s, const char *p) {
   return res;
 }
 
-static const char *match_items (MatchState *ms, const char *s, const char *p) {
+static const char *match_items(MatchState *ms, const char *s, const char *p) {
   for (;;) {
     switch (*p) {
-      case '\0':
-        return s;
-      case '(':
-        return start_capture(ms, s, p + 1);
-      case ')':
-        return end_capture(ms, s, p + 1);
+      case '\0': return s;
+      case '(': return start_capture(ms, s, p + 1);
+      case ')': return end_capture(ms, s, p + 1);
       case '$':
         if (p[1] == '\0') return s == ms->src_end ? s : NULL;
         break;
@@ -296,8 +292,7 @@ static const char *match_items (MatchState *ms, const char *s, const char *p) {
           continue;
         }
         break;
-      default:
-        break;
+      default: break;
     }
     const char *ep = class_end(ms->L, p);
     int m = single_match(ms, s, p, ep);
@@ -308,12 +303,9 @@ static const char *match_items (MatchState *ms, const char *s, const char *p) {
         p = ep + 1;
         continue;
       }
-      case '*':
-        return max_expand(ms, s, p, ep);
-      case '+':
-        return m ? max_expand(ms, s + 1, p, ep) : NULL;
-      case '-':
-        return min_expand(ms, s, p, ep);
+      case '*': return max_expand(ms, s, p, ep);
+      case '+': return m ? max_expand(ms, s + 1, p, ep) : NULL;
+      case '-': return min_expand(ms, s, p, ep);
       default:
         if (!m) return NULL;
         s++;
@@ -323,14 +315,14 @@ static const char *match_items (MatchState *ms, const char *s, const char *p) {
   }
 }
 
-static const char *match (MatchState *ms, const char *s, const char *p) {
+static const char *match(MatchState *ms, const char *s, const char *p) {
   if (++ms->depth > MAXMATCHDEPTH) lua_error(ms->L, "pattern too complex");
   const char *res = match_items(ms, s, p);
   ms->depth--;
   return res;
 }
 
-static void match_init (MatchState *ms, lua_State *L, const char *s, size_t l) {
+static void match_init(MatchState *ms, lua_State *L, const char *s, size_t l) {
   ms->L = L;
   ms->src_init = s;
   ms->src_end = s + l;
@@ -338,19 +330,19 @@ static void match_init (MatchState *ms, lua_State *L, const char *s, size_t l) {
   ms->depth = 0;
 }
 
-static void push_capture (MatchState *ms, int i) {
+static void push_capture(MatchState *ms, int i) {
   long len = ms->capture[i].len;
   if (len == CAP_UNFINISHED) lua_error(ms->L, "unfinished capture");
   lua_pushlstring(ms->L, ms->capture[i].init, (size_t)len);
 }
 
-static int push_captures (MatchState *ms) {
+static int push_captures(MatchState *ms) {
   luaL_checkstack(ms->L, ms->level, "too many captures");
   for (int i = 0; i < ms->level; i++) push_capture(ms, i);
   return ms->level;
 }
 
-static const char *mem_find (const char *s, size_t ls, const char *p, size_t lp) {
+static const char *mem_find(const char *s, size_t ls, const char *p, size_t lp) {
   if (lp == 0) return s;
   if (lp > ls) return NULL;
   const char *last = s + (ls - lp);
@@ -365,7 +357,7 @@ static const char *mem_find (const char *s, size_t ls, const char *p, size_t lp)
 
 /* The byte every match of unanchored pattern p starts with, or -1: a
    plain or escaped (%.) punctuation character that must match. */
-static int first_literal (const char *p) {
+static int first_literal(const char *p) {
   if (p[0] == '%' && ispunct(uchar(p[1]))) p++;
   else if (p[0] == '\0' || strchr(PATTERN_SPECIALS ")", p[0])) return -1;
   if (p[1] == '?' || p[1] == '*' || p[1] == '-') return -1;
@@ -382,12 +374,14 @@ static int first_literal (const char *p) {
  */
 #define FILTER_MIN_SUBJECT 256
 
-static int start_filter (lua_State *L, const char *p, unsigned char *can) {
+static int start_filter(lua_State *L, const char *p, unsigned char *can) {
   memset(can, 0, 256);
   for (;;) {
     switch (*p) {
-      case '(': case ')': p++; continue;
-      case '\0': case '$': return 0;
+      case '(':
+      case ')': p++; continue;
+      case '\0':
+      case '$': return 0;
       case '%':
         if (p[1] == 'b') {
           if (p[2] == '\0' || p[3] == '\0') return 0;
@@ -406,7 +400,7 @@ static int start_filter (lua_State *L, const char *p, unsigned char *can) {
   }
 }
 
-static int str_find (lua_State *L) {
+static int str_find(lua_State *L) {
   size_t ls, lp;
   const char *s = luaL_check_lstr(L, 1, &ls);
   const char *p = luaL_check_lstr(L, 2, &lp);
@@ -450,13 +444,13 @@ static int str_find (lua_State *L) {
 }
 
 /* Appends the replacement (argument 3) for the match just made. */
-static void add_replacement (MatchState *ms, luaL_Buffer *b) {
+static void add_replacement(MatchState *ms, luaL_Buffer *b) {
   lua_State *L = ms->L;
   if (lua_isstring(L, 3)) {
     const char *r = lua_tostring(L, 3);
     size_t l = lua_strlen(L, 3);
     for (size_t i = 0; i < l; i++) {
-      if (r[i] != '%' || i + 1 == l) {  /* a lone `%' at the end stands for itself */
+      if (r[i] != '%' || i + 1 == l) { /* a lone `%' at the end stands for itself */
         luaL_putchar(b, r[i]);
         continue;
       }
@@ -473,19 +467,17 @@ static void add_replacement (MatchState *ms, luaL_Buffer *b) {
   lua_pushvalue(L, 3);
   int n = push_captures(ms);
   lua_rawcall(L, n, 1);
-  if (lua_isstring(L, -1))
-    luaL_addvalue(b);
-  else
-    lua_pop(L, 1);
+  if (lua_isstring(L, -1)) luaL_addvalue(b);
+  else lua_pop(L, 1);
 }
 
-static int str_gsub (lua_State *L) {
+static int str_gsub(lua_State *L) {
   size_t srcl;
   const char *src = luaL_check_lstr(L, 1, &srcl);
   const char *p = luaL_check_string(L, 2);
   int type3 = lua_type(L, 3);
-  luaL_arg_check(L, type3 == LUA_TSTRING || type3 == LUA_TNUMBER || type3 == LUA_TFUNCTION,
-                 3, "string or function expected");
+  luaL_arg_check(L, type3 == LUA_TSTRING || type3 == LUA_TNUMBER || type3 == LUA_TFUNCTION, 3,
+                 "string or function expected");
   long max_s = libU_optlong(L, 4, (long)srcl + 1);
   int anchor = (*p == '^');
   if (anchor) p++;
@@ -498,7 +490,7 @@ static int str_gsub (lua_State *L) {
   unsigned char can[256];
   int filtered = !anchor && lit < 0 && srcl >= FILTER_MIN_SUBJECT && start_filter(L, p, can);
   while (n < max_s) {
-    if (lit >= 0) {  /* copy up to the next place a match can start */
+    if (lit >= 0) { /* copy up to the next place a match can start */
       const char *hit = (const char *)memchr(src, lit, (size_t)(ms.src_end - src));
       const char *stop = hit ? hit : ms.src_end;
       luaL_addlstring(&b, src, (size_t)(stop - src));
@@ -518,12 +510,9 @@ static int str_gsub (lua_State *L) {
       n++;
       add_replacement(&ms, &b);
     }
-    if (e && e > src)
-      src = e;
-    else if (src < ms.src_end)
-      luaL_putchar(&b, *src++);
-    else
-      break;
+    if (e && e > src) src = e;
+    else if (src < ms.src_end) luaL_putchar(&b, *src++);
+    else break;
     if (anchor) break;
   }
   luaL_addlstring(&b, src, (size_t)(ms.src_end - src));
@@ -537,10 +526,10 @@ static int str_gsub (lua_State *L) {
  */
 
 #define FORMAT_FLAGS "-+ #0"
-#define FORMAT_MAXSPEC 18 /* characters between `%' and the conversion */
+#define FORMAT_MAXSPEC 18   /* characters between `%' and the conversion */
 #define FORMAT_ITEMSIZE 512 /* fits `%99.99f' of the largest double */
 
-static void add_quoted (lua_State *L, luaL_Buffer *b, int arg) {
+static void add_quoted(lua_State *L, luaL_Buffer *b, int arg) {
   size_t l;
   const char *s = luaL_check_lstr(L, arg, &l);
   luaL_putchar(b, '"');
@@ -552,18 +541,15 @@ static void add_quoted (lua_State *L, luaL_Buffer *b, int arg) {
         luaL_putchar(b, '\\');
         luaL_putchar(b, s[i]);
         break;
-      case '\0':
-        luaL_addlstring(b, "\\000", 4);
-        break;
-      default:
-        luaL_putchar(b, s[i]);
+      case '\0': luaL_addlstring(b, "\\000", 4); break;
+      default: luaL_putchar(b, s[i]);
     }
   }
   luaL_putchar(b, '"');
 }
 
 /* Copies `%' plus flags, width and precision into spec; returns the conversion. */
-static const char *scan_format (lua_State *L, const char *p, char *spec) {
+static const char *scan_format(lua_State *L, const char *p, char *spec) {
   const char *start = p;
   while (*p != '\0' && strchr(FORMAT_FLAGS, *p)) p++;
   for (int i = 0; i < 2 && isdigit(uchar(*p)); i++) p++;
@@ -580,20 +566,19 @@ static const char *scan_format (lua_State *L, const char *p, char *spec) {
 }
 
 /* Appends the conversion letter c to spec. */
-static void spec_finish (char *spec, char c) {
+static void spec_finish(char *spec, char c) {
   size_t l = strlen(spec);
   spec[l] = c;
   spec[l + 1] = '\0';
 }
 
 /* The unsigned conversions wrap modulo 2^32, as the x86 cast does. */
-static unsigned int to_uint (double d) {
-  if (d > -9223372036854775808.0 && d < 9223372036854775808.0)
-    return (unsigned int)(long long)d;
+static unsigned int to_uint(double d) {
+  if (d > -9223372036854775808.0 && d < 9223372036854775808.0) return (unsigned int)(long long)d;
   return 0;
 }
 
-static int str_format (lua_State *L) {
+static int str_format(lua_State *L) {
   const char *fmt = luaL_check_string(L, 1);
   int arg = 1;
   luaL_Buffer b;
@@ -639,13 +624,11 @@ static int str_format (lua_State *L) {
         spec_finish(spec, conv);
         len = snprintf(item, sizeof(item), spec, luaL_check_number(L, arg));
         break;
-      case 'q':
-        add_quoted(L, &b, arg);
-        continue;
+      case 'q': add_quoted(L, &b, arg); continue;
       case 's': {
         size_t l;
         const char *s = luaL_check_lstr(L, arg, &l);
-        if (!strchr(spec, '.') && l >= 100) {  /* long strings go in whole */
+        if (!strchr(spec, '.') && l >= 100) { /* long strings go in whole */
           lua_pushvalue(L, arg);
           luaL_addvalue(&b);
           continue;
@@ -654,8 +637,7 @@ static int str_format (lua_State *L) {
         len = snprintf(item, sizeof(item), spec, s);
         break;
       }
-      default:
-        lua_error(L, "invalid option in `format'");
+      default: lua_error(L, "invalid option in `format'");
     }
     if (len < 0) lua_error(L, "invalid format in `format'");
     /* the length from snprintf keeps a zero byte made by `%c' */
@@ -666,10 +648,9 @@ static int str_format (lua_State *L) {
 }
 
 static const struct luaL_reg str_funcs[] = {
-    {"strlen", str_len},     {"strsub", str_sub},     {"strlower", str_lower},
-    {"strupper", str_upper}, {"strchar", str_char},   {"strrep", str_rep},
-    {"ascii", str_byte},     {"strbyte", str_byte},   {"format", str_format},
-    {"strfind", str_find},   {"gsub", str_gsub},
+    {"strlen", str_len},    {"strsub", str_sub},   {"strlower", str_lower}, {"strupper", str_upper},
+    {"strchar", str_char},  {"strrep", str_rep},   {"ascii", str_byte},     {"strbyte", str_byte},
+    {"format", str_format}, {"strfind", str_find}, {"gsub", str_gsub},
 };
 
-LUALIB_API void lua_strlibopen (lua_State *L) { luaL_openl(L, str_funcs); }
+LUALIB_API void lua_strlibopen(lua_State *L) { luaL_openl(L, str_funcs); }

@@ -335,9 +335,7 @@ LUA_API int lua_next(lua_State *L, int index) {
   return 0;
 }
 
-LUA_API int lua_getn(lua_State *L, int index) {
-  return tab_getn(L, index_table(L, index, "lua_getn"));
-}
+LUA_API int lua_getn(lua_State *L, int index) { return tab_getn(L, index_table(L, index, "lua_getn")); }
 
 // --- tags ------------------------------------------------------------------------
 
@@ -445,8 +443,9 @@ void do_call(lua_State *L, void *ud) {
 
 LUA_API int lua_call(lua_State *L, int nargs, int nresults) {
   if (nargs < 0 || L->top - L->ci->base < nargs + 1) {
-    call_protected(L, [](lua_State *S, void *) { call_runerror(S, "not enough values on the stack for `lua_call'"); },
-                   nullptr, L->top);
+    call_protected(
+        L, [](lua_State *S, void *) { call_runerror(S, "not enough values on the stack for `lua_call'"); },
+        nullptr, L->top);
     return LUA_ERRRUN;
   }
   CallArgs c{L->top - (nargs + 1), nresults};

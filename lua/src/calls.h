@@ -8,8 +8,7 @@ namespace eng {
 [[noreturn]] void call_throw(lua_State *L, int status);
 // Runs the error handler with msg (if not null), then unwinds with status.
 [[noreturn]] void call_error(lua_State *L, const char *msg, int status);
-[[noreturn]] void call_runerror(lua_State *L, const char *fmt, ...)
-    __attribute__((format(printf, 2, 3)));
+[[noreturn]] void call_runerror(lua_State *L, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 [[noreturn]] void call_stackoverflow(lua_State *L);
 
 // Ensures n free slots above top.

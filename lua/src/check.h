@@ -16,8 +16,7 @@ namespace eng {
 }  // namespace eng
 
 #define eng_assert(c) ((c) ? (void)0 : eng::check_failed("engine invariant broken", #c, __FILE__, __LINE__))
-#define api_check(L, c) \
-  ((void)(L), (c) ? (void)0 : eng::check_failed("C API misuse", #c, __FILE__, __LINE__))
+#define api_check(L, c) ((void)(L), (c) ? (void)0 : eng::check_failed("C API misuse", #c, __FILE__, __LINE__))
 #else
 #define eng_assert(c) ((void)0)
 #define api_check(L, c) ((void)0)

@@ -185,7 +185,8 @@ static void constructor(FuncState *fs, Exp *e, int reg) {
       cg_emit(fs, make_abc(OP_RAWSET, t, k, v), it->line);
       fs->freereg = save;
     } else {
-      if (stored + pending >= MAX_ARG_B) cg_error(fs, "too many elements in a table constructor (limit=16777214)");
+      if (stored + pending >= MAX_ARG_B)
+        cg_error(fs, "too many elements in a table constructor (limit=16777214)");
       cg_tonextreg(fs, it);
       if (++pending == LIST_FLUSH) flush(it->line);
     }
@@ -250,7 +251,8 @@ static void binop(FuncState *fs, Exp *e, int reg) {
     return;
   }
   Spine s;
-  collect_spine(fs, e, [](const Exp *x) { return x->kind == E_BINOP && !is_leaf(x->a); }, &s);
+  collect_spine(
+      fs, e, [](const Exp *x) { return x->kind == E_BINOP && !is_leaf(x->a); }, &s);
   cg_toreg(fs, s.node[0]->a, reg);
   for (int i = 0; i < s.n; i++) {
     Exp *x = s.node[i];
@@ -270,7 +272,8 @@ static void index(FuncState *fs, Exp *e, int reg) {
     return;
   }
   Spine s;
-  collect_spine(fs, e, [](const Exp *x) { return x->kind == E_INDEX && x->a->kind != E_LOCAL; }, &s);
+  collect_spine(
+      fs, e, [](const Exp *x) { return x->kind == E_INDEX && x->a->kind != E_LOCAL; }, &s);
   cg_toreg(fs, s.node[0]->a, reg);
   for (int i = 0; i < s.n; i++) {
     Exp *x = s.node[i];
@@ -418,9 +421,7 @@ bool cg_explist(FuncState *fs, Exp *list, int want) {
 
 // --- conditions ----------------------------------------------------------------
 
-static bool is_comparison(const Exp *e) {
-  return e->kind == E_BINOP && e->op >= OP_EQV && e->op <= OP_GEV;
-}
+static bool is_comparison(const Exp *e) { return e->kind == E_BINOP && e->op >= OP_EQV && e->op <= OP_GEV; }
 
 // Emits a comparison followed by a jump taken when the comparison's value is `when`.
 static int compare_jump(FuncState *fs, Exp *e, bool when) {
@@ -432,7 +433,10 @@ static int compare_jump(FuncState *fs, Exp *e, bool when) {
   bool sense = true;
   switch (e->op) {
     case OP_EQV: op = OP_EQ; break;
-    case OP_NEV: op = OP_EQ; sense = false; break;
+    case OP_NEV:
+      op = OP_EQ;
+      sense = false;
+      break;
     case OP_LTV: op = OP_LT; break;
     case OP_LEV: op = OP_LE; break;
     case OP_GTV: op = OP_GT; break;
@@ -454,11 +458,13 @@ static int test_jump(FuncState *fs, Exp *e, bool when) {
 static int jump_if(FuncState *fs, Exp *e, bool when) {
   switch (e->kind) {
     case E_NIL: return when ? NO_JUMP : cg_jump(fs, e->line);
-    case E_NUM: case E_STR: return when ? cg_jump(fs, e->line) : NO_JUMP;
+    case E_NUM:
+    case E_STR: return when ? cg_jump(fs, e->line) : NO_JUMP;
     case E_UNOP:
       if (e->op == OP_NOT) return jump_if(fs, e->a, !when);
       break;
-    case E_AND: case E_OR: {
+    case E_AND:
+    case E_OR: {
       // Each node's left operand is tested for the sense that lets the
       // node's own outcome be decided: false for `and', true for `or'.
       Spine s;

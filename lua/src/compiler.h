@@ -17,8 +17,8 @@ constexpr int MAX_EXP_NEST = 250;     // expressions nested in one another, acro
 constexpr int MAX_BLOCK_NEST = 1000;  // blocks nested in the chunk, function bodies included
 constexpr int MAX_FUNC_NEST = 200;    // function bodies nested in one another
 constexpr int MAX_HEIGHT = 500;       // levels of recursion the code generator needs for a tree
-constexpr int CONCAT_CHUNK = 128;   // operands joined by one CONCAT; longer chains join in steps
-constexpr int LIST_FLUSH = 32;     // constructor items stored per SETLIST
+constexpr int CONCAT_CHUNK = 128;     // operands joined by one CONCAT; longer chains join in steps
+constexpr int LIST_FLUSH = 32;        // constructor items stored per SETLIST
 constexpr int NO_JUMP = -1;
 
 // Bump allocator for expression nodes; freed when the compile ends.
@@ -34,8 +34,22 @@ void *arena_alloc(Arena *a, size_t n);
 void arena_release(Arena *a);
 
 enum ExpKind : uint8_t {
-  E_NIL, E_NUM, E_STR, E_LOCAL, E_UPVAL, E_GLOBAL, E_INDEX, E_CALL, E_FUNC,
-  E_BINOP, E_UNOP, E_AND, E_OR, E_CONCAT, E_CTOR, E_RECITEM
+  E_NIL,
+  E_NUM,
+  E_STR,
+  E_LOCAL,
+  E_UPVAL,
+  E_GLOBAL,
+  E_INDEX,
+  E_CALL,
+  E_FUNC,
+  E_BINOP,
+  E_UNOP,
+  E_AND,
+  E_OR,
+  E_CONCAT,
+  E_CTOR,
+  E_RECITEM
 };
 
 // Each node carries the line of the token that was consumed last when its
@@ -46,19 +60,19 @@ enum ExpKind : uint8_t {
 // it would have if it were emitted while reading.
 struct Exp {
   ExpKind kind;
-  uint8_t op;       // E_BINOP / E_UNOP: the value-producing opcode
+  uint8_t op;  // E_BINOP / E_UNOP: the value-producing opcode
   int line;
-  int opline;       // E_AND / E_OR: the test after the left operand; E_CALL o:m: the SELF;
-                    // E_CTOR: the last store of list items
-  int info;         // E_LOCAL register, E_UPVAL index, E_FUNC prototype index,
-                    // E_CTOR number of list items
-  int n;            // number of items in `list`; E_CTOR: number of fields
-  int height;       // recursion the code generator needs below this node
+  int opline;  // E_AND / E_OR: the test after the left operand; E_CALL o:m: the SELF;
+               // E_CTOR: the last store of list items
+  int info;    // E_LOCAL register, E_UPVAL index, E_FUNC prototype index,
+               // E_CTOR number of list items
+  int n;       // number of items in `list`; E_CTOR: number of fields
+  int height;  // recursion the code generator needs below this node
   double num;
-  TString *str;     // E_STR, E_GLOBAL name, E_CALL method name (o:m)
-  Exp *a, *b;       // operands; E_INDEX object/key; E_CALL callee or object
-  Exp *list;        // E_CALL args, E_CONCAT operands, E_CTOR items, E_FUNC upvalue sources
-  Exp *next;        // next item of a list
+  TString *str;  // E_STR, E_GLOBAL name, E_CALL method name (o:m)
+  Exp *a, *b;    // operands; E_INDEX object/key; E_CALL callee or object
+  Exp *list;     // E_CALL args, E_CONCAT operands, E_CTOR items, E_FUNC upvalue sources
+  Exp *next;     // next item of a list
 };
 
 struct BlockScope {
@@ -70,16 +84,16 @@ struct BlockScope {
 
 struct UpvalDesc {
   TString *name;
-  bool global;   // read from the globals when the closure is made
-  int reg;       // register of the enclosing function otherwise
+  bool global;  // read from the globals when the closure is made
+  int reg;      // register of the enclosing function otherwise
 };
 
 struct FuncState {
   Proto *f;
   FuncState *prev;
   LexState *ls;
-  Table *kmap;   // constant -> index
-  int nilk;      // index of the nil constant, or -1
+  Table *kmap;  // constant -> index
+  int nilk;     // index of the nil constant, or -1
   int pc, nk, np, nlocvars;
   int lastline;  // line of the last instruction: lines never go back within a function
   int freereg;

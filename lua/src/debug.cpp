@@ -13,9 +13,7 @@ using namespace eng;
 
 namespace eng {
 
-static Proto *proto_of(const CallInfo *ci) {
-  return ci->isLua ? ci->func->v.cl->p : nullptr;
-}
+static Proto *proto_of(const CallInfo *ci) { return ci->isLua ? ci->func->v.cl->p : nullptr; }
 
 // -1 once the function has returned (in its return hook).
 static int current_pc(const CallInfo *ci) {
@@ -45,13 +43,25 @@ static const char *local_name(Proto *p, int n, int pc) {
 static bool writes_register(Instruction i, int reg) {
   int a = arg_a(i);
   switch (op_of(i)) {
-    case OP_SETGLOBAL: case OP_SETTABLE: case OP_RAWSET: case OP_EQ: case OP_LT: case OP_LE:
-    case OP_GT: case OP_GE: case OP_TEST: case OP_JMP: case OP_RETURN: case OP_SETLIST:
-    case OP_FORPREP:
-      return false;
+    case OP_SETGLOBAL:
+    case OP_SETTABLE:
+    case OP_RAWSET:
+    case OP_EQ:
+    case OP_LT:
+    case OP_LE:
+    case OP_GT:
+    case OP_GE:
+    case OP_TEST:
+    case OP_JMP:
+    case OP_RETURN:
+    case OP_SETLIST:
+    case OP_FORPREP: return false;
     case OP_LOADNIL: return reg >= a && reg < a + arg_b(i);
     case OP_SELF: return reg == a || reg == a + 1;
-    case OP_CALL: case OP_FORLOOP: case OP_TFORPREP: case OP_TFORLOOP: return reg >= a;
+    case OP_CALL:
+    case OP_FORLOOP:
+    case OP_TFORPREP:
+    case OP_TFORLOOP: return reg >= a;
     default: return reg == a;
   }
 }
@@ -64,9 +74,7 @@ static const char *register_name(Proto *p, int pc, int reg, const char **name) {
     Instruction i = p->code[at];
     if (!writes_register(i, reg)) continue;
     switch (op_of(i)) {
-      case OP_GETGLOBAL:
-        *name = str_data(p->k[arg_b(i)].v.s);
-        return "global";
+      case OP_GETGLOBAL: *name = str_data(p->k[arg_b(i)].v.s); return "global";
       case OP_MOVE: {
         int b = arg_b(i);
         if (b < reg) {
@@ -91,8 +99,7 @@ static const char *register_name(Proto *p, int pc, int reg, const char **name) {
         }
         return nullptr;
       }
-      default:
-        return nullptr;
+      default: return nullptr;
     }
   }
   return nullptr;
@@ -193,12 +200,8 @@ LUA_API int lua_getinfo(lua_State *L, const char *what, lua_Debug *ar) {
         if (func.tt != T_FUNCTION) call_runerror(L, "value for `lua_getinfo' is not a function");
         func_info(ar, &func);
         break;
-      case 'l':
-        ar->currentline = ci ? dbg_currentline(ci) : -1;
-        break;
-      case 'u':
-        ar->nups = func.tt == T_FUNCTION ? func.v.cl->nups : 0;
-        break;
+      case 'l': ar->currentline = ci ? dbg_currentline(ci) : -1; break;
+      case 'u': ar->nups = func.tt == T_FUNCTION ? func.v.cl->nups : 0; break;
       case 'n': {
         const char *name = nullptr;
         const char *kind = ci ? call_name(L, ci, &name) : nullptr;
@@ -207,11 +210,8 @@ LUA_API int lua_getinfo(lua_State *L, const char *what, lua_Debug *ar) {
         ar->namewhat = kind ? kind : "";
         break;
       }
-      case 'f':
-        call_push(L, &func);
-        break;
-      default:
-        ok = 0;
+      case 'f': call_push(L, &func); break;
+      default: ok = 0;
     }
   }
   return ok;

@@ -109,9 +109,7 @@ static void mark_roots(lua_State *L) {
   for (int i = 0; i < ntm; i++) mark_value(L, &L->tms[i]);
 }
 
-static inline bool is_dead(const Value *v) {
-  return is_collectable(v) && v->v.gc->marked == GC_WHITE;
-}
+static inline bool is_dead(const Value *v) { return is_collectable(v) && v->v.gc->marked == GC_WHITE; }
 
 static void clear_weak(lua_State *L) {
   for (int i = 0; i < L->nrefs; i++) {
@@ -250,9 +248,11 @@ static void run_finalizers(lua_State *L, bool protect) {
     set_udata(L->top + 1, u);
     L->top += 2;
     if (protect) {
-      struct Call { Value *f; } c{func};
-      call_protected(L, [](lua_State *S, void *ud) { call_function(S, static_cast<Call *>(ud)->f, 0); },
-                     &c, func);
+      struct Call {
+        Value *f;
+      } c{func};
+      call_protected(
+          L, [](lua_State *S, void *ud) { call_function(S, static_cast<Call *>(ud)->f, 0); }, &c, func);
     } else {
       call_function(L, func, 0);
     }

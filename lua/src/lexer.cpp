@@ -12,9 +12,9 @@
 namespace eng {
 
 static const char *const token_spelling[] = {
-    "and", "break", "do", "else", "elseif", "end", "for", "function", "if", "local",
-    "nil", "not", "or", "repeat", "return", "then", "until", "while",
-    "<name>", "..", "...", "==", ">=", "<=", "~=", "<number>", "<string>", "<eof>"};
+    "and", "break", "do", "else",   "elseif", "end",      "for",      "function", "if",     "local",
+    "nil", "not",   "or", "repeat", "return", "then",     "until",    "while",    "<name>", "..",
+    "...", "==",    ">=", "<=",     "~=",     "<number>", "<string>", "<eof>"};
 
 constexpr int EOZ = -1;
 constexpr int NO_AHEAD = TK_EOS + 1;
@@ -36,10 +36,8 @@ void chunk_id(char *out, const char *source, size_t bufsize) {
     budget = bufsize - 13;
     const char *name = source + 1;
     size_t l = strlen(name);
-    if (l > budget)
-      snprintf(out, bufsize, "file `...%s'", name + (l - budget));
-    else
-      snprintf(out, bufsize, "file `%s'", name);
+    if (l > budget) snprintf(out, bufsize, "file `...%s'", name + (l - budget));
+    else snprintf(out, bufsize, "file `%s'", name);
     return;
   }
   budget = bufsize - 17;
@@ -49,9 +47,7 @@ void chunk_id(char *out, const char *source, size_t bufsize) {
   snprintf(out, bufsize, "string \"%.*s%s\"", int(l), source, cut ? "..." : "");
 }
 
-static inline void next_char(LexState *ls) {
-  ls->current = ls->p < ls->end ? uint8_t(*ls->p++) : EOZ;
-}
+static inline void next_char(LexState *ls) { ls->current = ls->p < ls->end ? uint8_t(*ls->p++) : EOZ; }
 
 static void save(LexState *ls, int c) {
   if (ls->bufflen + 1 >= ls->buffsize) {
@@ -77,8 +73,8 @@ void lex_errortext(LexState *ls, const char *msg, const char *token) {
   char id[80];
   chunk_id(id, str_data(ls->source), sizeof id);
   char buf[400];
-  snprintf(buf, sizeof buf, "%s;\n  last token read: `%.30s' at line %d in %s", msg, token,
-           ls->linenumber, id);
+  snprintf(buf, sizeof buf, "%s;\n  last token read: `%.30s' at line %d in %s", msg, token, ls->linenumber,
+           id);
   call_error(ls->L, buf, LUA_ERRSYNTAX);
 }
 
@@ -151,20 +147,43 @@ static void read_string(LexState *ls, int del, TokenInfo *tk) {
   while (ls->current != del) {
     switch (ls->current) {
       case EOZ:
-      case '\n':
-        lex_errorbuf(ls, "unfinished string");
+      case '\n': lex_errorbuf(ls, "unfinished string");
       case '\\': {
         next_char(ls);
         int c = ls->current;
         switch (c) {
-          case 'a': save(ls, '\a'); next_char(ls); break;
-          case 'b': save(ls, '\b'); next_char(ls); break;
-          case 'f': save(ls, '\f'); next_char(ls); break;
-          case 'n': save(ls, '\n'); next_char(ls); break;
-          case 'r': save(ls, '\r'); next_char(ls); break;
-          case 't': save(ls, '\t'); next_char(ls); break;
-          case 'v': save(ls, '\v'); next_char(ls); break;
-          case '\n': save(ls, '\n'); new_line(ls); break;
+          case 'a':
+            save(ls, '\a');
+            next_char(ls);
+            break;
+          case 'b':
+            save(ls, '\b');
+            next_char(ls);
+            break;
+          case 'f':
+            save(ls, '\f');
+            next_char(ls);
+            break;
+          case 'n':
+            save(ls, '\n');
+            next_char(ls);
+            break;
+          case 'r':
+            save(ls, '\r');
+            next_char(ls);
+            break;
+          case 't':
+            save(ls, '\t');
+            next_char(ls);
+            break;
+          case 'v':
+            save(ls, '\v');
+            next_char(ls);
+            break;
+          case '\n':
+            save(ls, '\n');
+            new_line(ls);
+            break;
           case EOZ: break;  // reported as unfinished
           default:
             if (isdigit(c)) {
@@ -181,8 +200,7 @@ static void read_string(LexState *ls, int del, TokenInfo *tk) {
         }
         break;
       }
-      default:
-        save_next(ls);
+      default: save_next(ls);
     }
   }
   save_next(ls);
@@ -195,8 +213,7 @@ static void read_long_string(LexState *ls, TokenInfo *tk) {
   int depth = 0;
   for (;;) {
     switch (ls->current) {
-      case EOZ:
-        lex_errorbuf(ls, "unfinished long string");
+      case EOZ: lex_errorbuf(ls, "unfinished long string");
       case '[':
         save_next(ls);
         if (ls->current == '[') {
@@ -216,8 +233,7 @@ static void read_long_string(LexState *ls, TokenInfo *tk) {
         save(ls, '\n');
         new_line(ls);
         break;
-      default:
-        save_next(ls);
+      default: save_next(ls);
     }
   }
 done:
@@ -230,7 +246,9 @@ static int scan(LexState *ls, TokenInfo *tk) {
     int c = ls->current;
     switch (c) {
       case '\n': new_line(ls); continue;
-      case ' ': case '\t': case '\r': next_char(ls); continue;
+      case ' ':
+      case '\t':
+      case '\r': next_char(ls); continue;
       case '-':
         next_char(ls);
         if (ls->current != '-') return '-';
@@ -261,9 +279,8 @@ static int scan(LexState *ls, TokenInfo *tk) {
         if (ls->current != '=') return '~';
         next_char(ls);
         return TK_NE;
-      case '"': case '\'':
-        read_string(ls, c, tk);
-        return TK_STRING;
+      case '"':
+      case '\'': read_string(ls, c, tk); return TK_STRING;
       case '.':
         save_next(ls);
         if (ls->current == '.') {
@@ -277,10 +294,8 @@ static int scan(LexState *ls, TokenInfo *tk) {
         if (!isdigit(ls->current)) return '.';
         read_number(ls, true, tk);
         return TK_NUMBER;
-      case EOZ:
-        return TK_EOS;
-      case '$':
-        lex_errortext(ls, "unexpected `$' (pragmas are no longer supported)", "$");
+      case EOZ: return TK_EOS;
+      case '$': lex_errortext(ls, "unexpected `$' (pragmas are no longer supported)", "$");
       default:
         if (isdigit(c)) {
           read_number(ls, false, tk);

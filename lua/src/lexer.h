@@ -6,9 +6,34 @@
 namespace eng {
 
 enum Token : int {
-  TK_AND = 257, TK_BREAK, TK_DO, TK_ELSE, TK_ELSEIF, TK_END, TK_FOR, TK_FUNCTION, TK_IF,
-  TK_LOCAL, TK_NIL, TK_NOT, TK_OR, TK_REPEAT, TK_RETURN, TK_THEN, TK_UNTIL, TK_WHILE,
-  TK_NAME, TK_CONCAT, TK_DOTS, TK_EQ, TK_GE, TK_LE, TK_NE, TK_NUMBER, TK_STRING, TK_EOS
+  TK_AND = 257,
+  TK_BREAK,
+  TK_DO,
+  TK_ELSE,
+  TK_ELSEIF,
+  TK_END,
+  TK_FOR,
+  TK_FUNCTION,
+  TK_IF,
+  TK_LOCAL,
+  TK_NIL,
+  TK_NOT,
+  TK_OR,
+  TK_REPEAT,
+  TK_RETURN,
+  TK_THEN,
+  TK_UNTIL,
+  TK_WHILE,
+  TK_NAME,
+  TK_CONCAT,
+  TK_DOTS,
+  TK_EQ,
+  TK_GE,
+  TK_LE,
+  TK_NE,
+  TK_NUMBER,
+  TK_STRING,
+  TK_EOS
 };
 constexpr int NUM_RESERVED = TK_WHILE - TK_AND + 1;
 
@@ -23,13 +48,13 @@ struct FuncState;
 struct LexState {
   lua_State *L;
   const char *p, *end;
-  int current;      // current byte, or -1 at the end
+  int current;  // current byte, or -1 at the end
   int linenumber;
   int lastline;     // line of the last token consumed
   TokenInfo t;      // current token
   TokenInfo ahead;  // look-ahead token (tok == TK_EOS + 1 when none)
   TString *source;
-  char *buff;       // text of the token being read
+  char *buff;  // text of the token being read
   size_t bufflen, buffsize;
   FuncState *fs;
   int expdepth, blockdepth, funcdepth;  // nesting being read (see compiler.h)

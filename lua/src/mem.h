@@ -35,7 +35,9 @@ T *mem_newvector(lua_State *L, size_t n) {
   return static_cast<T *>(mem_alloc(L, n * sizeof(T)));
 }
 template <typename T>
-void mem_freevector(lua_State *L, T *v, size_t n) { mem_free(L, v, n * sizeof(T)); }
+void mem_freevector(lua_State *L, T *v, size_t n) {
+  mem_free(L, v, n * sizeof(T));
+}
 
 // Grows a vector of *size elements so that index `need` fits (doubling).
 template <typename T>

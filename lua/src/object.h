@@ -66,9 +66,9 @@ struct Node {
 
 struct Table : GCObject {
   int tag;
-  uint32_t asize;   // array part holds keys 1..asize
-  uint32_t hsize;   // power of two or 0
-  uint32_t hused;   // hash slots with a key (live, nil-valued or dead)
+  uint32_t asize;  // array part holds keys 1..asize
+  uint32_t hsize;  // power of two or 0
+  uint32_t hused;  // hash slots with a key (live, nil-valued or dead)
   Value *arr;
   Node *node;
   Table *gclist;
@@ -130,11 +130,26 @@ inline bool is_collectable(const Value *o) {
 }
 
 inline void set_nil(Value *o) { o->tt = T_NIL; }
-inline void set_num(Value *o, double n) { o->v.n = n; o->tt = T_NUMBER; }
-inline void set_str(Value *o, TString *s) { o->v.s = s; o->tt = T_STRING; }
-inline void set_table(Value *o, Table *t) { o->v.h = t; o->tt = T_TABLE; }
-inline void set_closure(Value *o, Closure *c) { o->v.cl = c; o->tt = T_FUNCTION; }
-inline void set_udata(Value *o, Udata *u) { o->v.u = u; o->tt = T_USERDATA; }
+inline void set_num(Value *o, double n) {
+  o->v.n = n;
+  o->tt = T_NUMBER;
+}
+inline void set_str(Value *o, TString *s) {
+  o->v.s = s;
+  o->tt = T_STRING;
+}
+inline void set_table(Value *o, Table *t) {
+  o->v.h = t;
+  o->tt = T_TABLE;
+}
+inline void set_closure(Value *o, Closure *c) {
+  o->v.cl = c;
+  o->tt = T_FUNCTION;
+}
+inline void set_udata(Value *o, Udata *u) {
+  o->v.u = u;
+  o->tt = T_USERDATA;
+}
 
 // Tag of a value: tables and userdata carry their own, others their type code.
 inline int tag_of(const Value *o) {

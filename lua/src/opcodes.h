@@ -21,24 +21,37 @@ enum OpCode : uint8_t {
   OP_RAWSET,     // R(A)[RK(B)] = RK(C), no tag methods (constructors)
   OP_NEWTABLE,   // R(A) = {} sized for B list items and C fields
   OP_SELF,       // R(A+1) = R(B); R(A) = R(B)[RK(C)]
-  OP_ADD, OP_SUB, OP_MUL, OP_DIV, OP_POW,  // R(A) = RK(B) op RK(C)
-  OP_UNM,        // R(A) = -R(B)
-  OP_NOT,        // R(A) = not R(B)
-  OP_CONCAT,     // R(A) = R(B) .. ... .. R(C)
+  OP_ADD,
+  OP_SUB,
+  OP_MUL,
+  OP_DIV,
+  OP_POW,     // R(A) = RK(B) op RK(C)
+  OP_UNM,     // R(A) = -R(B)
+  OP_NOT,     // R(A) = not R(B)
+  OP_CONCAT,  // R(A) = R(B) .. ... .. R(C)
   // comparisons producing 1 or nil: R(A) = RK(B) op RK(C)
-  OP_EQV, OP_NEV, OP_LTV, OP_LEV, OP_GTV, OP_GEV,
+  OP_EQV,
+  OP_NEV,
+  OP_LTV,
+  OP_LEV,
+  OP_GTV,
+  OP_GEV,
   // conditional skips: if (RK(B) op RK(C)) ~= A then skip the next instruction
-  OP_EQ, OP_LT, OP_LE, OP_GT, OP_GE,
-  OP_TEST,       // if (R(A) ~= nil) ~= C then skip the next instruction
-  OP_JMP,        // pc += sB
-  OP_CALL,       // R(A .. A+C-2) = R(A)(R(A+1 .. A+B-1)); B=0: args to top; C=0: all results
-  OP_RETURN,     // return R(A .. A+B-2); B=0: up to top
-  OP_FORPREP,    // numeric for: check and convert R(A..A+2); skip the loop: pc += sB
-  OP_FORLOOP,    // R(A) += R(A+2); if not past R(A+1): pc += sB
-  OP_TFORPREP,   // table for: R(A+1), R(A+2) = first entry of R(A), or pc += sB
-  OP_TFORLOOP,   // R(A+1), R(A+2) = next entry; if any: pc += sB
-  OP_SETLIST,    // R(A)[C+i] = R(A+i), 1 <= i <= B (raw)
-  OP_CLOSURE,    // R(A) = closure of P(B) with upvalues R(A .. A+nups-1)
+  OP_EQ,
+  OP_LT,
+  OP_LE,
+  OP_GT,
+  OP_GE,
+  OP_TEST,      // if (R(A) ~= nil) ~= C then skip the next instruction
+  OP_JMP,       // pc += sB
+  OP_CALL,      // R(A .. A+C-2) = R(A)(R(A+1 .. A+B-1)); B=0: args to top; C=0: all results
+  OP_RETURN,    // return R(A .. A+B-2); B=0: up to top
+  OP_FORPREP,   // numeric for: check and convert R(A..A+2); skip the loop: pc += sB
+  OP_FORLOOP,   // R(A) += R(A+2); if not past R(A+1): pc += sB
+  OP_TFORPREP,  // table for: R(A+1), R(A+2) = first entry of R(A), or pc += sB
+  OP_TFORLOOP,  // R(A+1), R(A+2) = next entry; if any: pc += sB
+  OP_SETLIST,   // R(A)[C+i] = R(A+i), 1 <= i <= B (raw)
+  OP_CLOSURE,   // R(A) = closure of P(B) with upvalues R(A .. A+nups-1)
   NUM_OPCODES
 };
 

@@ -68,11 +68,14 @@ static int max_height(const Exp *list) {
 // A node that only names a value gets its code where its user takes it over.
 static void discharge(Exp *e, int line) {
   switch (e->kind) {
-    case E_NIL: case E_NUM: case E_STR: case E_LOCAL: case E_UPVAL: case E_GLOBAL: case E_INDEX:
-      e->line = line;
-      break;
-    default:
-      break;
+    case E_NIL:
+    case E_NUM:
+    case E_STR:
+    case E_LOCAL:
+    case E_UPVAL:
+    case E_GLOBAL:
+    case E_INDEX: e->line = line; break;
+    default: break;
   }
 }
 
@@ -355,8 +358,7 @@ static Exp *call_args(LexState *ls, Exp *call) {
       call->n = 1;
       break;
     }
-    default:
-      lex_error(ls, "function arguments expected");
+    default: lex_error(ls, "function arguments expected");
   }
   call->line = ls->lastline;
   int h = max_height(call->list);
@@ -412,14 +414,15 @@ static Exp *suffixed(LexState *ls) {
         e = call_args(ls, c);
         break;
       }
-      case '(': case TK_STRING: case '{': {
+      case '(':
+      case TK_STRING:
+      case '{': {
         Exp *c = new_exp(ls, E_CALL);
         c->a = e;
         e = call_args(ls, c);
         break;
       }
-      default:
-        return e;
+      default: return e;
     }
   }
 }
@@ -465,11 +468,10 @@ enum PartKind { PART_EMPTY, PART_LIST, PART_RECORD };
 
 static PartKind part_kind(LexState *ls) {
   switch (ls->t.tok) {
-    case ';': case '}': return PART_EMPTY;
+    case ';':
+    case '}': return PART_EMPTY;
     case '[': return PART_RECORD;
-    case TK_NAME:
-      lex_lookahead(ls);
-      return ls->ahead.tok == '=' ? PART_RECORD : PART_LIST;
+    case TK_NAME: lex_lookahead(ls); return ls->ahead.tok == '=' ? PART_RECORD : PART_LIST;
     default: return PART_LIST;
   }
 }
@@ -515,11 +517,8 @@ static Exp *simple(LexState *ls) {
       e->str = str;
       return e;
     }
-    case TK_NIL:
-      next(ls);
-      return new_exp(ls, E_NIL);
-    case '{':
-      return constructor(ls);
+    case TK_NIL: next(ls); return new_exp(ls, E_NIL);
+    case '{': return constructor(ls);
     case TK_FUNCTION: {
       int line = ls->linenumber;
       next(ls);
@@ -532,10 +531,9 @@ static Exp *simple(LexState *ls) {
       check(ls, ')');
       return e;
     }
-    case TK_NAME: case '%':
-      return suffixed(ls);
-    default:
-      lex_error(ls, "<expression> expected");
+    case TK_NAME:
+    case '%': return suffixed(ls);
+    default: lex_error(ls, "<expression> expected");
   }
 }
 
@@ -995,7 +993,8 @@ static bool statement(LexState *ls) {
     case TK_LOCAL: localstat(ls); return false;
     case TK_RETURN: retstat(ls); return true;
     case TK_BREAK: breakstat(ls); return true;
-    case TK_NAME: case '%': exprstat(ls); return false;
+    case TK_NAME:
+    case '%': exprstat(ls); return false;
     default: lex_error(ls, "<statement> expected");
   }
 }

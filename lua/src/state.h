@@ -9,28 +9,41 @@
 
 namespace eng {
 
-constexpr int STACK_RESERVE = 40;    // extra slots to report a stack overflow
-constexpr int MAX_C_CALLS = 400;     // nesting of C-level calls (VM re-entries)
+constexpr int STACK_RESERVE = 40;  // extra slots to report a stack overflow
+constexpr int MAX_C_CALLS = 400;   // nesting of C-level calls (VM re-entries)
 constexpr int DEFAULT_STACK = 1024;
 
 enum Event {
-  EV_GETTABLE, EV_SETTABLE, EV_INDEX, EV_GETGLOBAL, EV_SETGLOBAL,
-  EV_ADD, EV_SUB, EV_MUL, EV_DIV, EV_POW, EV_UNM, EV_LT, EV_CONCAT,
-  EV_GC, EV_FUNCTION, EV_COUNT
+  EV_GETTABLE,
+  EV_SETTABLE,
+  EV_INDEX,
+  EV_GETGLOBAL,
+  EV_SETGLOBAL,
+  EV_ADD,
+  EV_SUB,
+  EV_MUL,
+  EV_DIV,
+  EV_POW,
+  EV_UNM,
+  EV_LT,
+  EV_CONCAT,
+  EV_GC,
+  EV_FUNCTION,
+  EV_COUNT
 };
 
 struct CallInfo {
   Value *func;
   Value *base;
-  Value *top;                   // Lua: base + maxstack
-  const Instruction *savedpc;   // Lua: next instruction
-  int nresults;                 // results the caller wants, or LUA_MULTRET
-  lua_Hook linehook;            // hooks read at function entry
+  Value *top;                  // Lua: base + maxstack
+  const Instruction *savedpc;  // Lua: next instruction
+  int nresults;                // results the caller wants, or LUA_MULTRET
+  lua_Hook linehook;           // hooks read at function entry
   lua_Hook callhook;
-  int lastline;                 // line hook: last line reported
-  int lastpc;                   // line hook: last instruction seen
+  int lastline;  // line hook: last line reported
+  int lastpc;    // line hook: last instruction seen
   bool isLua;
-  bool hidden;                  // hook window, skipped by lua_getstack
+  bool hidden;  // hook window, skipped by lua_getstack
 };
 
 struct ErrorJmp {
@@ -54,9 +67,9 @@ struct Arena;
 struct lua_State {
   eng::Value *top;
   eng::Value *stack;
-  eng::Value *stack_last;       // pushes must stay below
-  eng::Value *stack_limit;      // stack_last with the reserve in use
-  eng::Value *stack_end;        // end of the allocation
+  eng::Value *stack_last;   // pushes must stay below
+  eng::Value *stack_limit;  // stack_last with the reserve in use
+  eng::Value *stack_end;    // end of the allocation
   eng::CallInfo *ci;
   eng::CallInfo *base_ci;
   eng::CallInfo *end_ci;
@@ -65,18 +78,18 @@ struct lua_State {
 
   // memory and collector
   size_t nblocks;
-  size_t memlimit;              // allocations beyond this fail (0: no limit)
+  size_t memlimit;  // allocations beyond this fail (0: no limit)
   size_t gcthreshold;
-  eng::Pool pool;               // small blocks
-  bool gcblocked;               // no cycle may start (gc methods running)
-  bool closing_nomethods;       // lua_close: free boxes without their gc method
-  eng::GCObject *allgc;         // tables, closures, prototypes
+  eng::Pool pool;          // small blocks
+  bool gcblocked;          // no cycle may start (gc methods running)
+  bool closing_nomethods;  // lua_close: free boxes without their gc method
+  eng::GCObject *allgc;    // tables, closures, prototypes
   eng::Table *graytables;
   eng::Closure *grayclosures;
   eng::Proto *grayprotos;
-  eng::Table *marked_tables;    // traversed tables with cleared entries
-  eng::Udata *tobefnz;          // dead userdata waiting for their gc method
-  eng::Udata *finalized;        // gc method done; freed when unreachable again
+  eng::Table *marked_tables;  // traversed tables with cleared entries
+  eng::Udata *tobefnz;        // dead userdata waiting for their gc method
+  eng::Udata *finalized;      // gc method done; freed when unreachable again
 
   // interning
   eng::TString **strt;
@@ -84,24 +97,24 @@ struct lua_State {
   eng::Udata **udt;
   uint32_t udsize, udnuse;
 
-  eng::Table *gt;               // table of globals
+  eng::Table *gt;  // table of globals
   eng::Ref *refs;
   int nrefs, sizerefs, freeref;
-  eng::Value nilslot;           // what an invalid index reads
+  eng::Value nilslot;  // what an invalid index reads
 
-  eng::Value *tms;              // (last_tag + 1) * EV_COUNT methods
+  eng::Value *tms;  // (last_tag + 1) * EV_COUNT methods
   int last_tag;
   int sizetms;
   eng::TString *evnames[eng::EV_COUNT];
-  eng::TString *errname;        // "_ERRORMESSAGE"
+  eng::TString *errname;  // "_ERRORMESSAGE"
 
   lua_Hook callhook;
   lua_Hook linehook;
   bool allowhooks;
 
-  char *buff;                   // scratch buffer (concatenation)
+  char *buff;  // scratch buffer (concatenation)
   size_t buffsize;
-  eng::Arena *arena;            // parser nodes of the compile in progress
+  eng::Arena *arena;  // parser nodes of the compile in progress
 };
 
 namespace eng {

@@ -95,7 +95,8 @@ int num_format(double n, char *buf) {
     unsigned long long u = v < 0 ? 0ull - (unsigned long long)v : (unsigned long long)v;
     char digits[20];
     int nd = 0;
-    do digits[nd++] = char('0' + u % 10); while (u /= 10);
+    do digits[nd++] = char('0' + u % 10);
+    while (u /= 10);
     int len = 0;
     if (v < 0) buf[len++] = '-';
     while (nd > 0) buf[len++] = digits[--nd];

@@ -8,7 +8,9 @@ namespace eng {
 TString *str_new(lua_State *L, const char *s, size_t len);
 inline TString *str_newz(lua_State *L, const char *s) { return str_new(L, s, strlen(s)); }
 template <size_t N>
-TString *str_newlit(lua_State *L, const char (&s)[N]) { return str_new(L, s, N - 1); }
+TString *str_newlit(lua_State *L, const char (&s)[N]) {
+  return str_new(L, s, N - 1);
+}
 // A string that is never collected.
 TString *str_fixed(lua_State *L, const char *s);
 void str_free(lua_State *L, TString *s);

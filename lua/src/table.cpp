@@ -64,9 +64,7 @@ static inline bool key_matches(const Value *nk, const Value *k) {
 // Keys a hash part of hsize slots holds before it grows: a small part
 // (a feature's fields, a record) fills up to one free slot, which its
 // probes cross in a few cache lines; larger parts stay three-quarters full.
-static inline uint32_t max_fill(uint32_t hsize) {
-  return hsize <= 8 ? hsize - 1 : hsize - hsize / 4;
-}
+static inline uint32_t max_fill(uint32_t hsize) { return hsize <= 8 ? hsize - 1 : hsize - hsize / 4; }
 
 // Array index of an integral key 1..asize, or -1.
 static inline long array_index(const Table *t, double n) {
@@ -234,8 +232,7 @@ static void resize(lua_State *L, Table *t, uint32_t asize, uint32_t hsize) {
     }
   for (uint32_t i = 0; i < oldhsize; i++) {
     Node *n = &oldnode[i];
-    if (node_live(n))
-      insert_fresh(t, &n->key, &n->val);
+    if (node_live(n)) insert_fresh(t, &n->key, &n->val);
   }
   mem_free(L, oldstorage, storage_bytes(oldasize, oldhsize));
 }
@@ -287,7 +284,8 @@ static void grow_array(lua_State *L, Table *t) {
   for (uint32_t i = 0; i < t->hsize; i++) {
     Node *n = &t->node[i];
     if (!node_live(n)) continue;
-    if (n->key.tt == T_NUMBER && n->key.v.n >= 1 && n->key.v.n <= asize && double(long(n->key.v.n)) == n->key.v.n)
+    if (n->key.tt == T_NUMBER && n->key.v.n >= 1 && n->key.v.n <= asize &&
+        double(long(n->key.v.n)) == n->key.v.n)
       continue;
     nhash++;
   }
@@ -379,7 +377,8 @@ bool tab_next(lua_State *L, Table *t, Value *kv) {
     } else {
       const Value *slot = hash_find(t, key);
       if (slot == nullptr) call_runerror(L, "invalid key for `next'");
-      const Node *n = reinterpret_cast<const Node *>(reinterpret_cast<const char *>(slot) - offsetof(Node, val));
+      const Node *n =
+          reinterpret_cast<const Node *>(reinterpret_cast<const char *>(slot) - offsetof(Node, val));
       i = t->asize + uint32_t(n - t->node) + 1;
     }
   }

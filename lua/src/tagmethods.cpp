@@ -6,9 +6,9 @@
 
 namespace eng {
 
-const char *const event_names[EV_COUNT] = {
-    "gettable", "settable", "index", "getglobal", "setglobal", "add", "sub", "mul",
-    "div", "pow", "unm", "lt", "concat", "gc", "function"};
+const char *const event_names[EV_COUNT] = {"gettable", "settable", "index",  "getglobal", "setglobal",
+                                           "add",      "sub",      "mul",    "div",       "pow",
+                                           "unm",      "lt",       "concat", "gc",        "function"};
 
 const char *const type_names[6] = {"userdata", "nil", "number", "string", "table", "function"};
 
@@ -16,12 +16,12 @@ const char *const type_names[6] = {"userdata", "nil", "number", "string", "table
 static const uint32_t basic_valid[6] = {
     // userdata: no index, getglobal, setglobal, gc
     0x7FFF & ~((1u << EV_INDEX) | (1u << EV_GETGLOBAL) | (1u << EV_SETGLOBAL) | (1u << EV_GC)),
-    0x7FFF,  // nil: everything
+    0x7FFF,                                                                            // nil: everything
     (1u << EV_GETTABLE) | (1u << EV_SETTABLE) | (1u << EV_POW) | (1u << EV_FUNCTION),  // number
-    (1u << EV_GETTABLE) | (1u << EV_SETTABLE) | (1u << EV_FUNCTION),                  // string
+    (1u << EV_GETTABLE) | (1u << EV_SETTABLE) | (1u << EV_FUNCTION),                   // string
     // table: no gettable, settable, getglobal, setglobal, gc
-    0x7FFF & ~((1u << EV_GETTABLE) | (1u << EV_SETTABLE) | (1u << EV_GETGLOBAL) |
-               (1u << EV_SETGLOBAL) | (1u << EV_GC)),
+    0x7FFF & ~((1u << EV_GETTABLE) | (1u << EV_SETTABLE) | (1u << EV_GETGLOBAL) | (1u << EV_SETGLOBAL) |
+               (1u << EV_GC)),
     // function: no index, getglobal, gc, function
     0x7FFF & ~((1u << EV_INDEX) | (1u << EV_GETGLOBAL) | (1u << EV_GC) | (1u << EV_FUNCTION)),
 };
@@ -56,8 +56,7 @@ int tm_newtag(lua_State *L) {
 int tm_checkevent(lua_State *L, const char *name, int tag) {
   if (strcmp(name, "le") == 0 || strcmp(name, "gt") == 0 || strcmp(name, "ge") == 0)
     call_runerror(L, "event `%.20s' is deprecated", name);
-  if (strcmp(name, "gc") == 0 && tag == T_TABLE)
-    call_runerror(L, "event `gc' for tables is deprecated");
+  if (strcmp(name, "gc") == 0 && tag == T_TABLE) call_runerror(L, "event `gc' for tables is deprecated");
   for (int e = 0; e < EV_COUNT; e++)
     if (strcmp(name, event_names[e]) == 0) return e;
   call_runerror(L, "`%.50s' is not a valid event name", name);

@@ -391,7 +391,10 @@ newframe:
         else set_nil(ra);
         break;
       }
-      case OP_LTV: case OP_LEV: case OP_GTV: case OP_GEV:
+      case OP_LTV:
+      case OP_LEV:
+      case OP_GTV:
+      case OP_GEV:
         PROTECT;
         if (order(L, op_of(i) - OP_LTV, RKB(i), RKC(i))) set_num(ra, 1);
         else set_nil(ra);
@@ -399,7 +402,10 @@ newframe:
       case OP_EQ:
         if (raw_equal(RKB(i), RKC(i)) != (arg_a(i) != 0)) pc++;
         break;
-      case OP_LT: case OP_LE: case OP_GT: case OP_GE:
+      case OP_LT:
+      case OP_LE:
+      case OP_GT:
+      case OP_GE:
         PROTECT;
         if (order(L, op_of(i) - OP_LT, RKB(i), RKC(i)) != (arg_a(i) != 0)) pc++;
         break;

@@ -17,8 +17,8 @@ TEST_F(ChunksTest, StatusesAndResults) {
   struct {
     const char *code;
     int status, results;
-  } cases[] = {{"return 1, 2, 3", 0, 3}, {"x = 1", 0, 0},       {"x = = 1", LUA_ERRSYNTAX, 0},
-               {"x = nil .. 1", LUA_ERRRUN, 0}, {"", 0, 0}, {"#!/bin/lua\nreturn 1", 0, 1}};
+  } cases[] = {{"return 1, 2, 3", 0, 3},        {"x = 1", 0, 0}, {"x = = 1", LUA_ERRSYNTAX, 0},
+               {"x = nil .. 1", LUA_ERRRUN, 0}, {"", 0, 0},      {"#!/bin/lua\nreturn 1", 0, 1}};
   for (auto c : cases) {
     EXPECT_EQ(lua_dostring(L, c.code), c.status) << c.code;
     EXPECT_EQ(lua_gettop(L), c.results) << c.code;
@@ -33,14 +33,17 @@ TEST_F(ChunksTest, SyntaxErrorMessages) {
       {"x = ", "=b", "<expression> expected;\n  last token read: `<eof>' at line 1 in b"},
       {"if x then\n\n\n", "@t4.lua",
        "`end' expected (to close `if' at line 1);\n  last token read: `<eof>' at line 4 in file `t4.lua'"},
-      {"x = 'a' 'b'", "named", "<statement> expected;\n  last token read: `'b'' at line 1 in string \"named\""},
-      {"x = 1..2", "=c", "ambiguous syntax (decimal point x string concatenation);\n  last token read: `1..' at line 1 in c"},
+      {"x = 'a' 'b'", "named",
+       "<statement> expected;\n  last token read: `'b'' at line 1 in string \"named\""},
+      {"x = 1..2", "=c",
+       "ambiguous syntax (decimal point x string concatenation);\n  last token read: `1..' at line 1 in c"},
       {"x = 3e", "=c", "malformed number;\n  last token read: `3e' at line 1 in c"},
       {"x = 'abc", "=c", "unfinished string;\n  last token read: `'abc' at line 1 in c"},
       {"x = [[abc", "=c", "unfinished long string;\n  last token read: `[[abc' at line 1 in c"},
       {"x = '\\300'", "=c", "escape sequence too large;\n  last token read: `'' at line 1 in c"},
       {"x = \x01", "=c", "invalid control char;\n  last token read: `0x01' at line 1 in c"},
-      {"$x", "=c", "unexpected `$' (pragmas are no longer supported);\n  last token read: `$' at line 1 in c"},
+      {"$x", "=c",
+       "unexpected `$' (pragmas are no longer supported);\n  last token read: `$' at line 1 in c"},
       {"break", "=c", "no loop to break;\n  last token read: `break' at line 1 in c"},
       {"local x; function f() return x end", "=c",
        "cannot access a variable in outer scope;\n  last token read: `x' at line 1 in c"},
@@ -62,7 +65,8 @@ TEST_F(ChunksTest, ChunkNamesInMessages) {
   } cases[] = {
       {"x = =", nullptr, "string \"?\""},
       {"x = =", "=verbatim name", "verbatim name"},
-      {longtext.c_str(), nullptr, "string \"x = = yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy...\""},
+      {longtext.c_str(), nullptr,
+       "string \"x = = yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy...\""},
       {"x = =\nmore", nullptr, "string \"x = =...\""},
       {"x = =", longfile.c_str(),
        "file `...fffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff.lua'"},
@@ -166,8 +170,8 @@ TEST_F(ChunksTest, FlatChainsHaveNoLimit) {
   EXPECT_EQ(lua_tostring(L, -1), joined);
   lua_settop(L, 0);
   for (auto &c : cases) {
-    ASSERT_EQ(lua_dobuffer(L, c.code.c_str(), c.code.size(), "=flat"), 0) << c.code.substr(0, 40) << ": "
-                                                                           << last_error();
+    ASSERT_EQ(lua_dobuffer(L, c.code.c_str(), c.code.size(), "=flat"), 0)
+        << c.code.substr(0, 40) << ": " << last_error();
     EXPECT_STREQ(lua_tostring(L, -1), c.result) << c.code.substr(0, 40);
     lua_settop(L, 0);
   }

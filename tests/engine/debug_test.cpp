@@ -34,10 +34,12 @@ TEST_F(DebugTest, SourceInformation) {
     lua_Debug ar;
     lua_getstack(S, 0, &ar);
     lua_getinfo(S, "S", &ar);
-    lua_pushstring(S, (std::string(ar.what) + " " + ar.short_src + " " + std::to_string(ar.linedefined)).c_str());
+    lua_pushstring(
+        S, (std::string(ar.what) + " " + ar.short_src + " " + std::to_string(ar.linedefined)).c_str());
     lua_getstack(S, 1, &ar);
     lua_getinfo(S, "S", &ar);
-    lua_pushstring(S, (std::string(ar.what) + " " + ar.short_src + " " + std::to_string(ar.linedefined)).c_str());
+    lua_pushstring(
+        S, (std::string(ar.what) + " " + ar.short_src + " " + std::to_string(ar.linedefined)).c_str());
     lua_concat(S, 2);
     return 1;
   });
@@ -85,7 +87,8 @@ TEST_F(DebugTest, Hooks) {
   lua_getglobal(L, "f");
   lua_call(L, 0, 0);
   EXPECT_EQ(lua_setcallhook(L, nullptr) != nullptr, true);
-  EXPECT_EQ(hooklog, "call:Lua:-1:-1 return:Lua:-1:-1 ") << "no current line before the start or after the return";
+  EXPECT_EQ(hooklog, "call:Lua:-1:-1 return:Lua:-1:-1 ")
+      << "no current line before the start or after the return";
   hooklog.clear();
   lua_setlinehook(L, [](lua_State *, lua_Debug *ar) { hooklog += std::to_string(ar->currentline) + " "; });
   run("local x = 1\nx = x + 1\n\nx = x + 2");

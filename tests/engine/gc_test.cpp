@@ -9,7 +9,9 @@ static std::string events;
 
 static int gc_record(lua_State *L) {
   if (lua_isnil(L, 1)) events += "nil ";
-  else events += std::to_string(lua_tag(L, 1)) + ":" + std::to_string(*static_cast<int *>(lua_touserdata(L, 1))) + " ";
+  else
+    events +=
+        std::to_string(lua_tag(L, 1)) + ":" + std::to_string(*static_cast<int *>(lua_touserdata(L, 1))) + " ";
   return 0;
 }
 

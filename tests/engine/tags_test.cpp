@@ -23,31 +23,86 @@ TEST_F(TagsTest, SettagmethodChecks) {
     lua_CFunction f;
     const char *message;
   } cases[] = {
-      {[](lua_State *S) -> int { lua_pushnil(S); lua_settagmethod(S, 6, "le"); return 0; },
+      {[](lua_State *S) -> int {
+         lua_pushnil(S);
+         lua_settagmethod(S, 6, "le");
+         return 0;
+       },
        "event `le' is deprecated"},
-      {[](lua_State *S) -> int { lua_pushnil(S); lua_settagmethod(S, 4, "gc"); return 0; },
+      {[](lua_State *S) -> int {
+         lua_pushnil(S);
+         lua_settagmethod(S, 4, "gc");
+         return 0;
+       },
        "event `gc' for tables is deprecated"},
-      {[](lua_State *S) -> int { lua_pushnil(S); lua_settagmethod(S, 6, "foo"); return 0; },
+      {[](lua_State *S) -> int {
+         lua_pushnil(S);
+         lua_settagmethod(S, 6, "foo");
+         return 0;
+       },
        "`foo' is not a valid event name"},
-      {[](lua_State *S) -> int { lua_pushnil(S); lua_settagmethod(S, 99, "add"); return 0; },
+      {[](lua_State *S) -> int {
+         lua_pushnil(S);
+         lua_settagmethod(S, 99, "add");
+         return 0;
+       },
        "99 is not a valid tag"},
-      {[](lua_State *S) -> int { lua_pushnil(S); lua_settagmethod(S, 4, "gettable"); return 0; },
+      {[](lua_State *S) -> int {
+         lua_pushnil(S);
+         lua_settagmethod(S, 4, "gettable");
+         return 0;
+       },
        "cannot change `gettable' tag method for type `table' with default tag"},
-      {[](lua_State *S) -> int { lua_pushnil(S); lua_settagmethod(S, 2, "add"); return 0; },
+      {[](lua_State *S) -> int {
+         lua_pushnil(S);
+         lua_settagmethod(S, 2, "add");
+         return 0;
+       },
        "cannot change `add' tag method for type `number'"},
-      {[](lua_State *S) -> int { lua_pushnil(S); lua_settagmethod(S, 0, "gc"); return 0; },
+      {[](lua_State *S) -> int {
+         lua_pushnil(S);
+         lua_settagmethod(S, 0, "gc");
+         return 0;
+       },
        "cannot change `gc' tag method for type `userdata' with default tag"},
-      {[](lua_State *S) -> int { lua_pushnumber(S, 1); lua_settagmethod(S, 6, "add"); return 0; },
+      {[](lua_State *S) -> int {
+         lua_pushnumber(S, 1);
+         lua_settagmethod(S, 6, "add");
+         return 0;
+       },
        "tag method must be a function (or nil)"},
-      {[](lua_State *S) -> int { lua_pushnumber(S, 1); lua_settag(S, 4); return 0; },
+      {[](lua_State *S) -> int {
+         lua_pushnumber(S, 1);
+         lua_settag(S, 4);
+         return 0;
+       },
        "tag 4 was not created by `newtag'"},
-      {[](lua_State *S) -> int { lua_pushnumber(S, 1); lua_settag(S, 6); return 0; },
+      {[](lua_State *S) -> int {
+         lua_pushnumber(S, 1);
+         lua_settag(S, 6);
+         return 0;
+       },
        "cannot change the tag of a number"},
-      {[](lua_State *S) -> int { lua_pushusertag(S, nullptr, 3); return 0; }, "invalid tag for a userdata (3)"},
-      {[](lua_State *S) -> int { lua_pushusertag(S, nullptr, 999); return 0; },
+      {[](lua_State *S) -> int {
+         lua_pushusertag(S, nullptr, 3);
+         return 0;
+       },
+       "invalid tag for a userdata (3)"},
+      {[](lua_State *S) -> int {
+         lua_pushusertag(S, nullptr, 999);
+         return 0;
+       },
        "invalid tag for a userdata (999)"},
-      {[](lua_State *S) -> int { lua_copytagmethods(S, 99, 0); return 0; }, "99 is not a valid tag"},
-      {[](lua_State *S) -> int { lua_gettagmethod(S, 6, "ge"); return 0; }, "event `ge' is deprecated"},
+      {[](lua_State *S) -> int {
+         lua_copytagmethods(S, 99, 0);
+         return 0;
+       },
+       "99 is not a valid tag"},
+      {[](lua_State *S) -> int {
+         lua_gettagmethod(S, 6, "ge");
+         return 0;
+       },
+       "event `ge' is deprecated"},
   };
   for (auto c : cases) EXPECT_EQ(error_of(L, c.f), c.message);
 }
@@ -122,7 +177,8 @@ TEST_F(TagsTest, HugeUserdataIsAMemoryError) {
 TEST_F(TagsTest, ArithmeticSelection) {
   const char *setup =
       "A, B = newtag(), newtag() "
-      "function rec(who) return function(a, b, ev) return %who .. ':' .. tostr(a) .. ',' .. tostr(b) .. ',' .. ev end end "
+      "function rec(who) return function(a, b, ev) return %who .. ':' .. tostr(a) .. ',' .. tostr(b) .. ',' "
+      ".. ev end end "
       "settagmethod(A, 'add', rec('A')) settagmethod(A, 'sub', rec('A')) settagmethod(B, 'add', rec('B')) "
       "settagmethod(A, 'concat', rec('A')) settagmethod(A, 'unm', rec('A')) settagmethod(A, 'lt', rec('A')) "
       "a, b = settag({}, A), settag({}, B)";
@@ -130,10 +186,10 @@ TEST_F(TagsTest, ArithmeticSelection) {
   struct {
     const char *expr, *result;
   } cases[] = {
-      {"a + b", "A:table,table,add"},  {"b + a", "B:table,table,add"},
-      {"'10' + a", "A:10,table,add"},  {"a + '10'", "A:table,10,add"},
-      {"a - 1", "A:table,1,sub"},      {"1 .. a", "A:1,table,concat"},
-      {"-a", "A:table,nil,unm"},       {"'p' .. a .. 'q'", "pA:table,q,concat"},
+      {"a + b", "A:table,table,add"}, {"b + a", "B:table,table,add"},
+      {"'10' + a", "A:10,table,add"}, {"a + '10'", "A:table,10,add"},
+      {"a - 1", "A:table,1,sub"},     {"1 .. a", "A:1,table,concat"},
+      {"-a", "A:table,nil,unm"},      {"'p' .. a .. 'q'", "pA:table,q,concat"},
       {"a < 1 and 'y' or 'n'", "y"},
   };
   for (auto c : cases) EXPECT_EQ(eval((std::string("return ") + c.expr).c_str()), c.result) << c.expr;

@@ -9,8 +9,8 @@ TEST_F(ValuesTest, TypeNames) {
   struct {
     int t;
     const char *name;
-  } cases[] = {{LUA_TNONE, "no value"}, {LUA_TUSERDATA, "userdata"}, {LUA_TNIL, "nil"},
-               {LUA_TNUMBER, "number"}, {LUA_TSTRING, "string"},     {LUA_TTABLE, "table"},
+  } cases[] = {{LUA_TNONE, "no value"},    {LUA_TUSERDATA, "userdata"}, {LUA_TNIL, "nil"},
+               {LUA_TNUMBER, "number"},    {LUA_TSTRING, "string"},     {LUA_TTABLE, "table"},
                {LUA_TFUNCTION, "function"}};
   for (auto c : cases) EXPECT_STREQ(lua_typename(L, c.t), c.name);
 }
@@ -46,9 +46,9 @@ TEST_F(ValuesTest, StringToNumberRules) {
     const char *s;
     bool ok;
     double n;
-  } cases[] = {{"10", true, 10},  {" 10 ", true, 10}, {"\t7\n", true, 7}, {"0x10", true, 16},
-               {"1e2", true, 100}, {"", false, 0},    {"  ", false, 0},   {"5 x", false, 0},
-               {"1e", false, 0}};
+  } cases[] = {{"10", true, 10},   {" 10 ", true, 10}, {"\t7\n", true, 7},
+               {"0x10", true, 16}, {"1e2", true, 100}, {"", false, 0},
+               {"  ", false, 0},   {"5 x", false, 0},  {"1e", false, 0}};
   for (auto c : cases) {
     lua_pushstring(L, c.s);
     EXPECT_EQ(lua_isnumber(L, -1) != 0, c.ok) << c.s;
@@ -63,10 +63,21 @@ TEST_F(ValuesTest, NumberFormatting) {
   struct {
     double n;
     const char *text;
-  } cases[] = {{100, "100"}, {1.0 / 3, "0.3333333333333333"}, {1e15, "1000000000000000"}, {1e16, "1e+16"}, {0.1 + 0.2, "0.3"}, {-0.0, "-0"},
-               {1e300 * 1e300, "inf"}, {0, "0"}, {-7, "-7"}, {999999999999999, "999999999999999"},
-               {-999999999999999, "-999999999999999"}, {-1e15, "-1000000000000000"}, {-2.5, "-2.5"},
-               {123456789.25, "123456789.25"}, {9007199254740993.0, "9007199254740992"}};
+  } cases[] = {{100, "100"},
+               {1.0 / 3, "0.3333333333333333"},
+               {1e15, "1000000000000000"},
+               {1e16, "1e+16"},
+               {0.1 + 0.2, "0.3"},
+               {-0.0, "-0"},
+               {1e300 * 1e300, "inf"},
+               {0, "0"},
+               {-7, "-7"},
+               {999999999999999, "999999999999999"},
+               {-999999999999999, "-999999999999999"},
+               {-1e15, "-1000000000000000"},
+               {-2.5, "-2.5"},
+               {123456789.25, "123456789.25"},
+               {9007199254740993.0, "9007199254740992"}};
   for (auto c : cases) {
     lua_pushnumber(L, c.n);
     EXPECT_STREQ(lua_tostring(L, -1), c.text);
@@ -135,10 +146,13 @@ TEST_F(ValuesTest, FunctionsAndPointers) {
 TEST_F(ValuesTest, ClosureUpvaluesFollowTheArguments) {
   lua_pushnumber(L, 100);
   lua_pushnumber(L, 200);
-  lua_pushcclosure(L, [](lua_State *S) -> int {
-    lua_pushnumber(S, lua_gettop(S) * 1000 + lua_tonumber(S, -2) + lua_tonumber(S, -1) / 100);
-    return 1;
-  }, 2);
+  lua_pushcclosure(
+      L,
+      [](lua_State *S) -> int {
+        lua_pushnumber(S, lua_gettop(S) * 1000 + lua_tonumber(S, -2) + lua_tonumber(S, -1) / 100);
+        return 1;
+      },
+      2);
   EXPECT_EQ(lua_gettop(L), 1);
   lua_setglobal(L, "up");
   EXPECT_EQ(eval("return up(1, 2, 3)"), "5102");

@@ -10,22 +10,22 @@
 
 namespace {
 
-std::string user_error(const std::string& msg) { return "\n** gribo: " + msg + ".\n\n"; }
+std::string user_error(const std::string &msg) { return "\n** gribo: " + msg + ".\n\n"; }
 
 // The names in the scratch directory, its helper files (.stdin ...) aside.
-std::string listing(const Scratch& s) {
+std::string listing(const Scratch &s) {
   std::vector<std::string> names;
-  DIR* d = opendir(s.dir().c_str());
-  while (dirent* e = d ? readdir(d) : nullptr)
+  DIR *d = opendir(s.dir().c_str());
+  while (dirent *e = d ? readdir(d) : nullptr)
     if (e->d_name[0] != '.') names.push_back(e->d_name);
   if (d) closedir(d);
   std::sort(names.begin(), names.end());
   std::string all;
-  for (const auto& n : names) all += n + " ";
+  for (const auto &n : names) all += n + " ";
   return all;
 }
 
-mode_t kind(const std::string& path) {
+mode_t kind(const std::string &path) {
   struct stat st;
   if (lstat(path.c_str(), &st) != 0) return 0;
   return st.st_mode & S_IFMT;
@@ -33,8 +33,8 @@ mode_t kind(const std::string& path) {
 
 TEST(ExitStatus, ErrorsGiveOneWarningsZero) {
   struct {
-    const char* what;
-    const char* pkg;
+    const char *what;
+    const char *pkg;
     int status;
   } cases[] = {
       {"parse error", "int a;\n?\n", 1},
@@ -44,10 +44,10 @@ TEST(ExitStatus, ErrorsGiveOneWarningsZero) {
       {"warning only", "#define SQ(x) x\nint a;\n", 0},
       {"nothing wrong", "int a;\n", 0},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     Scratch s;
     s.write("a.pkg", c.pkg);
-    for (const auto& args : {std::vector<std::string>{"a.pkg"}, {"-p", "a.pkg"}, {"-P", "a.pkg"}}) {
+    for (const auto &args : {std::vector<std::string>{"a.pkg"}, {"-p", "a.pkg"}, {"-P", "a.pkg"}}) {
       Result r = s.run(args);
       EXPECT_EQ(r.status, c.status) << c.what << " " << args[0];
     }
@@ -89,7 +89,7 @@ TEST(OutputFiles, DevicesPipesAndLinksAreWrittenInPlace) {
   s.write("real.c", "");
   ASSERT_EQ(symlink("real.c", s.path("link.c").c_str()), 0);
   ASSERT_EQ(mkfifo(s.path("fifo").c_str(), 0644), 0);
-  for (const char* pkg : {"a.pkg", "bad.pkg"}) {
+  for (const char *pkg : {"a.pkg", "bad.pkg"}) {
     Result r = s.run({"-o", "/dev/null", "-H", "/dev/null", pkg});
     EXPECT_EQ(r.status, pkg[0] == 'a' ? 0 : 1);
     EXPECT_EQ(kind("/dev/null"), S_IFCHR);
@@ -137,7 +137,7 @@ TEST(OutputFiles, WriteErrorsAreReportedWithTheFileAndTheReason) {
   s.write("many.pkg", many);
   const std::string full = "No space left on device";
   struct {
-    const char* script;
+    const char *script;
     std::string err;
   } cases[] = {
       {"\"$GRIBO\" -o /dev/full a.pkg", user_error(full + ": /dev/full")},
@@ -149,7 +149,7 @@ TEST(OutputFiles, WriteErrorsAreReportedWithTheFileAndTheReason) {
       {"\"$GRIBO\" -P a.pkg > /dev/full", user_error(full + ": standard output")},
       {"\"$GRIBO\" a.pkg >&-", user_error("Bad file descriptor: standard output")},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     Result r = s.shell(c.script);
     EXPECT_EQ(r.status, 1) << c.script;
     EXPECT_EQ(r.err, c.err) << c.script;
@@ -169,7 +169,7 @@ TEST(OutputFiles, TheInputIsNeverOverwritten) {
       {{"-o", "b.c", "-H", "a.pkg", "a.pkg"}, user_error("the header file 'a.pkg' is the input file")},
       {{"-o", "b.c", "-H", "b.c", "a.pkg"}, user_error("the header file 'b.c' is the output file")},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     Result r = s.run(c.args);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, c.err);
@@ -184,7 +184,7 @@ TEST(ReadErrors, InputsThatCannotBeReadAreNamed) {
   s.write("incdir.pkg", "int a;\n$<dir>\n");
   s.write("markdir.pkg", "int a;\n${dir}\n");
   struct {
-    const char* script;
+    const char *script;
     std::string err;
   } cases[] = {
       {"\"$GRIBO\" -o out.c dir", user_error("Is a directory: dir")},
@@ -194,7 +194,7 @@ TEST(ReadErrors, InputsThatCannotBeReadAreNamed) {
       {"\"$GRIBO\" -o out.c -n x <&-", user_error("Bad file descriptor: standard input")},
       {"\"$GRIBO\" -o out.c -n x < dir", user_error("Is a directory: standard input")},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     Result r = s.shell(c.script);
     EXPECT_EQ(r.status, 1) << c.script;
     EXPECT_EQ(r.err, c.err) << c.script;
@@ -221,9 +221,9 @@ TEST(ExitStatus, RunningOutOfMemoryIsAnErrorAndLeavesNoFile) {
 // Where a construct that stops the run starts, in the file that holds it.
 TEST(Messages, TheLocationOfTheConstructFollowsTheDocumentedText) {
   struct {
-    const char* what;
-    const char* main;
-    const char* other;
+    const char *what;
+    const char *main;
+    const char *other;
     std::string where;
   } cases[] = {
       {"after comments over lines", "int a; /* one\ntwo\nthree */\n// four\n?\n", "", "a.pkg:5"},
@@ -235,7 +235,7 @@ TEST(Messages, TheLocationOfTheConstructFollowsTheDocumentedText) {
       {"in a marked header line", "${b.h}\n", "int b;\nint (; // gribo_export\n", "b.h:2"},
       {"in a marked region", "${b.h}\n", "/* gribo_begin */\nint b;\n\nint (;\n/* gribo_end */\n", "b.h:4"},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     Scratch s;
     s.write("a.pkg", c.main);
     s.write("b.h", c.other);

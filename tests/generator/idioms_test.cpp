@@ -7,7 +7,7 @@
 
 namespace {
 
-std::string user_error(const std::string& msg) { return "\n** gribo: " + msg + ".\n\n"; }
+std::string user_error(const std::string &msg) { return "\n** gribo: " + msg + ".\n\n"; }
 
 TEST(Idioms, FormsThatCannotBeBoundStopWithTheirConstruct) {
   const std::string nul(1, '\0');
@@ -17,16 +17,16 @@ TEST(Idioms, FormsThatCannotBeBoundStopWithTheirConstruct) {
   } cases[] = {
       {"int x;\nint sqlite3_exec (sqlite3* db, int (*callback)(void*, int, char**, char**), void* arg);\n",
        user_error("invalid parameter list: function pointers are not supported") +
-           "Code being processed:\nint sqlite3_exec (sqlite3* db, int (*callback)(void* , int, char* *, char* *), "
+           "Code being processed:\nint sqlite3_exec (sqlite3* db, int (*callback)(void* , int, char* *, "
+           "char* *), "
            "void*  arg);\n\na.pkg:2\n"},
-      {"int f ((int x));\n",
-       user_error("invalid parameter list: a parameter in parentheses") +
-           "Code being processed:\nint f ((int x));\n\na.pkg:1\n"},
+      {"int f ((int x));\n", user_error("invalid parameter list: a parameter in parentheses") +
+                                 "Code being processed:\nint f ((int x));\n\na.pkg:1\n"},
       {"typedef unsigned char Byte;\ntypedef Byte FAR Bytef;\n",
        user_error("invalid typedef: 'Byte FAR' is not one type (remove the macro)") +
            "Code being processed:\ntypedef Byte FAR Bytef;\n\na.pkg:2\n"},
       {"int f (int a" + nul + "b);\n", user_error("invalid character (code 0) in a declaration") +
-                                            "Code being processed:\nint f (int a" + nul + "b);\n\na.pkg:1\n"},
+                                           "Code being processed:\nint f (int a" + nul + "b);\n\na.pkg:1\n"},
       {"#define A\x7f\n", user_error("invalid character (code 127) in a declaration") +
                               "Code being processed:\n#define A\x7f\n\na.pkg:1\n"},
       {"int* count;\n", user_error("invalid variable: a pointer to a basic type: count") +
@@ -34,7 +34,7 @@ TEST(Idioms, FormsThatCannotBeBoundStopWithTheirConstruct) {
       {"int x;\nint a\x01;\n", user_error("invalid character (code 1) in the package text") +
                                    "Code being processed:\nint a\x01;\n\na.pkg:2\n"},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     Scratch s;
     s.write("a.pkg", c.pkg);
     Result r = s.run({"-o", "a.c", "a.pkg"});

@@ -18,40 +18,39 @@ Scratch::Scratch() {
 
 Scratch::~Scratch() {
   std::string cmd = "rm -rf '" + dir_ + "'";
-  if (std::system(cmd.c_str()) != 0) {
-  }
+  if (std::system(cmd.c_str()) != 0) {}
 }
 
-void Scratch::write(const std::string& name, const std::string& text) const {
+void Scratch::write(const std::string &name, const std::string &text) const {
   std::ofstream f(path(name), std::ios::binary);
   f << text;
 }
 
-std::string read_file(const std::string& path) {
+std::string read_file(const std::string &path) {
   std::ifstream f(path, std::ios::binary);
   std::ostringstream s;
   s << f.rdbuf();
   return s.str();
 }
 
-std::string Scratch::read(const std::string& name) const { return read_file(path(name)); }
+std::string Scratch::read(const std::string &name) const { return read_file(path(name)); }
 
-bool Scratch::exists(const std::string& name) const {
+bool Scratch::exists(const std::string &name) const {
   struct stat st;
   return stat(path(name).c_str(), &st) == 0;
 }
 
-Result Scratch::run(const std::vector<std::string>& args, const std::string& input) const {
+Result Scratch::run(const std::vector<std::string> &args, const std::string &input) const {
   std::vector<std::string> argv{GRIBO_TOOL};
   argv.insert(argv.end(), args.begin(), args.end());
   return exec(argv, input);
 }
 
-Result Scratch::shell(const std::string& script, const std::string& input) const {
+Result Scratch::shell(const std::string &script, const std::string &input) const {
   return exec({"/bin/sh", "-c", "GRIBO='" GRIBO_TOOL "'; " + script}, input);
 }
 
-Result Scratch::exec(const std::vector<std::string>& args, const std::string& input) const {
+Result Scratch::exec(const std::vector<std::string> &args, const std::string &input) const {
   const std::string in = path(".stdin"), out = path(".stdout"), err = path(".stderr");
   write(".stdin", input);
   pid_t pid = fork();
@@ -63,8 +62,8 @@ Result Scratch::exec(const std::vector<std::string>& args, const std::string& in
     dup2(fi, 0);
     dup2(fo, 1);
     dup2(fe, 2);
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    std::vector<char *> argv;
+    for (const auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
     execv(argv[0], argv.data());
     _exit(127);
@@ -78,7 +77,7 @@ Result Scratch::exec(const std::vector<std::string>& args, const std::string& in
   return r;
 }
 
-std::string undate(const std::string& text) {
+std::string undate(const std::string &text) {
   const std::string mark = "** Generated automatically by gribo 4.0a on ";
   std::string s = text;
   size_t p = 0;

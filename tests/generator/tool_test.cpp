@@ -23,28 +23,34 @@ const std::string USAGE =
     "\n";
 const std::string VERSION = "gribo 4.0a (written by Orvando)\n";
 
-std::string unknown(const std::string& o) { return "gribo: unknown option '" + o + "'\n" + USAGE; }
+std::string unknown(const std::string &o) { return "gribo: unknown option '" + o + "'\n" + USAGE; }
 
-std::string user_error(const std::string& msg) { return "\n** gribo: " + msg + ".\n\n"; }
-std::string warning(const std::string& msg) { return "\n** gribo: warning: " + msg + ".\n\n"; }
+std::string user_error(const std::string &msg) { return "\n** gribo: " + msg + ".\n\n"; }
+std::string warning(const std::string &msg) { return "\n** gribo: warning: " + msg + ".\n\n"; }
 
 // The prototypes of the open and close functions, with C linkage for C++.
-std::string exported(const std::string& name) {
+std::string exported(const std::string &name) {
   return "/* Exported function */\n"
          "#ifdef __cplusplus\n"
          "extern \"C\" {\n"
          "#endif\n"
-         "int gribo_" + name + "_open (lua_State* gribo_S);\n"
-         "void gribo_" + name + "_close (lua_State* gribo_S);\n"
+         "int gribo_" +
+         name +
+         "_open (lua_State* gribo_S);\n"
+         "void gribo_" +
+         name +
+         "_close (lua_State* gribo_S);\n"
          "#ifdef __cplusplus\n"
          "}\n"
          "#endif\n";
 }
 
 // The binding of an empty package named name, date aside.
-std::string empty_frame(const std::string& name) {
+std::string empty_frame(const std::string &name) {
   return "/*\n"
-         "** Lua binding: " + name + "\n"
+         "** Lua binding: " +
+         name +
+         "\n"
          "** Generated automatically by gribo 4.0a on DATE.\n"
          "*/\n"
          "\n"
@@ -60,21 +66,25 @@ std::string empty_frame(const std::string& name) {
          "}\n"
          "\n"
          "/* Open function */\n"
-         "int gribo_" + name + "_open (lua_State* gribo_S)\n"
+         "int gribo_" +
+         name +
+         "_open (lua_State* gribo_S)\n"
          "{\n"
          " gribo_open(gribo_S);\n"
          " griboI_reg_types(gribo_S);\n"
          " return 1;\n"
          "}\n"
          "/* Close function */\n"
-         "void gribo_" + name + "_close (lua_State* gribo_S)\n"
+         "void gribo_" +
+         name +
+         "_close (lua_State* gribo_S)\n"
          "{\n"
          " (void)gribo_S;\n"
          "}\n";
 }
 
 // The text between the first line holding from and the end of the line holding to.
-std::string section(const std::string& text, const std::string& from, const std::string& to) {
+std::string section(const std::string &text, const std::string &from, const std::string &to) {
   size_t b = text.find(from);
   if (b == std::string::npos) return "<no " + from + ">";
   b = text.rfind('\n', b);
@@ -86,7 +96,7 @@ std::string section(const std::string& text, const std::string& from, const std:
 }
 
 struct CliCase {
-  const char* what;
+  const char *what;
   std::vector<std::string> args;
   int status;
   std::string err;
@@ -104,7 +114,7 @@ TEST(CommandLine, OptionsThatEndTheRunBeforeTheGenerator) {
       {"-v before an unknown option", {"-v", "-x"}, 0, VERSION},
       {"lone dash", {"-"}, 1, unknown("-")},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     Scratch s;
     Result r = s.run(c.args);
     EXPECT_EQ(r.status, c.status) << c.what;
@@ -193,9 +203,9 @@ TEST(RunSequence, BindingAndHeaderFiles) {
             "\n"
             "#include \"gribo.h\"\n"
             "\n" +
-            exported("lib") +
-            "\n"
-            "#endif\n");
+                exported("lib") +
+                "\n"
+                "#endif\n");
 }
 
 TEST(RunSequence, FilesThatCannotBeOpenedAreNamed) {
@@ -210,7 +220,7 @@ TEST(RunSequence, FilesThatCannotBeOpenedAreNamed) {
       // the binding is not kept when the header fails
       {{"-o", "out.c", "-H", "no/dir/out.h", "a.pkg"}, user_error("No such file or directory: no/dir/out.h")},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     Result r = s.run(c.args);
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(r.status, 1);
@@ -304,7 +314,7 @@ TEST(Errors, ParseErrorShowsTheFirstLineOfTheRemainingText) {
 TEST(Errors, FeatureErrorsAndWarnings) {
   // a warning keeps the run going and its status 0; an error ends it with 1
   struct {
-    const char* pkg;
+    const char *pkg;
     std::string err;
     bool written;
   } cases[] = {
@@ -323,7 +333,7 @@ TEST(Errors, FeatureErrorsAndWarnings) {
       {"#define A\n$[\nx = 1\n", user_error("unmatched '$[': code block without its closing '$]'"), false},
       {"x = 1\n$]\n", user_error("unmatched '$]': no code block open"), false},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     Scratch s;
     s.write("a.pkg", c.pkg);
     Result r = s.run({"-o", "a.c", "a.pkg"});
@@ -372,8 +382,7 @@ TEST(Inclusion, ContentWithoutFinalLineBreakJoinsTheNextLine) {
   Scratch s;
   s.write("a.pkg", "$<x.pkg>\n_LIMIT\n");
   s.write("x.pkg", "#define X");
-  EXPECT_EQ(s.run({"-P", "a.pkg"}).out,
-            "Package: a\nDefine{\n name = 'X_LIMIT',\n lname = 'X_LIMIT',\n}\n");
+  EXPECT_EQ(s.run({"-P", "a.pkg"}).out, "Package: a\nDefine{\n name = 'X_LIMIT',\n lname = 'X_LIMIT',\n}\n");
 }
 
 TEST(Inclusion, Failures) {
@@ -386,7 +395,7 @@ TEST(Inclusion, Failures) {
       {"$<b.pkg>\n", "$<a.pkg>\n", user_error("file 'b.pkg' includes itself")},
       {"${b.pkg}\n", "gribo_begin\n${b.pkg}\ngribo_end\n", user_error("file 'b.pkg' includes itself")},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     Scratch s;
     s.write("a.pkg", c.main);
     s.write("b.pkg", c.other);
@@ -451,45 +460,45 @@ TEST(Features, VerbatimAndConditionalLines) {
             "\n"
             "#include \"gribo.h\"\n"
             "\n" +
-            exported("v") +
-            "\n"
-            "#include \"a.h\"\n"
-            "#include \"inner.h\"\n"
-            "\n"
-            "/* function to register type */\n"
-            "static void griboI_reg_types (lua_State* gribo_S)\n"
-            "{\n"
-            " (void)gribo_S;\n"
-            "}\n"
-            "\n"
-            "#ifdef X\n"
-            "\n"
-            "#endif\n"
-            "\n"
-            "#if Y\n"
-            "\n"
-            "#endif\n"
-            "\n"
-            "/* Open function */\n"
-            "int gribo_v_open (lua_State* gribo_S)\n"
-            "{\n"
-            " gribo_open(gribo_S);\n"
-            " griboI_reg_types(gribo_S);\n"
-            "#ifdef X\n"
-            " gribo_constant(gribo_S,NULL,\"K\",K);\n"
-            "#endif\n"
-            " gribo_module(gribo_S,\"m\");\n"
-            "#if Y\n"
-            " gribo_constant(gribo_S,\"m\",\"L\",L);\n"
-            "#endif\n"
-            " return 1;\n"
-            "}\n"
-            "/* Close function */\n"
-            "void gribo_v_close (lua_State* gribo_S)\n"
-            "{\n"
-            " lua_pushnil(gribo_S); lua_setglobal(gribo_S,\"K\");\n"
-            " lua_pushnil(gribo_S); lua_setglobal(gribo_S,\"m\");\n"
-            "}\n");
+                exported("v") +
+                "\n"
+                "#include \"a.h\"\n"
+                "#include \"inner.h\"\n"
+                "\n"
+                "/* function to register type */\n"
+                "static void griboI_reg_types (lua_State* gribo_S)\n"
+                "{\n"
+                " (void)gribo_S;\n"
+                "}\n"
+                "\n"
+                "#ifdef X\n"
+                "\n"
+                "#endif\n"
+                "\n"
+                "#if Y\n"
+                "\n"
+                "#endif\n"
+                "\n"
+                "/* Open function */\n"
+                "int gribo_v_open (lua_State* gribo_S)\n"
+                "{\n"
+                " gribo_open(gribo_S);\n"
+                " griboI_reg_types(gribo_S);\n"
+                "#ifdef X\n"
+                " gribo_constant(gribo_S,NULL,\"K\",K);\n"
+                "#endif\n"
+                " gribo_module(gribo_S,\"m\");\n"
+                "#if Y\n"
+                " gribo_constant(gribo_S,\"m\",\"L\",L);\n"
+                "#endif\n"
+                " return 1;\n"
+                "}\n"
+                "/* Close function */\n"
+                "void gribo_v_close (lua_State* gribo_S)\n"
+                "{\n"
+                " lua_pushnil(gribo_S); lua_setglobal(gribo_S,\"K\");\n"
+                " lua_pushnil(gribo_S); lua_setglobal(gribo_S,\"m\");\n"
+                "}\n");
 }
 
 // Verbatim lines of classes, nested ones too, reach the head in the order
@@ -508,9 +517,8 @@ TEST(Features, VerbatimLinesOfClassesReachTheHead) {
   Result r = s.run({"c.pkg"});
   EXPECT_EQ(r.err, "");
   size_t at = 0;
-  for (const char* line : {"\n#include \"first.h\"\n", "\n#include \"a.h\"\n",
-                           "\n#include \"b.h\"\n", "\n#include \"last.h\"\n",
-                           "static void griboI_reg_types"}) {
+  for (const char *line : {"\n#include \"first.h\"\n", "\n#include \"a.h\"\n", "\n#include \"b.h\"\n",
+                           "\n#include \"last.h\"\n", "static void griboI_reg_types"}) {
     size_t found = r.out.find(line, at);
     EXPECT_NE(found, std::string::npos) << line;
     at = found == std::string::npos ? at : found;
@@ -578,7 +586,7 @@ TEST(Features, ConstantsInAClassRegisterInItsTable) {
 
 TEST(CodeBlocks, ByteArrays) {
   struct {
-    const char* pkg;
+    const char *pkg;
     std::string block;
   } cases[] = {
       // 15 bytes: the closing 32 stands on its own line
@@ -593,7 +601,7 @@ TEST(CodeBlocks, ByteArrays) {
       {"$[\n-- one\n  -- two\n$]\n", "  10, 10,32\n"},
       {"$[ x=1 -- set\n$]\n", "  32,120, 61, 49, 32,32\n"},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     Scratch s;
     s.write("b.pkg", c.pkg);
     Result r = s.run({"b.pkg"});
@@ -650,7 +658,7 @@ TEST(CodeBlocks, CodeClosingTheCheckedFunctionRunsNothing) {
 
 // The unit that the build wrote for a package, as the built tool writes it
 // again (dates removed).
-std::string reproduced(const std::string& name, const std::string& pkg, const std::string& built) {
+std::string reproduced(const std::string &name, const std::string &pkg, const std::string &built) {
   Scratch s;
   Result r = s.run({"-n", name, "-o", "unit.c", pkg});
   EXPECT_EQ(r.err, "");

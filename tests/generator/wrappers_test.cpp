@@ -11,7 +11,7 @@
 namespace {
 
 // The binding of pkg (package geom), which must be written without errors.
-std::string binding(const std::string& pkg) {
+std::string binding(const std::string &pkg) {
   Scratch s;
   s.write("a.pkg", pkg);
   Result r = s.run({"-n", "geom", "a.pkg"});
@@ -23,20 +23,21 @@ TEST(Wrappers, OverloadsPastAHundredFallBackInTurn) {
   std::string pkg;
   for (int i = 0; i < 102; i++) pkg += "int f (int a" + std::to_string(i) + ");\n";
   std::string out = binding(pkg);
-  for (const char* line : {"static int griboI_geom_f100(lua_State* gribo_S)\n",
+  for (const char *line : {"static int griboI_geom_f100(lua_State* gribo_S)\n",
                            "static int griboI_geom_f101(lua_State* gribo_S)\n",
                            " return griboI_geom_f99(gribo_S);\n", " return griboI_geom_f100(gribo_S);\n"})
     EXPECT_NE(out.find(line), std::string::npos) << "missing " << line;
   size_t raises = 0;
-  for (size_t p = 0; (p = out.find("gribo_error(gribo_S,\"#ferror in function 'f'.\");", p)) != std::string::npos; p++)
+  for (size_t p = 0;
+       (p = out.find("gribo_error(gribo_S,\"#ferror in function 'f'.\");", p)) != std::string::npos; p++)
     raises++;
   EXPECT_EQ(raises, 1u) << "only the first overload raises";
 }
 
 TEST(Wrappers, TestsFollowTheTypeBehindATypedef) {
   const struct {
-    const char* pkg;
-    const char* line;
+    const char *pkg;
+    const char *line;
   } cases[] = {
       {"struct Point { double x; };\ntypedef const Point CPoint;\ndouble px (CPoint* p);\n",
        " !gribo_istype(gribo_S,1,gribo_tag(gribo_S,\"const Point\"),0) ||\n"},
@@ -47,7 +48,7 @@ TEST(Wrappers, TestsFollowTheTypeBehindATypedef) {
        " !gribo_isinteger(gribo_S,2,GRIBO_INTTYPE(short),0) ||\n"
        " !gribo_istype(gribo_S,3,LUA_TNUMBER,0) ||\n"},
   };
-  for (const auto& c : cases) EXPECT_NE(binding(c.pkg).find(c.line), std::string::npos) << c.pkg;
+  for (const auto &c : cases) EXPECT_NE(binding(c.pkg).find(c.line), std::string::npos) << c.pkg;
 }
 
 }  // namespace

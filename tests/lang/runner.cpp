@@ -126,18 +126,10 @@ void push_text(lua_State *L, int i) {
       lua_pushvalue(L, i);
       lua_tostring(L, -1);  // converts the copy, not the argument
       return;
-    case LUA_TNIL:
-      lua_pushstring(L, "nil");
-      return;
-    case LUA_TTABLE:
-      std::snprintf(buf, sizeof buf, "table: %p", lua_topointer(L, i));
-      break;
-    case LUA_TFUNCTION:
-      std::snprintf(buf, sizeof buf, "function: %p", lua_topointer(L, i));
-      break;
-    default:
-      std::snprintf(buf, sizeof buf, "userdata(%d): %p", lua_tag(L, i), lua_touserdata(L, i));
-      break;
+    case LUA_TNIL: lua_pushstring(L, "nil"); return;
+    case LUA_TTABLE: std::snprintf(buf, sizeof buf, "table: %p", lua_topointer(L, i)); break;
+    case LUA_TFUNCTION: std::snprintf(buf, sizeof buf, "function: %p", lua_topointer(L, i)); break;
+    default: std::snprintf(buf, sizeof buf, "userdata(%d): %p", lua_tag(L, i), lua_touserdata(L, i)); break;
   }
   lua_pushstring(L, buf);
 }
@@ -168,10 +160,8 @@ int b_type(lua_State *L) {
 
 int b_tonumber(lua_State *L) {
   check_any(L, 1, "tonumber");
-  if (lua_isnumber(L, 1))
-    lua_pushnumber(L, lua_tonumber(L, 1));
-  else
-    lua_pushnil(L);
+  if (lua_isnumber(L, 1)) lua_pushnumber(L, lua_tonumber(L, 1));
+  else lua_pushnil(L);
   return 1;
 }
 
@@ -257,10 +247,8 @@ int b_settag(lua_State *L) {
 int b_settagmethod(lua_State *L) {
   int tag = static_cast<int>(check_number(L, 1, "settagmethod"));
   const char *event = check_lstr(L, 2, "settagmethod", nullptr);
-  if (!lua_isfunction(L, 3) && !lua_isnil(L, 3))
-    arg_error(L, 3, "settagmethod", "function or nil expected");
-  if (std::strcmp(event, "gc") == 0)
-    lua_error(L, "deprecated use: cannot set the `gc' tag method from Lua");
+  if (!lua_isfunction(L, 3) && !lua_isnil(L, 3)) arg_error(L, 3, "settagmethod", "function or nil expected");
+  if (std::strcmp(event, "gc") == 0) lua_error(L, "deprecated use: cannot set the `gc' tag method from Lua");
   lua_gettagmethod(L, tag, event);
   lua_pushvalue(L, 3);
   lua_settagmethod(L, tag, event);
@@ -270,8 +258,7 @@ int b_settagmethod(lua_State *L) {
 int b_gettagmethod(lua_State *L) {
   int tag = static_cast<int>(check_number(L, 1, "gettagmethod"));
   const char *event = check_lstr(L, 2, "gettagmethod", nullptr);
-  if (std::strcmp(event, "gc") == 0)
-    lua_error(L, "deprecated use: cannot get the `gc' tag method from Lua");
+  if (std::strcmp(event, "gc") == 0) lua_error(L, "deprecated use: cannot get the `gc' tag method from Lua");
   lua_gettagmethod(L, tag, event);
   return 1;
 }
@@ -295,9 +282,7 @@ int b_gcinfo(lua_State *L) {
 }
 
 // Position rules of the string library: negative counts from the end.
-long str_pos(long pos, size_t len) {
-  return pos >= 0 ? pos : static_cast<long>(len) + pos + 1;
-}
+long str_pos(long pos, size_t len) { return pos >= 0 ? pos : static_cast<long>(len) + pos + 1; }
 
 int b_strlen(lua_State *L) {
   size_t len;
@@ -313,10 +298,8 @@ int b_strsub(lua_State *L) {
   long j = str_pos(opt_int(L, 3, -1, "strsub"), len);
   if (i < 1) i = 1;
   if (j > static_cast<long>(len)) j = static_cast<long>(len);
-  if (i <= j)
-    lua_pushlstring(L, s + i - 1, static_cast<size_t>(j - i + 1));
-  else
-    lua_pushstring(L, "");
+  if (i <= j) lua_pushlstring(L, s + i - 1, static_cast<size_t>(j - i + 1));
+  else lua_pushstring(L, "");
   return 1;
 }
 
@@ -397,10 +380,8 @@ int finish_protected(lua_State *L, int status) {
     return lua_gettop(L) - 2;
   }
   lua_pushnumber(L, status);
-  if (has)
-    lua_pushlstring(L, g_errmsg.data(), g_errmsg.size());
-  else
-    lua_pushnil(L);
+  if (has) lua_pushlstring(L, g_errmsg.data(), g_errmsg.size());
+  else lua_pushnil(L);
   return 2;
 }
 
@@ -485,9 +466,7 @@ int t_errorpush(lua_State *L) {
   return 0;
 }
 
-void *to_pointer(double p) {
-  return reinterpret_cast<void *>(static_cast<std::uintptr_t>(p));
-}
+void *to_pointer(double p) { return reinterpret_cast<void *>(static_cast<std::uintptr_t>(p)); }
 
 // T_newud(pointer, tag): lua_pushusertag with a pointer given as a number.
 int t_newud(lua_State *L) {
@@ -561,10 +540,8 @@ int t_substate(lua_State *L) {
   lua_close(S);
   lua_pushlstring(L, g_log.data(), g_log.size());
   lua_pushnumber(L, status);
-  if (g_has_errmsg)
-    lua_pushlstring(L, g_errmsg.data(), g_errmsg.size());
-  else
-    lua_pushnil(L);
+  if (g_has_errmsg) lua_pushlstring(L, g_errmsg.data(), g_errmsg.size());
+  else lua_pushnil(L);
   g_has_errmsg = false;
   return 3;
 }

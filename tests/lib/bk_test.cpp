@@ -10,14 +10,14 @@ class BlockTest : public LibTest {
   using Strings = std::vector<std::string>;
 };
 
-int huge_array(lua_State* L) {
+int huge_array(lua_State *L) {
   gribo_newarray(L, 2147483647, SIZE_MAX / 4);
   return 0;
 }
 
-int small_arrays(lua_State* L) {
-  int* a = static_cast<int*>(gribo_newarray(L, 3, sizeof(int)));
-  int* none = static_cast<int*>(gribo_newarray(L, 0, sizeof(int)));
+int small_arrays(lua_State *L) {
+  int *a = static_cast<int *>(gribo_newarray(L, 3, sizeof(int)));
+  int *none = static_cast<int *>(gribo_newarray(L, 0, sizeof(int)));
   a[0] = a[1] = a[2] = 1;
   lua_pushnumber(L, a[0] + a[1] + a[2] + (none != nullptr));
   return 1;

@@ -7,21 +7,19 @@ namespace {
 
 class ErrorTest : public LibTest {
  protected:
-  static int raise(lua_State* L) {
+  static int raise(lua_State *L) {
     gribo_error(L, lua_tostring(L, 1));
     return 0;
   }
   // The message that gribo_error raises for msg, given to a protected call.
-  std::string raised(const std::string& msg) {
+  std::string raised(const std::string &msg) {
     messages.clear();
     lua_pushcfunction(L, raise);
     lua_pushstring(L, msg.c_str());
     EXPECT_NE(0, lua_call(L, 1, 0)) << msg;
     return messages.size() == 1 ? messages[0] : "<" + std::to_string(messages.size()) + " messages>";
   }
-  void failtest(int narg, int tag) {
-    EXPECT_EQ(0, gribo_istype(L, narg, tag, 0));
-  }
+  void failtest(int narg, int tag) { EXPECT_EQ(0, gribo_istype(L, narg, tag, 0)); }
 };
 
 TEST_F(ErrorTest, PlainMessageUnchanged) {
@@ -47,14 +45,17 @@ TEST_F(ErrorTest, CallAndVariableFormats) {
 }
 
 TEST_F(ErrorTest, UnknownCodesAndNoRecordedFailure) {
-  struct { const char* msg; const char* want; } cases[] = {
+  struct {
+    const char *msg;
+    const char *want;
+  } cases[] = {
       {"#fcall", "call\n     argument #0 is '[undefined]'; '[undefined]' expected.\n"},
       {"#vset", "set\n     value is '[undefined]'; '[undefined]' expected.\n"},
       {"#xother code", "other code"},
       {"#", ""},
       {"#f", "\n     argument #0 is '[undefined]'; '[undefined]' expected.\n"},
   };
-  for (auto& c : cases) EXPECT_EQ(c.want, raised(c.msg)) << c.msg;
+  for (auto &c : cases) EXPECT_EQ(c.want, raised(c.msg)) << c.msg;
 }
 
 TEST_F(ErrorTest, LongMessageIsCut) {

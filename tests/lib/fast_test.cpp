@@ -13,9 +13,9 @@ TEST_F(FastPathTest, SameResultsAsTheFunctions) {
   gribo_usertype(L, "Point");
   int point = gribo_tag(L, "Point");
   int object;
-  const char* values[] = {"1", "'2'", "'x'", "nil", "{}", "print"};
+  const char *values[] = {"1", "'2'", "'x'", "nil", "{}", "print"};
   const int tags[] = {LUA_TNUMBER, LUA_TSTRING, LUA_TTABLE, LUA_TFUNCTION, LUA_TUSERDATA, point};
-  for (const char* v : values) {
+  for (const char *v : values) {
     lua_settop(L, 0);
     push(v);
     lua_pushusertag(L, &object, point);
@@ -29,13 +29,31 @@ TEST_F(FastPathTest, SameResultsAsTheFunctions) {
       EXPECT_EQ((gribo_isnoobj)(L, narg), gribo_isnoobj(L, narg)) << v << " at " << narg;
       for (double def : {0.0, 7.0})
         EXPECT_EQ((gribo_getnumber)(L, narg, def), gribo_getnumber(L, narg, def)) << v << " at " << narg;
-      for (void* def : {static_cast<void*>(nullptr), static_cast<void*>(&point)})
+      for (void *def : {static_cast<void *>(nullptr), static_cast<void *>(&point)})
         EXPECT_EQ((gribo_getusertype)(L, narg, def), gribo_getusertype(L, narg, def)) << v << " at " << narg;
     }
   }
-  const double numbers[] = {0, -0.5, -1, 127.5, 128, -128.9, -129, 255.9, 256, 32767, -32769,
-                             2147483647.5, 2147483648.0, -2147483648.9, -2147483649.0,
-                             4294967295.9, 4294967296.0, 1e300, -1e300, std::nan(""), HUGE_VAL};
+  const double numbers[] = {0,
+                            -0.5,
+                            -1,
+                            127.5,
+                            128,
+                            -128.9,
+                            -129,
+                            255.9,
+                            256,
+                            32767,
+                            -32769,
+                            2147483647.5,
+                            2147483648.0,
+                            -2147483648.9,
+                            -2147483649.0,
+                            4294967295.9,
+                            4294967296.0,
+                            1e300,
+                            -1e300,
+                            std::nan(""),
+                            HUGE_VAL};
   for (double n : numbers) {
     lua_settop(L, 0);
     lua_pushnumber(L, n);

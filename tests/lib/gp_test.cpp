@@ -32,11 +32,15 @@ TEST_F(ValueTest, Arguments) {
 }
 
 TEST_F(ValueTest, Bool) {
-  struct { const char* value; int def; int want; } cases[] = {
-      {nullptr, 1, 1}, {nullptr, 0, 0}, {"nil", 1, 0}, {"0", 1, 0},
+  struct {
+    const char *value;
+    int def;
+    int want;
+  } cases[] = {
+      {nullptr, 1, 1}, {nullptr, 0, 0}, {"nil", 1, 0},   {"0", 1, 0},
       {"2", 0, 1},     {"0.5", 0, 1},   {"'abc'", 1, 0}, {"{}", 1, 0},
   };
-  for (auto& c : cases) {
+  for (auto &c : cases) {
     lua_settop(L, 0);
     if (c.value) push(c.value);
     EXPECT_EQ(c.want, gribo_getbool(L, 1, c.def)) << (c.value ? c.value : "absent");
@@ -47,18 +51,18 @@ TEST_F(ValueTest, Pushes) {
   gribo_usertype(L, "Point");
   int point = gribo_tag(L, "Point"), cpoint = gribo_tag(L, "const Point");
   int object;
-  gribo_pushbool(L, 0);                      // 1
-  gribo_pushbool(L, 5);                      // 2
-  gribo_pushvalue(L, 0);                     // 3
-  gribo_pushstring(L, nullptr);              // 4
-  gribo_pushusertype(L, nullptr, point);     // 5
-  gribo_pushuserdata(L, nullptr);            // 6
-  gribo_pushstring(L, "text");               // 7
-  gribo_pushvalue(L, 7);                     // 8
-  gribo_pushusertype(L, &object, point);     // 9
-  gribo_pushusertype(L, &object, point);     // 10
-  gribo_pushusertype(L, &object, cpoint);    // 11
-  gribo_pushuserdata(L, &object);            // 12
+  gribo_pushbool(L, 0);                    // 1
+  gribo_pushbool(L, 5);                    // 2
+  gribo_pushvalue(L, 0);                   // 3
+  gribo_pushstring(L, nullptr);            // 4
+  gribo_pushusertype(L, nullptr, point);   // 5
+  gribo_pushuserdata(L, nullptr);          // 6
+  gribo_pushstring(L, "text");             // 7
+  gribo_pushvalue(L, 7);                   // 8
+  gribo_pushusertype(L, &object, point);   // 9
+  gribo_pushusertype(L, &object, point);   // 10
+  gribo_pushusertype(L, &object, cpoint);  // 11
+  gribo_pushuserdata(L, &object);          // 12
   ASSERT_EQ(12, lua_gettop(L));
   for (int i : {1, 3, 4, 5, 6}) EXPECT_TRUE(lua_isnil(L, i)) << i;
   EXPECT_EQ(5, lua_tonumber(L, 2));
@@ -111,8 +115,8 @@ TEST_F(ValueTest, ValueElementsDesignateTheElement) {
 
 TEST_F(ValueTest, NumberElementReadAsStringOutlivesCollection) {
   int t = push("{42, 43}");
-  const char* a = gribo_getfieldstring(L, t, 1, nullptr);
-  const char* b = gribo_getfieldstring(L, t, 2, nullptr);
+  const char *a = gribo_getfieldstring(L, t, 1, nullptr);
+  const char *b = gribo_getfieldstring(L, t, 2, nullptr);
   lua_setgcthreshold(L, 0);
   run("local s = {} for i = 1, 1000 do s[i] = 'garbage'..i end");
   lua_setgcthreshold(L, 0);

@@ -15,7 +15,7 @@ extern "C" {
 
 class LibTest : public ::testing::Test {
  protected:
-  lua_State* L = nullptr;
+  lua_State *L = nullptr;
   std::vector<std::string> messages;
 
   void SetUp() override {
@@ -29,24 +29,24 @@ class LibTest : public ::testing::Test {
   }
   void TearDown() override { lua_close(L); }
 
-  static int collect(lua_State* L) {
-    auto* self = static_cast<LibTest*>(lua_touserdata(L, -1));
+  static int collect(lua_State *L) {
+    auto *self = static_cast<LibTest *>(lua_touserdata(L, -1));
     self->messages.push_back(lua_isstring(L, 1) ? lua_tostring(L, 1) : "(no message)");
     return 0;
   }
 
   // Runs a chunk; its results stay on the stack. Returns the status.
-  int run(const std::string& code) { return lua_dostring(L, code.c_str()); }
+  int run(const std::string &code) { return lua_dostring(L, code.c_str()); }
 
   // Runs code that must succeed and report nothing.
-  void ok(const std::string& code) {
+  void ok(const std::string &code) {
     messages.clear();
     EXPECT_EQ(0, run(code)) << code;
     EXPECT_TRUE(messages.empty()) << code << ": " << (messages.empty() ? "" : messages[0]);
   }
   // Runs code and returns the messages reported; fails tells whether the
   // chunk itself must fail.
-  std::vector<std::string> reported(const std::string& code, bool fails) {
+  std::vector<std::string> reported(const std::string &code, bool fails) {
     messages.clear();
     EXPECT_EQ(fails, run(code) != 0) << code;
     return messages;
@@ -54,7 +54,7 @@ class LibTest : public ::testing::Test {
   using Strings = std::vector<std::string>;
 
   // Pushes the value of a Lua expression and returns its position.
-  int push(const std::string& expr) {
+  int push(const std::string &expr) {
     int top = lua_gettop(L);
     EXPECT_EQ(0, run("return " + expr)) << expr;
     lua_settop(L, top + 1);
@@ -62,13 +62,13 @@ class LibTest : public ::testing::Test {
   }
 
   // Value of a global as a number or a string (for checks).
-  double number(const char* name) {
+  double number(const char *name) {
     lua_getglobal(L, name);
     double v = lua_tonumber(L, -1);
     lua_pop(L, 1);
     return v;
   }
-  std::string text(const char* expr) {
+  std::string text(const char *expr) {
     int lo = push(expr);
     std::string s = lua_isstring(L, lo) ? lua_tostring(L, lo) : "<not a string>";
     lua_settop(L, lo - 1);
@@ -76,7 +76,7 @@ class LibTest : public ::testing::Test {
   }
 
   // Registry entry as text, for the recorded failure.
-  std::string registry(const char* key) {
+  std::string registry(const char *key) {
     griboI_getregistry(L, key);
     std::string s = lua_isstring(L, -1) ? lua_tostring(L, -1) : "<none>";
     lua_pop(L, 1);

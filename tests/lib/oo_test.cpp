@@ -7,74 +7,63 @@ namespace {
 
 // Shape has a method and a read-only member; Circle : Shape adds a member
 // with a setter and numeric indexing; Plain is a class without operators.
-struct Circle
-{
+struct Circle {
   double id, radius, cells[3];
 };
 Circle circles[2];
-const char* last_getter_self = "";
+const char *last_getter_self = "";
 
-int shape_area(lua_State* L)
-{
-  Circle* self = (Circle*) gribo_getusertype(L, 1, 0);
+int shape_area(lua_State *L) {
+  Circle *self = (Circle *)gribo_getusertype(L, 1, 0);
   lua_pushnumber(L, 3 * self->radius * self->radius);
   return 1;
 }
-int shape_get_id(lua_State* L)
-{
+int shape_get_id(lua_State *L) {
   last_getter_self = gribo_type(L, 1);
-  Circle* self = (Circle*) gribo_getusertype(L, 1, 0);
+  Circle *self = (Circle *)gribo_getusertype(L, 1, 0);
   if (!self) gribo_error(L, "invalid 'self' in accessing variable 'id'");
   lua_pushnumber(L, self->id);
   return 1;
 }
-int circle_get_radius(lua_State* L)
-{
-  Circle* self = (Circle*) gribo_getusertype(L, 1, 0);
+int circle_get_radius(lua_State *L) {
+  Circle *self = (Circle *)gribo_getusertype(L, 1, 0);
   lua_pushnumber(L, self->radius);
   return 1;
 }
-int circle_set_radius(lua_State* L)
-{
-  Circle* self = (Circle*) gribo_getusertype(L, 1, 0);
+int circle_set_radius(lua_State *L) {
+  Circle *self = (Circle *)gribo_getusertype(L, 1, 0);
   if (!gribo_istype(L, 2, LUA_TNUMBER, 0)) gribo_error(L, "#vinvalid type in variable assignment.");
   self->radius = lua_tonumber(L, 2);
   return 0;
 }
-int circle_get(lua_State* L)
-{
-  Circle* self = (Circle*) gribo_getusertype(L, 1, 0);
-  lua_pushnumber(L, self->cells[(int) lua_tonumber(L, 2) - 1]);
+int circle_get(lua_State *L) {
+  Circle *self = (Circle *)gribo_getusertype(L, 1, 0);
+  lua_pushnumber(L, self->cells[(int)lua_tonumber(L, 2) - 1]);
   return 1;
 }
-int circle_set(lua_State* L)
-{
-  Circle* self = (Circle*) gribo_getusertype(L, 1, 0);
-  self->cells[(int) lua_tonumber(L, 2) - 1] = lua_tonumber(L, 3);
+int circle_set(lua_State *L) {
+  Circle *self = (Circle *)gribo_getusertype(L, 1, 0);
+  self->cells[(int)lua_tonumber(L, 2) - 1] = lua_tonumber(L, 3);
   return 0;
 }
 // operator_add: radius sum; operator_lt: returns whatever `ltresult` holds.
-int circle_add(lua_State* L)
-{
-  Circle* a = (Circle*) gribo_getusertype(L, 1, 0);
-  Circle* b = (Circle*) gribo_getusertype(L, 2, 0);
+int circle_add(lua_State *L) {
+  Circle *a = (Circle *)gribo_getusertype(L, 1, 0);
+  Circle *b = (Circle *)gribo_getusertype(L, 2, 0);
   lua_pushnumber(L, a->radius + (b ? b->radius : lua_tonumber(L, 2)));
   return 1;
 }
-int circle_lt(lua_State* L)
-{
+int circle_lt(lua_State *L) {
   lua_getglobal(L, "ltresult");
   return 1;
 }
-int count_get(lua_State* L)
-{
+int count_get(lua_State *L) {
   last_getter_self = gribo_type(L, 1);
   lua_pushnumber(L, 42);
   return 1;
 }
-int object_f(lua_State* L)
-{
-  lua_pushusertag(L, &circles[(int) lua_tonumber(L, 2)], gribo_tag(L, lua_tostring(L, 1)));
+int object_f(lua_State *L) {
+  lua_pushusertag(L, &circles[(int)lua_tonumber(L, 2)], gribo_tag(L, lua_tostring(L, 1)));
   return 1;
 }
 
@@ -82,7 +71,7 @@ class ObjectTest : public LibTest {
  protected:
   void SetUp() override {
     LibTest::SetUp();
-    for (const char* t : {"Shape", "Circle", "Plain"}) gribo_usertype(L, t);
+    for (const char *t : {"Shape", "Circle", "Plain"}) gribo_usertype(L, t);
     gribo_cclass(L, "Shape", "");
     gribo_function(L, "Shape", "area", shape_area);
     gribo_tablevar(L, "Shape", "id", shape_get_id, nullptr);
@@ -119,7 +108,7 @@ TEST_F(ObjectTest, MatesHoldWhatNoSetterTakes) {
   ok("c.id = 99; assert(c.id == 99 and d.id == 8)");
   EXPECT_EQ(7, circles[0].id) << "a read-only member is hidden by the mate, not written";
   ok("c.area = 5; assert(c.area == 5 and type(d.area) == 'function')");
-  ok("v = object('Shape', 0); assert(v.label == nil)") ;
+  ok("v = object('Shape', 0); assert(v.label == nil)");
   ok("assert(object('Circle', 0).label == 'big')");
   ok("p = object('Plain', 0); p.z = 3; assert(p.z == 3 and p.radius == nil)");
   lua_settop(L, 0);
@@ -142,18 +131,22 @@ TEST_F(ObjectTest, ClassTables) {
   ok("assert(Circle.count == 42)");
   EXPECT_EQ(std::string("class Circle"), last_getter_self) << "the getter gets the class table";
   ok("Circle.k = 5; assert(rawget(Circle, 'k') == 5 and Circle.area == Shape.area)");
-  EXPECT_EQ(Strings{"invalid 'self' in accessing variable 'id'"}, reported("x = Circle.id; after = 1", false));
+  EXPECT_EQ(Strings{"invalid 'self' in accessing variable 'id'"},
+            reported("x = Circle.id; after = 1", false));
   EXPECT_EQ(1, number("after"));
   ok("assert(x == nil)");
 }
 
 TEST_F(ObjectTest, Operators) {
   ok("assert(c + d == 7 and c - 1 == 3 and c * d == 7 and c / d == 7)");
-  struct { const char* result; bool truth; } lt[] = {
-      {"1", true}, {"-1", true}, {"2.5", true}, {"1e300", true},
-      {"0", false}, {"0.5", false}, {"-0.9", false}, {"'x'", false}, {"{}", false}, {"nil", false},
+  struct {
+    const char *result;
+    bool truth;
+  } lt[] = {
+      {"1", true},    {"-1", true},    {"2.5", true},  {"1e300", true}, {"0", false},
+      {"0.5", false}, {"-0.9", false}, {"'x'", false}, {"{}", false},   {"nil", false},
   };
-  for (auto& t : lt) {
+  for (auto &t : lt) {
     ok(std::string("ltresult = ") + t.result + "; r1 = c < d; r2 = d > c; r3 = c >= d");
     lua_getglobal(L, "r1");
     EXPECT_EQ(t.truth, !lua_isnil(L, -1)) << t.result;
@@ -208,7 +201,11 @@ TEST_F(ObjectTest, ScriptInstances) {
 // Reads and writes through plain accessors are cached per state; each case
 // uses a member once, changes what it resolves to, and uses it again.
 TEST_F(ObjectTest, CachedMembersFollowChanges) {
-  struct { const char* name; const char* change; const char* check; } cases[] = {
+  struct {
+    const char *name;
+    const char *change;
+    const char *check;
+  } cases[] = {
       {"raw field over a getter", "Dot.id = 5", "e.id == 5"},
       {"getter replaced", "Dot['.get'].id = function() return 11 end", "e.id == 11"},
       {"method replaced", "Dot.area = function() return 1 end", "e:area() == 1"},
@@ -217,11 +214,13 @@ TEST_F(ObjectTest, CachedMembersFollowChanges) {
       {"base linked late", "Dot['.base'] = Alt", "e.id == 42"},
       {"setter replaced", "Dot['.set'].radius = function(o, v) seen = v end; e.radius = 4",
        "seen == 4 and e.radius == 3"},
-      {"accessor table replaced", "Dot['.get'] = {id = function() return 5 end}; x = e.id;"
-       "rawget(Dot, '.get').id = function() return 6 end", "x == 5 and e.id == 6"},
+      {"accessor table replaced",
+       "Dot['.get'] = {id = function() return 5 end}; x = e.id;"
+       "rawget(Dot, '.get').id = function() return 6 end",
+       "x == 5 and e.id == 6"},
       {"registered again", "", "e.id == 42"},
   };
-  for (auto& c : cases) {
+  for (auto &c : cases) {
     TearDown();
     SetUp();
     gribo_usertype(L, "Top");
@@ -237,17 +236,15 @@ TEST_F(ObjectTest, CachedMembersFollowChanges) {
     ok("e = object('Dot', 0); d2 = object('Dot', 1); e.radius = 3");
     ok("assert(e.id == 7 and e:area() == 27 and e.radius == 3 and d2.id == 8)");
     ok("assert(e.id == 7 and e:area() == 27 and e.radius == 3 and d2.id == 8)");
-    if (std::string(c.name) == "registered again")
-      gribo_gentablevar(L, "Dot", "id", count_get, nullptr);
+    if (std::string(c.name) == "registered again") gribo_gentablevar(L, "Dot", "id", count_get, nullptr);
     ok(c.change);
     ok(std::string("assert(") + c.check + ")");
     EXPECT_TRUE(messages.empty()) << c.name;
   }
 }
 
-int refusing_set_id(lua_State* L)
-{
-  Circle* self = (Circle*) gribo_getusertype(L, 1, 0);
+int refusing_set_id(lua_State *L) {
+  Circle *self = (Circle *)gribo_getusertype(L, 1, 0);
   if (!gribo_istype(L, 2, LUA_TNUMBER, 0)) return gribo_seterror(L, "#vinvalid type in variable assignment.");
   self->id = lua_tonumber(L, 2);
   return 0;
@@ -255,7 +252,7 @@ int refusing_set_id(lua_State* L)
 
 TEST_F(ObjectTest, CachedSetterRefusesAndTheScriptGoesOn) {
   gribo_gentablevar(L, "Circle", "id", shape_get_id, refusing_set_id);
-  for (int i = 0; i < 3; i++) {   // the first write fills the cache
+  for (int i = 0; i < 3; i++) {  // the first write fills the cache
     EXPECT_EQ(1u, reported("c.id = 'x'; after = 1", false).size()) << i;
     EXPECT_EQ(1, number("after"));
     ok("after = nil; c.id = 30 + 1; assert(c.id == 31)");
@@ -266,7 +263,7 @@ TEST_F(ObjectTest, CachedSetterRefusesAndTheScriptGoesOn) {
 TEST_F(ObjectTest, CacheBelongsToItsState) {
   ok("assert(c.radius == 2 and c:area() == 12)");
   TearDown();
-  SetUp();   // another state, the same names, other accessors
+  SetUp();  // another state, the same names, other accessors
   gribo_gentablevar(L, "Circle", "radius", count_get, nullptr);
   gribo_function(L, "Shape", "area", count_get);
   ok("c = object('Circle', 0); assert(c.radius == 42 and c:area() == 42)");

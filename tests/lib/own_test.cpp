@@ -5,19 +5,17 @@
 namespace {
 
 // Counts live instances; copies remember their value.
-struct Counted
-{
+struct Counted {
   static int live;
   int value;
-  explicit Counted (int v) : value(v) { live++; }
-  Counted (const Counted& other) : value(other.value) { live++; }
-  ~Counted () { live--; }
+  explicit Counted(int v) : value(v) { live++; }
+  Counted(const Counted &other) : value(other.value) { live++; }
+  ~Counted() { live--; }
 };
 int Counted::live = 0;
 
 // Plain data, copied by bytes as a C binding does.
-struct Bytes
-{
+struct Bytes {
   int value;
 };
 
@@ -25,11 +23,10 @@ int deletes = 0;
 std::string delete_arg;
 
 // The generated destructor wrapper's shape, for class Base.
-int base_delete(lua_State* L)
-{
+int base_delete(lua_State *L) {
   if (!gribo_istype(L, 1, gribo_tag(L, "Base"), 0) || !gribo_isnoobj(L, 2))
     gribo_error(L, "#ferror in function 'delete'.");
-  Counted* self = (Counted*) gribo_getusertype(L, 1, 0);
+  Counted *self = (Counted *)gribo_getusertype(L, 1, 0);
   delete_arg = gribo_type(L, 1);
   deletes++;
   delete self;
@@ -38,40 +35,35 @@ int base_delete(lua_State* L)
 
 // make(type, n): an owned C++ copy; makec(type, n): an owned byte copy;
 // adopt(type, n): a new object taken over with the collection step.
-int make_f(lua_State* L)
-{
+int make_f(lua_State *L) {
   int tag = gribo_tag(L, lua_tostring(L, 1));
-  Counted value((int) lua_tonumber(L, 2));
-  void* clone = gribo_newcopy(L, value);
+  Counted value((int)lua_tonumber(L, 2));
+  void *clone = gribo_newcopy(L, value);
   gribo_pushusertype(L, gribo_doclone(L, clone, tag), tag);
   return 1;
 }
-int makec_f(lua_State* L)
-{
+int makec_f(lua_State *L) {
   int tag = gribo_tag(L, lua_tostring(L, 1));
-  Bytes value = {(int) lua_tonumber(L, 2)};
-  void* clone = gribo_copy(L, (void*) &value, sizeof(Bytes));
+  Bytes value = {(int)lua_tonumber(L, 2)};
+  void *clone = gribo_copy(L, (void *)&value, sizeof(Bytes));
   gribo_pushusertype(L, gribo_doclone(L, clone, tag), tag);
   return 1;
 }
-Counted* adopted = nullptr;
-int adopt_f(lua_State* L)
-{
+Counted *adopted = nullptr;
+int adopt_f(lua_State *L) {
   int tag = gribo_tag(L, lua_tostring(L, 1));
-  Counted* object = adopted = new Counted((int) lua_tonumber(L, 2));
+  Counted *object = adopted = new Counted((int)lua_tonumber(L, 2));
   griboI_tm_takeownership(L, object, tag);
   gribo_pushusertype(L, object, tag);
   return 1;
 }
 // view(object, type): the same address with another tag.
-int view_f(lua_State* L)
-{
+int view_f(lua_State *L) {
   gribo_pushusertype(L, lua_touserdata(L, 1), gribo_tag(L, lua_tostring(L, 2)));
   return 1;
 }
-int value_f(lua_State* L)
-{
-  Counted* self = (Counted*) gribo_getusertype(L, 1, 0);
+int value_f(lua_State *L) {
+  Counted *self = (Counted *)gribo_getusertype(L, 1, 0);
   if (!gribo_istype(L, 1, gribo_tag(L, "const Base"), 0) || !self)
     gribo_error(L, "#ferror in function 'value'.");
   lua_pushnumber(L, self->value);
@@ -80,14 +72,12 @@ int value_f(lua_State* L)
 
 // Members read through an object: its value as a view of type Other, and
 // its address as a plain userdata.
-int get_inner(lua_State* L)
-{
-  Counted* self = (Counted*) gribo_getusertype(L, 1, 0);
+int get_inner(lua_State *L) {
+  Counted *self = (Counted *)gribo_getusertype(L, 1, 0);
   gribo_pushusertype(L, &self->value, gribo_tag(L, "Other"));
   return 1;
 }
-int get_address(lua_State* L)
-{
+int get_address(lua_State *L) {
   lua_pushuserdata(L, gribo_getusertype(L, 1, 0));
   return 1;
 }
@@ -99,7 +89,7 @@ class OwnershipTest : public LibTest {
     Counted::live = 0;
     deletes = 0;
     delete_arg.clear();
-    for (const char* t : {"Base", "Derived", "Loose", "Other"}) gribo_usertype(L, t);
+    for (const char *t : {"Base", "Derived", "Loose", "Other"}) gribo_usertype(L, t);
     gribo_cclass(L, "Base", "");
     gribo_function(L, "Base", "delete", base_delete);
     gribo_function(L, "Base", "value", value_f);
@@ -118,13 +108,17 @@ class OwnershipTest : public LibTest {
 TEST_F(OwnershipTest, CollectedCopiesAreReleasedAsTheyWereMade) {
   // C++ copies go through delete (no "delete" wrapper call), byte copies
   // through free; the sanitizer build checks that each matches.
-  struct { const char* make; int deletes; } cases[] = {
-      {"make('Base', 1)", 0},        {"make('const Base', 2)", 0}, {"make('Derived', 3)", 0},
-      {"make('Other', 4)", 0},       {"make('Loose', 5)", 0},      {"make('const Loose', 6)", 0},
-      {"makec('Other', 7)", 0},      {"makec('Loose', 8)", 0},     {"adopt('Derived', 9)", 1},
-      {"adopt('const Derived', 10)", 1},
+  struct {
+    const char *make;
+    int deletes;
+  } cases[] = {
+      {"make('Base', 1)", 0},     {"make('const Base', 2)", 0},
+      {"make('Derived', 3)", 0},  {"make('Other', 4)", 0},
+      {"make('Loose', 5)", 0},    {"make('const Loose', 6)", 0},
+      {"makec('Other', 7)", 0},   {"makec('Loose', 8)", 0},
+      {"adopt('Derived', 9)", 1}, {"adopt('const Derived', 10)", 1},
   };
-  for (auto& c : cases) {
+  for (auto &c : cases) {
     deletes = 0;
     ok(std::string("local o = ") + c.make);
     collect();
@@ -185,7 +179,10 @@ TEST_F(OwnershipTest, ScriptDeletion) {
   ok("a = adopt('Derived', 1); c = view(a, 'const Derived'); a:delete()");
   EXPECT_EQ(0, Counted::live);
   EXPECT_EQ(1, deletes);
-  struct { const char* code; const char* message; } uses[] = {
+  struct {
+    const char *code;
+    const char *message;
+  } uses[] = {
       {"x = a.value", "use of a deleted object"},
       {"a.field = 1", "use of a deleted object"},
       {"x = c.value", "use of a deleted object"},
@@ -195,7 +192,7 @@ TEST_F(OwnershipTest, ScriptDeletion) {
       {"x = Base.value(c)",
        "error in function 'value'.\n     argument #1 is 'deleted object'; 'const Base' expected.\n"},
   };
-  for (auto& u : uses) EXPECT_EQ(Strings{u.message}, reported(u.code, true)) << u.code;
+  for (auto &u : uses) EXPECT_EQ(Strings{u.message}, reported(u.code, true)) << u.code;
   collect();
   EXPECT_EQ(1, deletes) << "the collector does not delete it again";
   // an owned C++ copy deleted by the script: its record goes with it
@@ -211,7 +208,7 @@ TEST_F(OwnershipTest, DeleteThatIsNoCFunctionOrFails) {
   collect();
   ok("assert(called == nil)");
   // An error inside "delete" is reported; the collection goes on.
-  lua_register(L, "fail", [](lua_State* S) -> int {
+  lua_register(L, "fail", [](lua_State *S) -> int {
     lua_error(S, "cannot delete");
     return 0;
   });
@@ -224,30 +221,29 @@ TEST_F(OwnershipTest, DeleteThatIsNoCFunctionOrFails) {
 
 TEST_F(OwnershipTest, NewCopyRecordsItsRelease) {
   Counted original(7);
-  void* copy = gribo_newcopy(L, original);
-  ASSERT_NE(copy, static_cast<void*>(&original));
-  EXPECT_EQ(7, static_cast<Counted*>(copy)->value);
+  void *copy = gribo_newcopy(L, original);
+  ASSERT_NE(copy, static_cast<void *>(&original));
+  EXPECT_EQ(7, static_cast<Counted *>(copy)->value);
   griboI_getregistry(L, GRIBO_REG_RELEASE);
   griboI_tm_pushaddress(L, copy);
   lua_rawget(L, -2);
   ASSERT_TRUE(lua_isnumber(L, -1));
-  auto how = reinterpret_cast<const gribo_release*>(static_cast<uintptr_t>(lua_tonumber(L, -1)));
+  auto how = reinterpret_cast<const gribo_release *>(static_cast<uintptr_t>(lua_tonumber(L, -1)));
   how->release(copy);
   EXPECT_EQ(1, Counted::live);
   EXPECT_EQ(&original, gribo_doclone(L, &original, 0)) << "doclone returns its address";
 }
 
 // A type whose allocation always fails, as new does when memory runs out.
-struct Unallocatable
-{
-  static void* operator new (size_t, const std::nothrow_t&) noexcept { return nullptr; }
-  static void operator delete (void*) noexcept {}
+struct Unallocatable {
+  static void *operator new(size_t, const std::nothrow_t &) noexcept { return nullptr; }
+  static void operator delete(void *) noexcept {}
 };
 
 // The copy that cannot be made is a Lua error with the documented text,
 // spelling included, and records nothing.
 TEST_F(OwnershipTest, NewCopyWithoutMemoryIsAnError) {
-  lua_register(L, "copy", [](lua_State* S) {
+  lua_register(L, "copy", [](lua_State *S) {
     Unallocatable value;
     gribo_newcopy(S, value);
     return 0;

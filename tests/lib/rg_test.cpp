@@ -11,13 +11,13 @@ double value = 0;
 int reads = 0, writes = 0, getter_top = -1, setter_top = -1;
 int objects[4];
 
-int get_value(lua_State* L) {
+int get_value(lua_State *L) {
   getter_top = lua_gettop(L);
   reads++;
   lua_pushnumber(L, value);
   return 1;
 }
-int set_value(lua_State* L) {
+int set_value(lua_State *L) {
   setter_top = lua_gettop(L);
   if (!gribo_istype(L, 1, LUA_TNUMBER, 0)) gribo_error(L, "#vinvalid type in variable assignment.");
   writes++;
@@ -25,7 +25,7 @@ int set_value(lua_State* L) {
   return 0;
 }
 // A setter in the form that gribo writes for gribo_genglobalvar.
-int gen_set_value(lua_State* L) {
+int gen_set_value(lua_State *L) {
   setter_top = lua_gettop(L);
   if (!gribo_istype(L, 1, LUA_TNUMBER, 0)) return gribo_seterror(L, "#vinvalid type in variable assignment.");
   writes++;
@@ -33,46 +33,46 @@ int gen_set_value(lua_State* L) {
   return 0;
 }
 // A member of objects[i] through the form of generated member accessors.
-int gen_get_member(lua_State* L) {
-  int* self = static_cast<int*>(gribo_getusertype(L, 1, 0));
+int gen_get_member(lua_State *L) {
+  int *self = static_cast<int *>(gribo_getusertype(L, 1, 0));
   if (!self) gribo_error(L, "invalid 'self' in accessing variable 'n'");
   lua_pushnumber(L, *self);
   return 1;
 }
-int gen_set_member(lua_State* L) {
-  int* self = static_cast<int*>(gribo_getusertype(L, 1, 0));
+int gen_set_member(lua_State *L) {
+  int *self = static_cast<int *>(gribo_getusertype(L, 1, 0));
   if (!self) gribo_error(L, "invalid 'self' in accessing variable 'n'");
   if (!gribo_istype(L, 2, LUA_TNUMBER, 0)) return gribo_seterror(L, "#vinvalid type in variable assignment.");
   *self = static_cast<int>(lua_tonumber(L, 2));
   return 0;
 }
-int failing_get(lua_State* L) {
+int failing_get(lua_State *L) {
   gribo_error(L, "getter failed");
   return 0;
 }
-int twice(lua_State* L) {
+int twice(lua_State *L) {
   lua_pushnumber(L, 2 * lua_tonumber(L, 1));
   return 1;
 }
 // Element events of array proxies: (proxy, index [, value]).
-int element_get(lua_State* L) {
+int element_get(lua_State *L) {
   lua_pushnumber(L, lua_istable(L, 1) ? 10 * lua_tonumber(L, 2) : -1);
   return 1;
 }
-int element_set(lua_State* L) {
+int element_set(lua_State *L) {
   value = lua_tonumber(L, 2) * 100 + lua_tonumber(L, 3);
   return 0;
 }
-int using_f(lua_State* L) {
+int using_f(lua_State *L) {
   gribo_using(L, 1);
   return 0;
 }
-int type_f(lua_State* L) {
+int type_f(lua_State *L) {
   lua_pushstring(L, gribo_type(L, 1));
   return 1;
 }
 // object(name, i): the userdata of objects[i] with the tag of type name.
-int object_f(lua_State* L) {
+int object_f(lua_State *L) {
   lua_pushusertag(L, &objects[(int)lua_tonumber(L, 2)], gribo_tag(L, lua_tostring(L, 1)));
   return 1;
 }
@@ -121,8 +121,7 @@ TEST_F(RegistrationTest, GlobalVariable) {
 TEST_F(RegistrationTest, ReadOnlyGlobalVariable) {
   gribo_globalvar(L, "limit", get_value, nullptr);
   value = 4;
-  EXPECT_EQ(Strings{"value of const variable cannot be changed"},
-            reported("limit = 1; reached = 1", true));
+  EXPECT_EQ(Strings{"value of const variable cannot be changed"}, reported("limit = 1; reached = 1", true));
   EXPECT_EQ(0, number("reached"));
   ok("assert(limit == 4)");
   EXPECT_EQ(4, value);
@@ -132,8 +131,7 @@ TEST_F(RegistrationTest, FailingGetterReadsNil) {
   gribo_globalvar(L, "bad", failing_get, nullptr);
   gribo_module(L, "m");
   gribo_tablevar(L, "m", "bad", failing_get, nullptr);
-  EXPECT_EQ((Strings{"getter failed", "getter failed"}),
-            reported("v = bad; w = m.bad; after = 1", false));
+  EXPECT_EQ((Strings{"getter failed", "getter failed"}), reported("v = bad; w = m.bad; after = 1", false));
   ok("assert(v == nil and w == nil and after == 1)");
 }
 
@@ -141,7 +139,8 @@ TEST_F(RegistrationTest, FailingGetterReadsNil) {
 // still reported through _ERRORMESSAGE, the assignment ends and the script
 // goes on, for globals, module members and object members alike.
 TEST_F(RegistrationTest, GeneratedAccessorsKeepTheErrorBehaviour) {
-  const std::string refused = "invalid type in variable assignment.\n     value is 'string'; 'number' expected.\n";
+  const std::string refused =
+      "invalid type in variable assignment.\n     value is 'string'; 'number' expected.\n";
   value = 2;
   gribo_genglobalvar(L, "scale", get_value, gen_set_value);
   gribo_module(L, "m");
@@ -270,7 +269,7 @@ TEST_F(RegistrationTest, GlobalArrays) {
 }
 
 TEST_F(RegistrationTest, ClassTablesAndBases) {
-  for (const char* t : {"Shape", "Rect", "Square", "Later"}) gribo_usertype(L, t);
+  for (const char *t : {"Shape", "Rect", "Square", "Later"}) gribo_usertype(L, t);
   gribo_cclass(L, "Shape", "");
   gribo_cclass(L, "Rect", "Shape");
   gribo_cclass(L, "Square", "Later");
@@ -283,7 +282,7 @@ TEST_F(RegistrationTest, ClassTablesAndBases) {
 }
 
 TEST_F(RegistrationTest, MemberArrays) {
-  for (const char* t : {"Point", "Derived", "Other"}) gribo_usertype(L, t);
+  for (const char *t : {"Point", "Derived", "Other"}) gribo_usertype(L, t);
   gribo_cclass(L, "Point", "");
   gribo_cclass(L, "Derived", "Point");
   gribo_tablearray(L, "Point", "v", element_get, nullptr);
@@ -306,7 +305,10 @@ TEST_F(RegistrationTest, MemberArrays) {
   ok("assert(rawget(get(Derived, 'v'), '.self') == Derived)");
   EXPECT_EQ(Strings{"value of const field cannot be changed"}, reported("s[1] = 1", true));
 
-  struct { const char* code; const char* message; } errors[] = {
+  struct {
+    const char *code;
+    const char *message;
+  } errors[] = {
       {"get(Other, 'v')", "invalid 'self' in accessing array 'v'"},
       {"get({}, 'v')", "invalid 'self' in accessing array 'v'"},
       {"get(1, 'v')", "invalid 'self' in accessing array 'v'"},
@@ -314,10 +316,10 @@ TEST_F(RegistrationTest, MemberArrays) {
       {"get(p, {})", "invalid 'field' in accessing array"},
       {"get(object('Other', 0), 'v')", "no array 'v' in the class of 'Other'"},
   };
-  for (auto& e : errors) EXPECT_EQ(Strings{e.message}, reported(e.code, true)) << e.code;
+  for (auto &e : errors) EXPECT_EQ(Strings{e.message}, reported(e.code, true)) << e.code;
 }
 
-int register_array(lua_State* L) {
+int register_array(lua_State *L) {
   gribo_tablearray(L, lua_tostring(L, 1), "v", element_get, nullptr);
   return 0;
 }
@@ -338,7 +340,7 @@ TEST_F(RegistrationTest, ModuleArrays) {
 TEST_F(RegistrationTest, TableArraysNeedATable) {
   lua_register(L, "register_array", register_array);
   ok("number = 1");
-  for (const char* parent : {"number", "nothing"})
+  for (const char *parent : {"number", "nothing"})
     EXPECT_EQ(Strings{std::string("cannot register array 'v': '") + parent + "' is not a table"},
               reported(std::string("register_array('") + parent + "')", true))
         << parent;

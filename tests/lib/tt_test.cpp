@@ -39,16 +39,20 @@ TEST_F(TypeTest, OpeningTwiceChangesNothing) {
 }
 
 TEST_F(TypeTest, NamesOfBasicAndGenericTags) {
-  struct { const char* name; int tag; } basic[] = {
-      {"userdata", LUA_TUSERDATA}, {"nil", LUA_TNIL},     {"number", LUA_TNUMBER},
-      {"string", LUA_TSTRING},     {"table", LUA_TTABLE}, {"function", LUA_TFUNCTION}};
-  for (auto& b : basic) EXPECT_EQ(b.tag, gribo_tag(L, b.name)) << b.name;
+  struct {
+    const char *name;
+    int tag;
+  } basic[] = {{"userdata", LUA_TUSERDATA}, {"nil", LUA_TNIL},     {"number", LUA_TNUMBER},
+               {"string", LUA_TSTRING},     {"table", LUA_TTABLE}, {"function", LUA_TFUNCTION}};
+  for (auto &b : basic) EXPECT_EQ(b.tag, gribo_tag(L, b.name)) << b.name;
 
-  struct { const char* key; const char* name; } generic[] = {
-      {GRIBO_TAG_GLOBAL, "generic variable"},  {GRIBO_TAG_MODULE, "generic module"},
-      {GRIBO_TAG_CLASS, "generic class"},      {GRIBO_TAG_INDIRECT, "generic indirect"},
-      {GRIBO_TAG_INSTANCE, "generic instance"}, {GRIBO_TAG_LINSTANCE, "generic lua instance"}};
-  for (auto& g : generic) {
+  struct {
+    const char *key;
+    const char *name;
+  } generic[] = {{GRIBO_TAG_GLOBAL, "generic variable"},   {GRIBO_TAG_MODULE, "generic module"},
+                 {GRIBO_TAG_CLASS, "generic class"},       {GRIBO_TAG_INDIRECT, "generic indirect"},
+                 {GRIBO_TAG_INSTANCE, "generic instance"}, {GRIBO_TAG_LINSTANCE, "generic lua instance"}};
+  for (auto &g : generic) {
     int tag = griboI_gettag(L, g.key);
     EXPECT_GT(tag, gribo_tag(L, "bool")) << g.key;
     EXPECT_EQ(tag, gribo_tag(L, g.name)) << g.name;
@@ -72,36 +76,27 @@ TEST_F(TypeTest, UserTypeRegisteredOnceWithConstVariant) {
 }
 
 struct IsTypeCase {
-  const char* value;    // Lua expression; nullptr: absent argument
-  const char* type;     // expected type name
+  const char *value;  // Lua expression; nullptr: absent argument
+  const char *type;   // expected type name
   int def;
   bool pass;
-  const char* provided;  // recorded on failure
+  const char *provided;  // recorded on failure
 };
 
 TEST_F(TypeTest, OneArgument) {
   const IsTypeCase cases[] = {
-      {"nil", "number", 0, false, "nil"},
-      {"nil", "table", 0, false, "nil"},
-      {"nil", "function", 0, false, "nil"},
-      {"nil", "string", 0, true, nullptr},
-      {"nil", "userdata", 0, true, nullptr},
-      {"nil", "bool", 0, true, nullptr},
-      {"nil", "Point", 1, true, nullptr},
-      {nullptr, "number", 1, true, nullptr},
-      {nullptr, "number", 0, false, "[no object]"},
-      {nullptr, "string", 0, false, "[no object]"},
-      {"12", "string", 0, true, nullptr},
-      {"'12'", "number", 0, true, nullptr},
-      {"'abc'", "number", 0, false, "string"},
-      {"{}", "string", 0, false, "table"},
-      {"print", "function", 0, true, nullptr},
-      {"3", "bool", 0, true, nullptr},
-      {"'1'", "bool", 0, false, "string"},
-      {"{}", "Point", 0, false, "table"},
+      {"nil", "number", 0, false, "nil"},           {"nil", "table", 0, false, "nil"},
+      {"nil", "function", 0, false, "nil"},         {"nil", "string", 0, true, nullptr},
+      {"nil", "userdata", 0, true, nullptr},        {"nil", "bool", 0, true, nullptr},
+      {"nil", "Point", 1, true, nullptr},           {nullptr, "number", 1, true, nullptr},
+      {nullptr, "number", 0, false, "[no object]"}, {nullptr, "string", 0, false, "[no object]"},
+      {"12", "string", 0, true, nullptr},           {"'12'", "number", 0, true, nullptr},
+      {"'abc'", "number", 0, false, "string"},      {"{}", "string", 0, false, "table"},
+      {"print", "function", 0, true, nullptr},      {"3", "bool", 0, true, nullptr},
+      {"'1'", "bool", 0, false, "string"},          {"{}", "Point", 0, false, "table"},
       {"5", "Point", 0, false, "number"},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     lua_settop(L, 0);
     lua_pushnumber(L, 0);  // the tested argument is position 2
     if (c.value) push(c.value);
@@ -138,22 +133,29 @@ TEST_F(TypeTest, ConstObjects) {
 }
 
 TEST_F(TypeTest, ClassHierarchy) {
-  for (const char* t : {"Shape", "Rect", "Square", "Other"}) gribo_usertype(L, t);
+  for (const char *t : {"Shape", "Rect", "Square", "Other"}) gribo_usertype(L, t);
   gribo_cclass(L, "Shape", "");
   gribo_cclass(L, "Rect", "Shape");
   gribo_cclass(L, "Square", "Rect");
-  struct { const char* object; const char* type; bool pass; } cases[] = {
-      {"Square", "Rect", true},         {"Square", "Shape", true},
-      {"Square", "const Rect", true},   {"Square", "const Shape", true},
-      {"const Square", "const Shape", true}, {"const Square", "Shape", false},
-      {"Shape", "Square", false},       {"Square", "Other", false},
+  struct {
+    const char *object;
+    const char *type;
+    bool pass;
+  } cases[] = {
+      {"Square", "Rect", true},
+      {"Square", "Shape", true},
+      {"Square", "const Rect", true},
+      {"Square", "const Shape", true},
+      {"const Square", "const Shape", true},
+      {"const Square", "Shape", false},
+      {"Shape", "Square", false},
+      {"Square", "Other", false},
       {"Rect", "Rect", true},
   };
-  for (auto& c : cases) {
+  for (auto &c : cases) {
     lua_settop(L, 0);
     pushobject(gribo_tag(L, c.object));
-    EXPECT_EQ(c.pass ? 1 : 0, gribo_istype(L, 1, gribo_tag(L, c.type), 0))
-        << c.object << " as " << c.type;
+    EXPECT_EQ(c.pass ? 1 : 0, gribo_istype(L, 1, gribo_tag(L, c.type), 0)) << c.object << " as " << c.type;
   }
 }
 
@@ -161,12 +163,16 @@ TEST_F(TypeTest, ModuleAndClassTablesPassTableTest) {
   gribo_module(L, "geo");
   gribo_cclass(L, "Point", "");
   gribo_globalarray(L, "grid", griboI_const_array, nullptr);
-  struct { const char* global; bool pass; const char* type; } cases[] = {
+  struct {
+    const char *global;
+    bool pass;
+    const char *type;
+  } cases[] = {
       {"geo", true, "generic module"},
       {"Point", true, "class Point"},
       {"grid", false, "[undefined]"},
   };
-  for (auto& c : cases) {
+  for (auto &c : cases) {
     lua_settop(L, 0);
     lua_getglobal(L, "rawget");
     lua_getglobals(L);
@@ -264,10 +270,9 @@ TEST_F(TypeTest, ObjectTestsRefuseNil) {
   EXPECT_EQ(1, gribo_arrayistype(L, t, point, 2, 0)) << "the plain test lets nil pass";
 }
 
-
 // Tags by name through the cache agree with the registry, whatever states
 // were opened, closed or used before, in one thread or several.
-int registered_tag(lua_State* S, const char* name) {
+int registered_tag(lua_State *S, const char *name) {
   griboI_getregistry(S, GRIBO_REG_ITAG);
   lua_pushstring(S, name);
   lua_rawget(S, -2);
@@ -277,8 +282,8 @@ int registered_tag(lua_State* S, const char* name) {
 }
 
 // A state where "Point" gets a tag shifted by the number of tags made first.
-lua_State* open_shifted(int shift) {
-  lua_State* S = lua_open(0);
+lua_State *open_shifted(int shift) {
+  lua_State *S = lua_open(0);
   for (int i = 0; i < shift; i++) {
     lua_newtag(S);
     lua_newuserdata(S, 64 * i);  // so that the library's blocks move too
@@ -290,7 +295,7 @@ lua_State* open_shifted(int shift) {
 }
 
 TEST_F(TypeTest, TagCacheFollowsEachState) {
-  lua_State* other = open_shifted(3);
+  lua_State *other = open_shifted(3);
   ASSERT_NE(gribo_tag(L, "Point"), gribo_tag(other, "Point"));
   for (int i = 0; i < 3; i++) {
     EXPECT_EQ(point, gribo_tag(L, "Point"));
@@ -325,10 +330,10 @@ TEST_F(TypeTest, TagCacheNamesAndRegistrations) {
 }
 
 TEST(TagCacheThreads, EachThreadWithItsOwnStates) {
-  auto work = [](int shift, bool* agreed) {
+  auto work = [](int shift, bool *agreed) {
     *agreed = true;
     for (int round = 0; round < 20; round++) {
-      lua_State* S = open_shifted(shift + round % 3);
+      lua_State *S = open_shifted(shift + round % 3);
       int want = registered_tag(S, "Point");
       for (int i = 0; i < 2000; i++)
         if (gribo_tag(S, "Point") != want || gribo_tag(S, "const Point") != want + 1) *agreed = false;

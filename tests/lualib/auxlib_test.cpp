@@ -25,9 +25,7 @@ int capture_error(lua_State *L) {
   return 0;
 }
 
-std::string top_string(lua_State *L) {
-  return std::string(lua_tostring(L, -1), lua_strlen(L, -1));
-}
+std::string top_string(lua_State *L) { return std::string(lua_tostring(L, -1), lua_strlen(L, -1)); }
 
 class AuxLib : public ::testing::Test {
  protected:
@@ -56,8 +54,9 @@ class AuxLib : public ::testing::Test {
 
 // Buffer contents built through every entry point, zeros included.
 TEST_F(AuxLib, BufferBuildsExactBytes) {
-  const size_t sizes[] = {0, 1, 100, LUAL_BUFFERSIZE - 1, LUAL_BUFFERSIZE,
-                          LUAL_BUFFERSIZE + 1, 3 * LUAL_BUFFERSIZE + 17, 1 << 20};
+  const size_t sizes[] = {
+      0,      1, 100, LUAL_BUFFERSIZE - 1, LUAL_BUFFERSIZE, LUAL_BUFFERSIZE + 1, 3 * LUAL_BUFFERSIZE + 17,
+      1 << 20};
   for (size_t big : sizes) {
     int top = lua_gettop(L);
     std::string want;
@@ -89,9 +88,7 @@ TEST_F(AuxLib, BufferBuildsExactBytes) {
           want += "prep";
           break;
         }
-        default:
-          luaL_addstring(&b, "str");
-          want += "str";
+        default: luaL_addstring(&b, "str"); want += "str";
       }
       EXPECT_LE(lua_gettop(L), top + LUA_MINSTACK) << "buffer pieces pile up";
     }

@@ -13,18 +13,17 @@ class Grid {
   static const int sizes[2];
   static Cell cells[2];
   int row[2];
-  Grid ();
+  Grid();
 };
 
-class SubGrid : public Grid {
-};
+class SubGrid : public Grid {};
 
 extern double grid[4];
 extern const int ids[3];
 extern Cell slots[2];
 
-double grid_at (int i);
-int slot_at (int i);
-double scale_at (int i);
-int cell_at (int i);
+double grid_at(int i);
+int slot_at(int i);
+double scale_at(int i);
+int cell_at(int i);
 #endif

@@ -4,67 +4,61 @@
 #ifndef CLASSES_H
 #define CLASSES_H
 
-class Shape
-{
+class Shape {
  public:
   static int live;
   static int made;
   int id;
   double cells[3];
-  int ids[2];  /* read-only for scripts */
-  Shape (int id = 0);
-  Shape (const Shape& s);
-  Shape& operator= (const Shape& s) = default;
-  virtual ~Shape ();
-  virtual double area () const;
-  const char* kind () const;
-  int next_id (int step = 1) const;
+  int ids[2]; /* read-only for scripts */
+  Shape(int id = 0);
+  Shape(const Shape &s);
+  Shape &operator=(const Shape &s) = default;
+  virtual ~Shape();
+  virtual double area() const;
+  const char *kind() const;
+  int next_id(int step = 1) const;
 };
 
-class Rect : public Shape
-{
+class Rect : public Shape {
  public:
   double w;
   double h;
-  Rect (const char* square, double side);
-  Rect (double w = 1, double h = 1);
-  double area () const;
-  Rect operator+ (const Rect& r) const;
-  Rect operator- (const Rect& r) const;
-  Rect operator* (double f) const;
-  Rect operator/ (double f) const;
-  bool operator< (const Rect& r) const;
-  double& operator[] (int i);
-  Rect scaled (double f) const;
+  Rect(const char *square, double side);
+  Rect(double w = 1, double h = 1);
+  double area() const;
+  Rect operator+(const Rect &r) const;
+  Rect operator-(const Rect &r) const;
+  Rect operator*(double f) const;
+  Rect operator/(double f) const;
+  bool operator<(const Rect &r) const;
+  double &operator[](int i);
+  Rect scaled(double f) const;
 };
 
-class Square : public Rect
-{
+class Square : public Rect {
  public:
-  Square (double side);
-  double side () const;
+  Square(double side);
+  double side() const;
 };
 
 /* A class without operators, destructor or members of its own. */
-class Tag : public Shape
-{
-};
+class Tag : public Shape {};
 
 /* Objects held inside another one. */
-class Frame
-{
+class Frame {
  public:
   Rect border;
   Rect panes[2];
-  Frame ();
+  Frame();
 };
 
-double area_of (const Shape& s);
-Frame make_frame ();
-Rect make_rect (double w, double h);
-Square make_square (double side);
-Shape* shape_at (int i);
-int live_shapes ();
+double area_of(const Shape &s);
+Frame make_frame();
+Rect make_rect(double w, double h);
+Square make_square(double side);
+Shape *shape_at(int i);
+int live_shapes();
 
 extern Rect rects[2];
 extern double weights[3];

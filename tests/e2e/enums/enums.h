@@ -7,10 +7,10 @@ enum class Color { Red, Green = 4, Blue };
 enum struct Mode : unsigned char { Off, On = 200 };
 enum shade { LIGHT, DARK };
 
-Color next_color (Color c);
-int color_value (Color c);
-Mode toggle (Mode m);
-enum shade darker (enum shade s);
+Color next_color(Color c);
+int color_value(Color c);
+Mode toggle(Mode m);
+enum shade darker(enum shade s);
 
 class Lamp {
  public:
@@ -18,10 +18,10 @@ class Lamp {
   enum Size { SMALL, LARGE };
   State state;
   Size size;
-  Size grow (Size s);
+  Size grow(Size s);
   Color color;
-  Lamp ();
-  State flip ();
+  Lamp();
+  State flip();
 };
 
 extern Color current;

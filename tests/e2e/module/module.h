@@ -5,18 +5,18 @@
    side when the library deletes one. */
 class Shape {
  public:
-  Shape (int sides = 1);
-  virtual ~Shape ();
+  Shape(int sides = 1);
+  virtual ~Shape();
   int sides;
-  virtual int kind ();
-  int area ();
+  virtual int kind();
+  int area();
 };
 
 class Square : public Shape {
  public:
-  Square ();
-  int kind ();
-  int diagonal ();
+  Square();
+  int kind();
+  int diagonal();
 };
 
 class Other {
@@ -24,12 +24,12 @@ class Other {
   int mark;
 };
 
-int live_shapes ();
-int deleted_shapes ();
-Shape* new_shape (int sides);
-Square* new_square ();
-const Shape* const_shape (Shape* s);
-void* as_pointer (Shape* s);
-int sides_of (Shape* s);
-Other* other_object ();
+int live_shapes();
+int deleted_shapes();
+Shape *new_shape(int sides);
+Square *new_square();
+const Shape *const_shape(Shape *s);
+void *as_pointer(Shape *s);
+int sides_of(Shape *s);
+Other *other_object();
 #endif

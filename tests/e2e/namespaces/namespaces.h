@@ -4,23 +4,23 @@
 
 namespace shapes {
 enum tone { SOFT = 1, LOUD = 5 };
-int twice (int a);
-class Box
-{
+int twice(int a);
+class Box {
  public:
-  Box (int w);
-  int width () const;
-  tone sound () const;
+  Box(int w);
+  int width() const;
+  tone sound() const;
+
  private:
   int w_;
 };
 namespace detail {
-int thrice (int a);
+int thrice(int a);
 }
-}
+}  // namespace shapes
 
 namespace outer::inner {
-int four (void);
+int four(void);
 }
 
 #endif

@@ -3,55 +3,55 @@
 #ifndef OWNERSHIP_H
 #define OWNERSHIP_H
 
-int live_objects ();
+int live_objects();
 
 class Plain {
  public:
-  Plain (int v);
-  ~Plain ();
+  Plain(int v);
+  ~Plain();
   int v;
 };
 
 class Base {
  public:
-  Base ();
-  virtual ~Base ();
-  virtual int kind ();
+  Base();
+  virtual ~Base();
+  virtual int kind();
 };
 
 class Derived : public Base {
  public:
-  Derived ();
-  ~Derived ();
-  int kind ();
+  Derived();
+  ~Derived();
+  int kind();
 };
 
 class Leaf : public Base {
  public:
-  ~Leaf ();
-  int kind ();
+  ~Leaf();
+  int kind();
 };
 
 /* Virtual methods, a destructor that is not virtual. */
 class Poly {
  public:
-  Poly ();
-  ~Poly ();
-  virtual int kind ();
+  Poly();
+  ~Poly();
+  virtual int kind();
 };
 
 /* Only its own static function deletes it. */
 class Guarded {
  public:
-  Guarded (int v);
-  static void destroy (Guarded* g);
+  Guarded(int v);
+  static void destroy(Guarded *g);
   int v;
 
  protected:
-  ~Guarded ();
+  ~Guarded();
 };
 
-Base* as_base (Derived* d);
-Leaf* new_leaf ();
+Base *as_base(Derived *d);
+Leaf *new_leaf();
 
 #endif

@@ -4,8 +4,7 @@
 
 Point points[2];
 
-Point make_point (double x, double y)
-{
+Point make_point(double x, double y) {
   Point p;
   p.x = x;
   p.y = y;
@@ -14,23 +13,17 @@ Point make_point (double x, double y)
   return p;
 }
 
-Box make_box (double x, double y)
-{
+Box make_box(double x, double y) {
   Box b;
   b.corner = make_point(x, y);
   b.n = 2;
   return b;
 }
 
-double sum (const Point* p)
-{
-  return p->x + p->y;
-}
+double sum(const Point *p) { return p->x + p->y; }
 
-Point* new_point (double x, double y)
-{
-  Point* p = (Point*) malloc(sizeof(Point));
-  if (p != NULL)
-    *p = make_point(x, y);
+Point *new_point(double x, double y) {
+  Point *p = (Point *)malloc(sizeof(Point));
+  if (p != NULL) *p = make_point(x, y);
   return p;
 }

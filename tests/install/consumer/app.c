@@ -11,9 +11,8 @@
 #endif
 #include "lualib.h"
 
-int main (int argc, char** argv)
-{
-  lua_State* L = lua_open(0);
+int main(int argc, char **argv) {
+  lua_State *L = lua_open(0);
   int status;
   lua_baselibopen(L);
   lua_strlibopen(L);

@@ -10,9 +10,9 @@ extern "C" {
 
 #define COUNTER_LIMIT 10
 
-int counter_next (void);            /* gribo_export */
-size_t counter_total (int upto);    /* gribo_export */
-int counter_reset (int to);
+int counter_next(void);         /* gribo_export */
+size_t counter_total(int upto); /* gribo_export */
+int counter_reset(int to);
 
 #ifdef __cplusplus
 }
