@@ -298,6 +298,25 @@ T *gribo_newobjects(lua_State *L, int dim) {
 #define GRIBO_CATCH(L)
 #endif
 
+/* The memo of a call site of gribo_tag (see its fast path below) and the
+   library's generation, advanced by every opening and closing of a state
+   and every registration of a name. */
+#if defined(__GNUC__)
+#ifdef __cplusplus
+extern "C" {
+#endif
+typedef struct griboI_tagsite {
+  lua_State *L;
+  long generation;
+  int tag;
+} griboI_tagsite;
+extern volatile long griboI_tc_generation;
+int griboI_tc_site(lua_State *L, const char *type, griboI_tagsite *site);
+#ifdef __cplusplus
+}
+#endif
+#endif
+
 /* Fast paths of the calls that every wrapper makes, inlined into bindings;
    the functions of the same names handle every other case (the type rule
    is istype in gribo_tt.c; tests/lib/fast_test.cpp checks both agree). A position
@@ -336,6 +355,39 @@ static inline void *griboI_getusertype_fast(lua_State *L, int narg, void *def) {
   if (def == NULL && narg > 0) return lua_touserdata(L, narg);
   return gribo_getusertype(L, narg, def);
 }
+
+/* A call of gribo_tag that names its type with a literal keeps, in each
+   thread, the tag it found for the last state it ran in, while the
+   generation is unchanged. Only a literal keeps its text at a call site;
+   any other name goes through the function, which compares the text. */
+#if defined(__GNUC__)
+static inline int griboI_tag_at(lua_State *L, const char *type, griboI_tagsite *site) {
+  if (site->L == L && site->generation == __atomic_load_n(&griboI_tc_generation, __ATOMIC_ACQUIRE))
+    return site->tag;
+  return griboI_tc_site(L, type, site);
+}
+
+/* Each call site its own memo: in C a block-scope static, in C++ the one
+   of the template instance of the site's own lambda type (so that the
+   call may stand outside a function body too). */
+#ifdef __cplusplus
+extern "C++" {
+template <class Site>
+static inline int griboI_tag_site(Site, lua_State *L, const char *type) {
+  static __thread griboI_tagsite site;
+  return griboI_tag_at(L, type, &site);
+}
+}
+#define griboI_tag_literal(L, type) griboI_tag_site([] {}, L, type)
+#else
+#define griboI_tag_literal(L, type)          \
+  __extension__({                            \
+    static __thread griboI_tagsite griboI_s; \
+    griboI_tag_at(L, type, &griboI_s);       \
+  })
+#endif
+#define gribo_tag(L, type) (__builtin_constant_p(type) ? griboI_tag_literal(L, type) : gribo_tag(L, type))
+#endif
 
 #define gribo_istype(L, narg, tag, def) griboI_istype_fast(L, narg, tag, def)
 #define gribo_getusertype(L, narg, def) griboI_getusertype_fast(L, narg, def)

@@ -5,10 +5,15 @@
 ** small table of names and tags in a userdata block held by the registry,
 ** so it lives and dies with the state. A thread remembers the block of the
 ** state it used last; that memo carries the process's generation, which
-** every opening of a state and every closing of one advances, so a memo
-** never outlives its state nor serves another state that a later
-** allocation placed at the same address. Registering a name clears its
-** state's table; a name that is not registered is not cached.
+** every opening of a state, every closing of one and every registration
+** of a name advances, so a memo never outlives its state nor serves
+** another state that a later allocation placed at the same address.
+** Registering a name clears its state's table; a name that is not
+** registered is not cached.
+**
+** A call site that names its type with a literal keeps its own memo in
+** each thread (gribo.h): state, generation and tag, filled here by
+** griboI_tc_site and valid on the same terms.
 */
 #include <stdint.h>
 #include <string.h>
@@ -28,13 +33,13 @@ struct tagcache {
 
 #if defined(__GNUC__)
 #define GRIBO_THREAD __thread
-#define GEN_LOAD() __atomic_load_n(&generation, __ATOMIC_ACQUIRE)
-#define GEN_BUMP() ((void)__atomic_add_fetch(&generation, 1, __ATOMIC_ACQ_REL))
+#define GEN_LOAD() __atomic_load_n(&griboI_tc_generation, __ATOMIC_ACQUIRE)
+#define GEN_BUMP() ((void)__atomic_add_fetch(&griboI_tc_generation, 1, __ATOMIC_ACQ_REL))
 #elif defined(_MSC_VER)
 #include <intrin.h>
 #define GRIBO_THREAD __declspec(thread)
-#define GEN_LOAD() ((unsigned long)_InterlockedOr(&generation, 0))
-#define GEN_BUMP() ((void)_InterlockedIncrement(&generation))
+#define GEN_LOAD() ((unsigned long)_InterlockedOr(&griboI_tc_generation, 0))
+#define GEN_BUMP() ((void)_InterlockedIncrement(&griboI_tc_generation))
 #else
 #include <stdatomic.h>
 #define GRIBO_THREAD _Thread_local
@@ -43,7 +48,7 @@ struct tagcache {
 #endif
 
 #if defined(__GNUC__) || defined(_MSC_VER)
-static volatile long generation = 1;
+volatile long griboI_tc_generation = 1; /* read by the call sites of gribo.h */
 #else
 static atomic_long generation = 1;
 #endif
@@ -89,6 +94,7 @@ void griboI_tc_init(lua_State *L) {
 void griboI_tc_clear(lua_State *L) {
   struct tagcache *c = cacheof(L);
   if (c != NULL) memset(c, 0, sizeof *c);
+  GEN_BUMP();
 }
 
 static inline int slot(const char *name) { return (int)(((uintptr_t)name >> 3) % CACHE_SIZE); }
@@ -118,3 +124,16 @@ void griboI_tc_store(lua_State *L, const char *name, int tag) {
   c->entry[i].tag = tag;
   memcpy(c->entry[i].name, name, n + 1);
 }
+
+#if defined(__GNUC__)
+int griboI_tc_site(lua_State *L, const char *name, griboI_tagsite *site) {
+  long g = GEN_LOAD(); /* read first: a change during the lookup voids the memo */
+  int tag = gribo_tag(L, name);
+  if (tag != 0) {
+    site->L = L;
+    site->generation = g;
+    site->tag = tag;
+  }
+  return tag;
+}
+#endif

@@ -85,3 +85,26 @@ class LibTest : public ::testing::Test {
   std::string provided() { return registry(GRIBO_REG_ERR_PROV); }
   std::string expected() { return registry(GRIBO_REG_ERR_EXP); }
 };
+
+// The tag registered for a name in a state, read from the registry itself.
+inline int registered_tag(lua_State *S, const char *name) {
+  griboI_getregistry(S, GRIBO_REG_ITAG);
+  lua_pushstring(S, name);
+  lua_rawget(S, -2);
+  int tag = static_cast<int>(lua_tonumber(S, -1));
+  lua_pop(S, 2);
+  return tag;
+}
+
+// A state where "Point" gets a tag shifted by the number of tags made first.
+inline lua_State *open_shifted(int shift) {
+  lua_State *S = lua_open(0);
+  for (int i = 0; i < shift; i++) {
+    lua_newtag(S);
+    lua_newuserdata(S, 64 * i);  // so that the library's blocks move too
+  }
+  gribo_open(S);
+  lua_settop(S, 0);
+  gribo_usertype(S, "Point");
+  return S;
+}

@@ -272,28 +272,6 @@ TEST_F(TypeTest, ObjectTestsRefuseNil) {
 
 // Tags by name through the cache agree with the registry, whatever states
 // were opened, closed or used before, in one thread or several.
-int registered_tag(lua_State *S, const char *name) {
-  griboI_getregistry(S, GRIBO_REG_ITAG);
-  lua_pushstring(S, name);
-  lua_rawget(S, -2);
-  int tag = static_cast<int>(lua_tonumber(S, -1));
-  lua_pop(S, 2);
-  return tag;
-}
-
-// A state where "Point" gets a tag shifted by the number of tags made first.
-lua_State *open_shifted(int shift) {
-  lua_State *S = lua_open(0);
-  for (int i = 0; i < shift; i++) {
-    lua_newtag(S);
-    lua_newuserdata(S, 64 * i);  // so that the library's blocks move too
-  }
-  gribo_open(S);
-  lua_settop(S, 0);
-  gribo_usertype(S, "Point");
-  return S;
-}
-
 TEST_F(TypeTest, TagCacheFollowsEachState) {
   lua_State *other = open_shifted(3);
   ASSERT_NE(gribo_tag(L, "Point"), gribo_tag(other, "Point"));
