@@ -328,7 +328,7 @@ static inline int griboI_istype_fast(lua_State *L, int narg, int tag, int def) {
 }
 
 static inline int griboI_isnoobj_fast(lua_State *L, int narg) {
-  if (narg > 0 && lua_type(L, narg) == LUA_TNONE) return 1;
+  if (narg > lua_gettop(L)) return 1;
   return gribo_isnoobj(L, narg);
 }
 
