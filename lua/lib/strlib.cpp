@@ -113,18 +113,26 @@ struct MatchState {
 
 static const char *match(MatchState *ms, const char *s, const char *p);
 
+/* p is just after a `['; its closing `]', or NULL when there is none. */
+static const char *set_close(const char *p) {
+  if (*p == '^') p++;
+  do { /* the first character is always part of the set (`[]]') */
+    if (*p == '\0') return NULL;
+    if (*p++ == '%' && *p != '\0') p++;
+  } while (*p != ']');
+  return p;
+}
+
 static const char *class_end(lua_State *L, const char *p) {
   switch (*p++) {
     case '%':
       if (*p == '\0') lua_error(L, "malformed pattern (ends with `%')");
       return p + 1;
-    case '[':
-      if (*p == '^') p++;
-      do { /* the first character is always part of the set (`[]]') */
-        if (*p == '\0') lua_error(L, "malformed pattern (missing `]')");
-        if (*p++ == '%' && *p != '\0') p++;
-      } while (*p != ']');
-      return p + 1;
+    case '[': {
+      const char *close = set_close(p);
+      if (!close) lua_error(L, "malformed pattern (missing `]')");
+      return close + 1;
+    }
     default: return p;
   }
 }
@@ -132,7 +140,7 @@ static const char *class_end(lua_State *L, const char *p) {
 const char *luaI_classend(lua_State *L, const char *p) { return class_end(L, p); }
 
 /* An upper-case class letter is the complement of its lower-case class. */
-static int class_match(int c, int cl) {
+static inline int class_match(int c, int cl) {
   int res;
   switch (cl) {
     case 'a':
@@ -186,7 +194,7 @@ static int set_match(int c, const char *p, const char *ec) {
 }
 
 /* Does byte c match the single-character class p..ep? */
-static int class_single(int c, const char *p, const char *ep) {
+static inline int class_single(int c, const char *p, const char *ep) {
   switch (*p) {
     case '.': return 1;
     case '%': return class_match(c, uchar(p[1]));
@@ -230,20 +238,111 @@ static const char *match_backref(MatchState *ms, const char *s, int c) {
   return NULL;
 }
 
+/* The end of the run of bytes from s on that each satisfy test. */
+template <class Test>
+static inline const char *run_while(const char *s, const char *end, Test test) {
+  while (s < end && test(uchar(*s))) s++;
+  return s;
+}
+
+/* A run of a class letter's bytes; upper case: of the bytes outside it. */
+template <class Test>
+static inline const char *run_class(const char *s, const char *end, int cl, Test test) {
+  if (cl < 'a') return run_while(s, end, [test](int c) { return !test(c); });
+  return run_while(s, end, [test](int c) { return test(c) != 0; });
+}
+
+/* The end of the longest run of bytes from s that match the class p..ep:
+   the class is decoded once, not once per byte. */
+static const char *class_run(MatchState *ms, const char *s, const char *p, const char *ep) {
+  const char *end = ms->src_end;
+  switch (*p) {
+    case '.': return end;
+    case '[': return run_while(s, end, [p, ep](int c) { return set_match(c, p, ep - 1); });
+    case '%': break;
+    default: return run_while(s, end, [p](int c) { return c == uchar(*p); });
+  }
+  int cl = uchar(p[1]);
+  switch (cl) {
+    case 'a':
+    case 'A': return run_class(s, end, cl, [](int c) { return isalpha(c); });
+    case 'c':
+    case 'C': return run_class(s, end, cl, [](int c) { return iscntrl(c); });
+    case 'd':
+    case 'D': return run_class(s, end, cl, [](int c) { return isdigit(c); });
+    case 'l':
+    case 'L': return run_class(s, end, cl, [](int c) { return islower(c); });
+    case 'p':
+    case 'P': return run_class(s, end, cl, [](int c) { return ispunct(c); });
+    case 's':
+    case 'S': return run_class(s, end, cl, [](int c) { return isspace(c); });
+    case 'u':
+    case 'U': return run_class(s, end, cl, [](int c) { return isupper(c); });
+    case 'w':
+    case 'W': return run_class(s, end, cl, [](int c) { return isalnum(c); });
+    case 'x':
+    case 'X': return run_class(s, end, cl, [](int c) { return isxdigit(c); });
+    case 'z':
+    case 'Z': return run_class(s, end, cl, [](int c) { return c == 0; });
+    default: return run_while(s, end, [cl](int c) { return c == cl; });
+  }
+}
+
+/* The item at p when it is a single class that must match a byte for the
+   pattern from p to match (no `?', `*' or `-' after it); its class ends
+   at *ep. Else NULL, also for a malformed item, which the match reports. */
+static const char *must_item(const char *p, const char **ep) {
+  const char *e;
+  switch (*p) {
+    case '\0':
+    case '(':
+    case ')': return NULL;
+    case '$':
+      if (p[1] == '\0') return NULL;
+      e = p + 1;
+      break;
+    case '%':
+      if (p[1] == '\0' || p[1] == 'b' || isdigit(uchar(p[1]))) return NULL;
+      e = p + 2;
+      break;
+    case '[':
+      if (!(e = set_close(p + 1))) return NULL;
+      e++;
+      break;
+    default: e = p + 1;
+  }
+  if (*e == '?' || *e == '*' || *e == '-') return NULL;
+  *ep = e;
+  return p;
+}
+
+/* The rest of the pattern after an expansion is tried only where its
+   must-match item matches, when trying could not have raised (the
+   depth bound) anyway. */
+static const char *next_item(MatchState *ms, const char *next, const char **ep) {
+  return ms->depth < MAXMATCHDEPTH ? must_item(next, ep) : NULL;
+}
+
 static const char *max_expand(MatchState *ms, const char *s, const char *p, const char *ep) {
-  long n = 0;
-  while (single_match(ms, s + n, p, ep)) n++;
+  long n = (long)(class_run(ms, s, p, ep) - s);
+  const char *next = ep + 1, *next_end = NULL;
+  const char *item = next_item(ms, next, &next_end);
   for (; n >= 0; n--) {
-    const char *res = match(ms, s + n, ep + 1);
+    if (item && !single_match(ms, s + n, item, next_end)) continue;
+    const char *res = match(ms, s + n, next);
     if (res) return res;
   }
   return NULL;
 }
 
 static const char *min_expand(MatchState *ms, const char *s, const char *p, const char *ep) {
+  const char *next = ep + 1, *next_end = NULL;
+  const char *item = next_item(ms, next, &next_end);
   for (;;) {
-    const char *res = match(ms, s, ep + 1);
-    if (res) return res;
+    if (!item || single_match(ms, s, item, next_end)) {
+      const char *res = match(ms, s, next);
+      if (res) return res;
+    }
     if (!single_match(ms, s, p, ep)) return NULL;
     s++;
   }
@@ -400,6 +499,44 @@ static int start_filter(lua_State *L, const char *p, unsigned char *can) {
   }
 }
 
+/* The first item of unanchored pattern p when every match begins with a
+   byte of it: the must-match item after opening captures only (no more
+   than can be open); its class ends at *ep. Else NULL. */
+static const char *first_item(const char *p, const char **ep) {
+  for (int opens = 0; *p == '(' && opens < MAXCAPTURES; opens++) p++;
+  return must_item(p, ep);
+}
+
+/* Where a match of an unanchored pattern can begin: at a leading literal
+   (found by memchr), at a byte of a start table (long subjects), or at a
+   byte the first item matches; anchored or else, at every position. */
+struct StartFinder {
+  int lit;                       /* the leading literal byte, or -1 */
+  int use_table;                 /* can[] holds the start bytes */
+  const char *first, *first_end; /* the first item, or NULL */
+  unsigned char can[256];
+};
+
+static void start_init(lua_State *L, StartFinder *sf, const char *p, int anchor, size_t subject_len) {
+  sf->lit = anchor ? -1 : first_literal(p);
+  sf->use_table = !anchor && sf->lit < 0 && subject_len >= FILTER_MIN_SUBJECT && start_filter(L, p, sf->can);
+  sf->first = !anchor && sf->lit < 0 && !sf->use_table ? first_item(p, &sf->first_end) : NULL;
+}
+
+/* The first position from s on where a match can begin; NULL when none
+   can before end (with no filter, s itself, even at end). */
+static const char *start_next(const StartFinder *sf, const char *s, const char *end) {
+  if (sf->lit >= 0) return (const char *)memchr(s, sf->lit, (size_t)(end - s));
+  if (sf->use_table) {
+    while (s < end && !sf->can[uchar(*s)]) s++;
+  } else if (sf->first) {
+    while (s < end && !class_single(uchar(*s), sf->first, sf->first_end)) s++;
+  } else {
+    return s;
+  }
+  return s < end ? s : NULL;
+}
+
 static int str_find(lua_State *L) {
   size_t ls, lp;
   const char *s = luaL_check_lstr(L, 1, &ls);
@@ -421,15 +558,10 @@ static int str_find(lua_State *L) {
   int anchor = (*p == '^');
   if (anchor) p++;
   const char *s1 = s + init;
-  int lit = anchor ? -1 : first_literal(p);
-  unsigned char can[256];
-  int filtered = !anchor && lit < 0 && ls - (size_t)init >= FILTER_MIN_SUBJECT && start_filter(L, p, can);
+  StartFinder sf;
+  start_init(L, &sf, p, anchor, ls - (size_t)init);
   do {
-    if (lit >= 0 && !(s1 = (const char *)memchr(s1, lit, (size_t)(ms.src_end - s1)))) break;
-    if (filtered) {
-      while (s1 < ms.src_end && !can[uchar(*s1)]) s1++;
-      if (s1 == ms.src_end) break;
-    }
+    if (!(s1 = start_next(&sf, s1, ms.src_end))) break;
     ms.level = 0;
     ms.depth = 0;
     const char *e = match(&ms, s1, p);
@@ -486,23 +618,15 @@ static int str_gsub(lua_State *L) {
   luaL_Buffer b;
   luaL_buffinit(L, &b);
   long n = 0;
-  int lit = anchor ? -1 : first_literal(p);
-  unsigned char can[256];
-  int filtered = !anchor && lit < 0 && srcl >= FILTER_MIN_SUBJECT && start_filter(L, p, can);
+  StartFinder sf;
+  start_init(L, &sf, p, anchor, srcl);
   while (n < max_s) {
-    if (lit >= 0) { /* copy up to the next place a match can start */
-      const char *hit = (const char *)memchr(src, lit, (size_t)(ms.src_end - src));
-      const char *stop = hit ? hit : ms.src_end;
-      luaL_addlstring(&b, src, (size_t)(stop - src));
-      src = stop;
-      if (!hit) break;
-    } else if (filtered) {
-      const char *stop = src;
-      while (stop < ms.src_end && !can[uchar(*stop)]) stop++;
-      luaL_addlstring(&b, src, (size_t)(stop - src));
-      src = stop;
-      if (src == ms.src_end) break;
-    }
+    /* copy up to the next place a match can start */
+    const char *stop = start_next(&sf, src, ms.src_end);
+    const char *upto = stop ? stop : ms.src_end;
+    if (upto > src) luaL_addlstring(&b, src, (size_t)(upto - src));
+    src = upto;
+    if (!stop) break;
     ms.level = 0;
     ms.depth = 0;
     const char *e = match(&ms, src, p);

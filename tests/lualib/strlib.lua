@@ -240,6 +240,52 @@ end
 raises(strfind, {strrep("c", 300), "c*[a"}, "malformed pattern (missing `]')", "long subject malformed set")
 raises(strfind, {strrep("c", 300), "%b("}, "unbalanced pattern", "long subject unbalanced %b")
 
+-- a short subject is searched from the bytes the first item matches
+local short = "a  b$x\n1(b(a)) %x.c"
+local short_starts = {"[^%w%s]", "(%p)(%w)", "%.c", "$x", "[)(]+%s", "%S+$", "%d%(", "(((%s)))%s"}
+for i = 1, getn(short_starts) do
+  local p = short_starts[i]
+  same(pack(strfind(short, p)), scan_find(short, p), "short subject find " .. p)
+  same(pack(gsub(short, p, "<>")), pack(scan_gsub(short, p, "<>")), "short subject gsub " .. p)
+end
+for i = 1, getn(starts) do
+  local p = starts[i]
+  same(pack(strfind(short, p)), scan_find(short, p), "short subject find " .. p)
+end
+
+-- an expansion tries the rest only where its first item matches; these
+-- backtrack over several candidates
+local expansions = {
+  {"int a = b = c;", "^(.*)%s*=%s*(.-);", pack(1, 14, "int a = b ", "c")},
+  {"x, y ,z", "^%s*(.-)%s*,", pack(1, 2, "x")},
+  {"f (a, b) const {", "(%b())%s*(c?o?n?s?t?)%s*{", pack(3, 16, "(a, b)", "const")},
+  {"aaab", "a*ab", pack(1, 4)},
+  {"aaab", "a-ab", pack(1, 4)},
+  {"a.b.c", "^(.*)%.", pack(1, 4, "a.b")},
+  {"a.b.c", "^(.-)%.", pack(1, 2, "a")},
+  {"[x][y]", "%[(.*)%]", pack(1, 6, "x][y")},
+  {"[x][y]", "%[(.-)%]", pack(1, 3, "x")},
+  {"key = value  ", "^(%w+)%s*=%s*(.-)%s*$", pack(1, 13, "key", "value")},
+  {"ab12", "[%a]*[%d]+$", pack(1, 4)},
+  {"a$b", "a*$b", pack(1, 3)},
+  {"aXb", "a.*[^%u]$", pack(1, 3)},
+  {"aaa", "a*b", pack(nil)},
+  {"aaa", "a-b", pack(nil)},
+}
+for i = 1, getn(expansions) do
+  local c = expansions[i]
+  same(pack(strfind(c[1], c[2])), c[3], "expansion " .. c[2])
+end
+
+-- the shortcuts keep the errors: too many captures before the first item,
+-- a stray `)', and the depth bound reached at an expansion
+raises(strfind, {"abc", strrep("(", 33) .. "x"}, "too many captures", "33 captures before the first item")
+raises(gsub, {"abc", strrep("(", 33) .. "x", ""}, "too many captures", "gsub: 33 captures first")
+raises(strfind, {"abc", ")%a"}, "invalid pattern capture", "stray ) first")
+raises(strfind, {"", strrep("a-", 999) .. "b*c"}, "pattern too complex", "depth bound at x*")
+raises(strfind, {"", strrep("a-", 999) .. "b-c"}, "pattern too complex", "depth bound at x-")
+same(pack(strfind("", strrep("a-", 998) .. "b*c")), pack(nil), "just under the depth bound")
+
 -- format --------------------------------------------------------------------
 local long = strrep("x", 150)
 local longz = strrep("y", 99) .. "\0z"
