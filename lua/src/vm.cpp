@@ -10,6 +10,11 @@
 // stores pc in the frame (PROTECT), so that errors and hooks see the line.
 // Fast paths (numbers, plain tables) are written inline; the general case
 // goes through the tag methods.
+//
+// Dispatch: where the compiler has labels as values (GCC, Clang) each
+// instruction jumps straight to the next one's code through a table of
+// labels, and a frame with a line hook uses a table whose every entry is
+// the hook step; elsewhere the same cases sit in a portable switch.
 #include "vm.h"
 
 #include <cstdio>
@@ -270,6 +275,10 @@ static inline const Value *plain_get(lua_State *L, const Value *t, const Value *
   return v->tt != T_NIL || !tm_get(L, h->tag, EV_INDEX) ? v : nullptr;
 }
 
+#if !defined(VM_LABELS) && (defined(__GNUC__) || defined(__clang__))
+#define VM_LABELS 1
+#endif
+
 #define RKB(i) (arg_b(i) < RK_CONST ? base + arg_b(i) : k + (arg_b(i) - RK_CONST))
 #define RKC(i) (arg_c(i) < RK_CONST ? base + arg_c(i) : k + (arg_c(i) - RK_CONST))
 
@@ -279,6 +288,8 @@ void vm_execute(lua_State *L, CallInfo *entry) {
   const Value *k;
   Value *base;
   const Instruction *pc;
+  Instruction i;
+  Value *ra;
   bool hooked;
 // Instructions that may raise an error or run code record their position
 // first (for messages, debug information and the line of the error).
@@ -291,7 +302,33 @@ void vm_execute(lua_State *L, CallInfo *entry) {
     if (b->tt == T_NUMBER && c->tt == T_NUMBER) set_num(ra, b->v.n op c->v.n); \
     else PROTECT, arith(L, ra, b, c, ev);                                      \
   }                                                                            \
-  break
+  VM_NEXT
+#if VM_LABELS
+// One label per opcode, in the order of the enumeration.
+#define VM_CASE(op) L_##op:
+#define VM_NEXT                         \
+  do {                                  \
+    i = *pc++;                          \
+    eng_assert(op_of(i) < NUM_OPCODES); \
+    ra = base + arg_a(i);               \
+    goto *disp[op_of(i)];               \
+  } while (0)
+  static const void *const op_labels[NUM_OPCODES] = {
+      &&L_OP_MOVE,     &&L_OP_LOADK,    &&L_OP_LOADNIL, &&L_OP_GETUPVAL, &&L_OP_GETGLOBAL, &&L_OP_SETGLOBAL,
+      &&L_OP_GETTABLE, &&L_OP_SETTABLE, &&L_OP_RAWSET,  &&L_OP_NEWTABLE, &&L_OP_SELF,      &&L_OP_ADD,
+      &&L_OP_SUB,      &&L_OP_MUL,      &&L_OP_DIV,     &&L_OP_POW,      &&L_OP_UNM,       &&L_OP_NOT,
+      &&L_OP_CONCAT,   &&L_OP_EQV,      &&L_OP_NEV,     &&L_OP_LTV,      &&L_OP_LEV,       &&L_OP_GTV,
+      &&L_OP_GEV,      &&L_OP_EQ,       &&L_OP_LT,      &&L_OP_LE,       &&L_OP_GT,        &&L_OP_GE,
+      &&L_OP_TEST,     &&L_OP_JMP,      &&L_OP_CALL,    &&L_OP_RETURN,   &&L_OP_FORPREP,   &&L_OP_FORLOOP,
+      &&L_OP_TFORPREP, &&L_OP_TFORLOOP, &&L_OP_SETLIST, &&L_OP_CLOSURE,
+  };
+  static_assert(sizeof op_labels / sizeof op_labels[0] == NUM_OPCODES, "a label per opcode");
+  const void *hook_labels[NUM_OPCODES];  // filled when a frame has a line hook
+  const void *const *disp;
+#else
+#define VM_CASE(op) case op:
+#define VM_NEXT continue
+#endif
 newframe:
   ci = L->ci;
   eng_assert(ci->top <= L->stack_last);
@@ -300,200 +337,237 @@ newframe:
   base = ci->base;
   pc = ci->savedpc;
   hooked = ci->linehook != nullptr;
+#if VM_LABELS
+  disp = op_labels;
+  if (hooked) {
+    for (const void *&l : hook_labels) l = &&hook_step;
+    disp = hook_labels;
+  }
+  VM_NEXT;
+hook_step:
+  PROTECT;
+  line_hook(L, ci);
+  goto *op_labels[op_of(i)];
+#else
   for (;;) {
-    const Instruction i = *pc++;
+    i = *pc++;
     if (hooked) {
       PROTECT;
       line_hook(L, ci);
     }
-    Value *ra = base + arg_a(i);
+    ra = base + arg_a(i);
     switch (op_of(i)) {
-      case OP_MOVE: *ra = base[arg_b(i)]; break;
-      case OP_LOADK: *ra = k[arg_b(i)]; break;
-      case OP_LOADNIL:
-        for (int n = arg_b(i); n > 0; n--) set_nil(ra++);
-        break;
-      case OP_GETUPVAL: *ra = cl_upvals(cl)[arg_b(i)]; break;
-      case OP_GETGLOBAL: {
-        PROTECT;
-        TString *name = k[arg_b(i)].v.s;
-        const Value *v = tab_getstr(L->gt, name);
-        if (!tm_get(L, tag_of(v), EV_GETGLOBAL)) *ra = *v;
-        else vm_getglobal(L, name, ra);
-        break;
-      }
-      case OP_SETGLOBAL:
-        PROTECT;
-        vm_setglobal(L, k[arg_b(i)].v.s, ra);
-        break;
-      case OP_GETTABLE: {
-        PROTECT;
-        const Value *t = base + arg_b(i);
-        if (const Value *v = plain_get(L, t, RKC(i))) *ra = *v;
-        else vm_gettable(L, t, RKC(i), ra);
-        break;
-      }
-      case OP_SETTABLE: {
-        PROTECT;
-        if (ra->tt == T_TABLE && ra->v.h->tag == T_TABLE) {
-          *tab_set(L, ra->v.h, RKB(i)) = *RKC(i);
-        } else {
-          vm_settable(L, ra, RKB(i), RKC(i));
-        }
-        break;
-      }
-      case OP_RAWSET:
-        PROTECT;
-        *tab_set(L, ra->v.h, RKB(i)) = *RKC(i);
-        break;
-      case OP_NEWTABLE:
-        PROTECT;
-        set_table(ra, tab_new(L, arg_b(i), arg_c(i)));
-        gc_check(L);
-        break;
-      case OP_SELF: {
-        PROTECT;
-        Value *rb = base + arg_b(i);
-        ra[1] = *rb;
-        if (const Value *v = plain_get(L, rb, RKC(i))) *ra = *v;
-        else vm_gettable(L, rb, RKC(i), ra);
-        break;
-      }
-      case OP_ADD: ARITH_BODY(+, EV_ADD);
-      case OP_SUB: ARITH_BODY(-, EV_SUB);
-      case OP_MUL: ARITH_BODY(*, EV_MUL);
-      case OP_DIV: ARITH_BODY(/, EV_DIV);
-      case OP_POW:
-        PROTECT;
-        arith(L, ra, RKB(i), RKC(i), EV_POW);
-        break;
-      case OP_UNM: {
-        const Value *b = base + arg_b(i);
-        if (b->tt == T_NUMBER) set_num(ra, -b->v.n);
-        else PROTECT, unary_minus(L, ra, b);
-        break;
-      }
-      case OP_NOT:
-        if (base[arg_b(i)].tt == T_NIL) set_num(ra, 1);
-        else set_nil(ra);
-        break;
-      case OP_CONCAT: {
-        PROTECT;
-        vm_concat(L, base + arg_b(i), base + arg_c(i));
-        *ra = base[arg_b(i)];
-        gc_check(L);
-        break;
-      }
-      case OP_EQV:
-      case OP_NEV: {
-        bool eq = raw_equal(RKB(i), RKC(i));
-        if (eq == (op_of(i) == OP_EQV)) set_num(ra, 1);
-        else set_nil(ra);
-        break;
-      }
-      case OP_LTV:
-      case OP_LEV:
-      case OP_GTV:
-      case OP_GEV:
-        PROTECT;
-        if (order(L, op_of(i) - OP_LTV, RKB(i), RKC(i))) set_num(ra, 1);
-        else set_nil(ra);
-        break;
-      case OP_EQ:
-        if (raw_equal(RKB(i), RKC(i)) != (arg_a(i) != 0)) pc++;
-        break;
-      case OP_LT:
-      case OP_LE:
-      case OP_GT:
-      case OP_GE:
-        PROTECT;
-        if (order(L, op_of(i) - OP_LT, RKB(i), RKC(i)) != (arg_a(i) != 0)) pc++;
-        break;
-      case OP_TEST:
-        if ((ra->tt != T_NIL) != (arg_c(i) != 0)) pc++;
-        break;
-      case OP_JMP: pc += arg_sb(i); break;
-      case OP_CALL: {
-        PROTECT;
-        int b = arg_b(i);
-        int nres = arg_c(i) - 1;
-        if (b != 0) L->top = ra + b;
-        if (call_precall(L, ra, nres)) goto newframe;
-        if (nres >= 0) L->top = ci->top;
-        break;
-      }
-      case OP_RETURN: {
-        PROTECT;
-        int b = arg_b(i);
-        if (b != 0) L->top = ra + b - 1;
-        call_postcall(L, ra);
-        if (ci == entry) return;
-        ci = L->ci;
-        if (arg_c(ci->savedpc[-1]) != 0) L->top = ci->top;
-        goto newframe;
-      }
-      case OP_FORPREP: {
-        PROTECT;
-        if (!to_number(ra + 2)) call_runerror(L, "`for' step must be a number");
-        if (!to_number(ra + 1)) call_runerror(L, "`for' limit must be a number");
-        if (!to_number(ra)) call_runerror(L, "`for' initial value must be a number");
-        double a = ra->v.n, lim = ra[1].v.n, step = ra[2].v.n;
-        if (step > 0 ? a > lim : a < lim) pc += arg_sb(i);
-        break;
-      }
-      case OP_FORLOOP: {
-        PROTECT;
-        if (ra->tt != T_NUMBER) call_runerror(L, "`for' index must be a number");
-        double step = ra[2].v.n, lim = ra[1].v.n;
-        double v = ra->v.n + step;
-        ra->v.n = v;
-        if (!(step > 0 ? v > lim : v < lim)) pc += arg_sb(i);
-        break;
-      }
-      case OP_TFORPREP: {
-        PROTECT;
-        if (ra->tt != T_TABLE) call_runerror(L, "`for' table must be a table");
-        Value kv[2];
-        set_nil(&kv[0]);
-        if (tab_next(L, ra->v.h, kv)) {
-          ra[1] = kv[0];
-          ra[2] = kv[1];
-        } else {
-          pc += arg_sb(i);
-        }
-        break;
-      }
-      case OP_TFORLOOP: {
-        PROTECT;
-        Value kv[2];
-        kv[0] = ra[1];
-        if (tab_next(L, ra->v.h, kv)) {
-          ra[1] = kv[0];
-          ra[2] = kv[1];
-          pc += arg_sb(i);
-        }
-        break;
-      }
-      case OP_SETLIST: {
-        PROTECT;
-        Table *h = ra->v.h;
-        int n = arg_b(i), first = arg_c(i);
-        for (int j = 1; j <= n; j++) *tab_setint(L, h, first + j) = ra[j];
-        break;
-      }
-      case OP_CLOSURE: {
-        PROTECT;
-        Proto *p = cl->p->p[arg_b(i)];
-        Closure *c = fn_newLua(L, p);
-        Value *up = cl_upvals(c);
-        for (int j = 0; j < p->nups; j++) up[j] = ra[j];
-        set_closure(ra, c);
-        gc_check(L);
-        break;
-      }
-      default: break;
-    }
+#endif
+  VM_CASE(OP_MOVE) {
+    *ra = base[arg_b(i)];
+    VM_NEXT;
   }
+  VM_CASE(OP_LOADK) {
+    *ra = k[arg_b(i)];
+    VM_NEXT;
+  }
+  VM_CASE(OP_LOADNIL) {
+    for (int n = arg_b(i); n > 0; n--) set_nil(ra++);
+    VM_NEXT;
+  }
+  VM_CASE(OP_GETUPVAL) {
+    *ra = cl_upvals(cl)[arg_b(i)];
+    VM_NEXT;
+  }
+  VM_CASE(OP_GETGLOBAL) {
+    PROTECT;
+    TString *name = k[arg_b(i)].v.s;
+    const Value *v = tab_getstr(L->gt, name);
+    if (!tm_get(L, tag_of(v), EV_GETGLOBAL)) *ra = *v;
+    else vm_getglobal(L, name, ra);
+    VM_NEXT;
+  }
+  VM_CASE(OP_SETGLOBAL) {
+    PROTECT;
+    vm_setglobal(L, k[arg_b(i)].v.s, ra);
+    VM_NEXT;
+  }
+  VM_CASE(OP_GETTABLE) {
+    PROTECT;
+    const Value *t = base + arg_b(i);
+    if (const Value *v = plain_get(L, t, RKC(i))) *ra = *v;
+    else vm_gettable(L, t, RKC(i), ra);
+    VM_NEXT;
+  }
+  VM_CASE(OP_SETTABLE) {
+    PROTECT;
+    if (ra->tt == T_TABLE && ra->v.h->tag == T_TABLE) {
+      *tab_set(L, ra->v.h, RKB(i)) = *RKC(i);
+    } else {
+      vm_settable(L, ra, RKB(i), RKC(i));
+    }
+    VM_NEXT;
+  }
+  VM_CASE(OP_RAWSET) {
+    PROTECT;
+    *tab_set(L, ra->v.h, RKB(i)) = *RKC(i);
+    VM_NEXT;
+  }
+  VM_CASE(OP_NEWTABLE) {
+    PROTECT;
+    set_table(ra, tab_new(L, arg_b(i), arg_c(i)));
+    gc_check(L);
+    VM_NEXT;
+  }
+  VM_CASE(OP_SELF) {
+    PROTECT;
+    Value *rb = base + arg_b(i);
+    ra[1] = *rb;
+    if (const Value *v = plain_get(L, rb, RKC(i))) *ra = *v;
+    else vm_gettable(L, rb, RKC(i), ra);
+    VM_NEXT;
+  }
+  VM_CASE(OP_ADD) ARITH_BODY(+, EV_ADD);
+  VM_CASE(OP_SUB) ARITH_BODY(-, EV_SUB);
+  VM_CASE(OP_MUL) ARITH_BODY(*, EV_MUL);
+  VM_CASE(OP_DIV) ARITH_BODY(/, EV_DIV);
+  VM_CASE(OP_POW) {
+    PROTECT;
+    arith(L, ra, RKB(i), RKC(i), EV_POW);
+    VM_NEXT;
+  }
+  VM_CASE(OP_UNM) {
+    const Value *b = base + arg_b(i);
+    if (b->tt == T_NUMBER) set_num(ra, -b->v.n);
+    else PROTECT, unary_minus(L, ra, b);
+    VM_NEXT;
+  }
+  VM_CASE(OP_NOT) {
+    if (base[arg_b(i)].tt == T_NIL) set_num(ra, 1);
+    else set_nil(ra);
+    VM_NEXT;
+  }
+  VM_CASE(OP_CONCAT) {
+    PROTECT;
+    vm_concat(L, base + arg_b(i), base + arg_c(i));
+    *ra = base[arg_b(i)];
+    gc_check(L);
+    VM_NEXT;
+  }
+  VM_CASE(OP_EQV)
+  VM_CASE(OP_NEV) {
+    bool eq = raw_equal(RKB(i), RKC(i));
+    if (eq == (op_of(i) == OP_EQV)) set_num(ra, 1);
+    else set_nil(ra);
+    VM_NEXT;
+  }
+  VM_CASE(OP_LTV)
+  VM_CASE(OP_LEV)
+  VM_CASE(OP_GTV)
+  VM_CASE(OP_GEV) {
+    PROTECT;
+    if (order(L, op_of(i) - OP_LTV, RKB(i), RKC(i))) set_num(ra, 1);
+    else set_nil(ra);
+    VM_NEXT;
+  }
+  VM_CASE(OP_EQ) {
+    if (raw_equal(RKB(i), RKC(i)) != (arg_a(i) != 0)) pc++;
+    VM_NEXT;
+  }
+  VM_CASE(OP_LT)
+  VM_CASE(OP_LE)
+  VM_CASE(OP_GT)
+  VM_CASE(OP_GE) {
+    PROTECT;
+    if (order(L, op_of(i) - OP_LT, RKB(i), RKC(i)) != (arg_a(i) != 0)) pc++;
+    VM_NEXT;
+  }
+  VM_CASE(OP_TEST) {
+    if ((ra->tt != T_NIL) != (arg_c(i) != 0)) pc++;
+    VM_NEXT;
+  }
+  VM_CASE(OP_JMP) {
+    pc += arg_sb(i);
+    VM_NEXT;
+  }
+  VM_CASE(OP_CALL) {
+    PROTECT;
+    int b = arg_b(i);
+    int nres = arg_c(i) - 1;
+    if (b != 0) L->top = ra + b;
+    if (call_precall(L, ra, nres)) goto newframe;
+    if (nres >= 0) L->top = ci->top;
+    VM_NEXT;
+  }
+  VM_CASE(OP_RETURN) {
+    PROTECT;
+    int b = arg_b(i);
+    if (b != 0) L->top = ra + b - 1;
+    call_postcall(L, ra);
+    if (ci == entry) return;
+    ci = L->ci;
+    if (arg_c(ci->savedpc[-1]) != 0) L->top = ci->top;
+    goto newframe;
+  }
+  VM_CASE(OP_FORPREP) {
+    PROTECT;
+    if (!to_number(ra + 2)) call_runerror(L, "`for' step must be a number");
+    if (!to_number(ra + 1)) call_runerror(L, "`for' limit must be a number");
+    if (!to_number(ra)) call_runerror(L, "`for' initial value must be a number");
+    double a = ra->v.n, lim = ra[1].v.n, step = ra[2].v.n;
+    if (step > 0 ? a > lim : a < lim) pc += arg_sb(i);
+    VM_NEXT;
+  }
+  VM_CASE(OP_FORLOOP) {
+    PROTECT;
+    if (ra->tt != T_NUMBER) call_runerror(L, "`for' index must be a number");
+    double step = ra[2].v.n, lim = ra[1].v.n;
+    double v = ra->v.n + step;
+    ra->v.n = v;
+    if (!(step > 0 ? v > lim : v < lim)) pc += arg_sb(i);
+    VM_NEXT;
+  }
+  VM_CASE(OP_TFORPREP) {
+    PROTECT;
+    if (ra->tt != T_TABLE) call_runerror(L, "`for' table must be a table");
+    Value kv[2];
+    set_nil(&kv[0]);
+    if (tab_next(L, ra->v.h, kv)) {
+      ra[1] = kv[0];
+      ra[2] = kv[1];
+    } else {
+      pc += arg_sb(i);
+    }
+    VM_NEXT;
+  }
+  VM_CASE(OP_TFORLOOP) {
+    PROTECT;
+    Value kv[2];
+    kv[0] = ra[1];
+    if (tab_next(L, ra->v.h, kv)) {
+      ra[1] = kv[0];
+      ra[2] = kv[1];
+      pc += arg_sb(i);
+    }
+    VM_NEXT;
+  }
+  VM_CASE(OP_SETLIST) {
+    PROTECT;
+    Table *h = ra->v.h;
+    int n = arg_b(i), first = arg_c(i);
+    for (int j = 1; j <= n; j++) *tab_setint(L, h, first + j) = ra[j];
+    VM_NEXT;
+  }
+  VM_CASE(OP_CLOSURE) {
+    PROTECT;
+    Proto *p = cl->p->p[arg_b(i)];
+    Closure *c = fn_newLua(L, p);
+    Value *up = cl_upvals(c);
+    for (int j = 0; j < p->nups; j++) up[j] = ra[j];
+    set_closure(ra, c);
+    gc_check(L);
+    VM_NEXT;
+  }
+#if !VM_LABELS
+  default: VM_NEXT;
+}
+}
+#endif
 }
 
 }  // namespace eng
