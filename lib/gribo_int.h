@@ -183,6 +183,30 @@ void griboI_mc_storeread(lua_State *L, struct griboI_mcache *mc, int values, int
 void griboI_mc_storewrite(lua_State *L, struct griboI_mcache *mc, int values, int tag, int key,
                           lua_CFunction set);
 
+/* Variable cache (gribo_vc): see its file comment */
+#define GRIBO_VC_SIZE 256
+struct griboI_vcentry {
+  const void *table; /* the accessor table's address; NULL: free */
+  lua_CFunction get; /* NULL: not known to be plain */
+  lua_CFunction set;
+};
+struct griboI_vcache {
+  struct griboI_vcentry entry[GRIBO_VC_SIZE];
+};
+void griboI_vc_init(lua_State *L);
+/* Pushes the cache block. */
+void griboI_vc_push(lua_State *L);
+/* The entry where the accessor table at address t is cached, if anywhere. */
+static inline struct griboI_vcentry *griboI_vc_entry(struct griboI_vcache *vc, const void *t) {
+  uintptr_t a = (uintptr_t)t;
+  return &vc->entry[((a >> 4) ^ (a >> 12)) % GRIBO_VC_SIZE];
+}
+/* The table at t serves get (or set) as a plain call. */
+void griboI_vc_storeget(lua_State *L, struct griboI_vcache *vc, int t, lua_CFunction get);
+void griboI_vc_storeset(lua_State *L, struct griboI_vcache *vc, int t, lua_CFunction set);
+/* The accessors of the table at t changed. */
+void griboI_vc_drop(lua_State *L, int t);
+
 /* Ownership (gribo_ow) */
 void griboI_tm_undoclone(lua_State *L, int tag, void *value);
 int griboI_tm_gcevent(lua_State *L);

@@ -113,9 +113,68 @@ void griboI_callset(lua_State *L, int direct, int object, int value) {
   lua_call(L, object != 0 ? 2 : 1, 0);
 }
 
-/* The handlers of variables and modules are closures over the field names
-   ".get" and ".set" and the table of plain accessors (upvalues, which
-   follow the event's arguments). */
+/* Bound global variables: (name, accessor table [, new value]). The
+   handlers are closures over the variable cache and the table of plain
+   accessors, which is on top: the mark of a plain call of a setter. A
+   cached accessor runs at once; any other access reads ".get" or ".set"
+   and caches the accessor when it may run as a plain call. */
+#define UP_VCACHE (-2)
+
+static GRIBO_NOINLINE int global_getslow(lua_State *L, struct griboI_vcache *vc) {
+  int direct = lua_gettop(L);
+  lua_CFunction get;
+  griboI_rawfield(L, 2, ".get");
+  get = griboI_directof(L, direct, 0);
+  if (get != NULL) griboI_vc_storeget(L, vc, 2, get);
+  griboI_callget(L, direct, 0, 0);
+  return 1;
+}
+
+static int global_getglobal(lua_State *L) {
+  struct griboI_vcache *vc = (struct griboI_vcache *)lua_touserdata(L, UP_VCACHE);
+  const void *t = lua_topointer(L, 2);
+  const struct griboI_vcentry *e = griboI_vc_entry(vc, t);
+  if (e->table != t || e->get == NULL) return global_getslow(L, vc);
+  griboI_rundirectget(L, e->get);
+  return 1;
+}
+
+static GRIBO_NOINLINE int global_setslow(lua_State *L, struct griboI_vcache *vc) {
+  int direct = lua_gettop(L);
+  lua_CFunction set;
+  griboI_rawfield(L, 2, ".set");
+  if (lua_isnil(L, -1)) lua_error(L, "value of const variable cannot be changed");
+  set = griboI_directof(L, direct, 0);
+  if (set != NULL) griboI_vc_storeset(L, vc, 2, set);
+  griboI_callset(L, direct, 0, 3);
+  return 0;
+}
+
+static int global_setglobal(lua_State *L) {
+  struct griboI_vcache *vc = (struct griboI_vcache *)lua_touserdata(L, UP_VCACHE);
+  const void *t = lua_topointer(L, 2);
+  const struct griboI_vcentry *e = griboI_vc_entry(vc, t);
+  lua_CFunction set = e->set;
+  if (e->table != t || set == NULL) return global_setslow(L, vc);
+  lua_pushvalue(L, 3);
+  lua_insert(L, 1); /* the value where the setter reads it; the mark stays on top */
+  griboI_runmarkedset(L, set);
+  return 0;
+}
+
+/* (accessor table, key, value): every assignment to an accessor table. */
+static int global_settable(lua_State *L) {
+  lua_settop(L, 3);
+  if (lua_type(L, 2) == LUA_TSTRING &&
+      (strcmp(lua_tostring(L, 2), ".get") == 0 || strcmp(lua_tostring(L, 2), ".set") == 0))
+    griboI_vc_drop(L, 1);
+  lua_rawset(L, 1);
+  return 0;
+}
+
+/* Modules: (module, key [, value]). The handlers are closures over the
+   field names ".get" and ".set" and the table of plain accessors (upvalues,
+   which follow the event's arguments). */
 #define UP_GET(L) (lua_gettop(L) - 2)
 #define UP_SET(L) (lua_gettop(L) - 1)
 #define UP_DIRECT(L) lua_gettop(L)
@@ -124,25 +183,6 @@ static void upfield(lua_State *L, int t, int up) {
   lua_pushvalue(L, up);
   lua_rawget(L, t);
 }
-
-/* Bound global variables: (name, accessor table [, new value]) */
-
-static int global_getglobal(lua_State *L) {
-  int direct = UP_DIRECT(L);
-  upfield(L, 2, UP_GET(L));
-  griboI_callget(L, direct, 0, 0);
-  return 1;
-}
-
-static int global_setglobal(lua_State *L) {
-  int direct = UP_DIRECT(L);
-  upfield(L, 2, UP_SET(L));
-  if (lua_isnil(L, -1)) lua_error(L, "value of const variable cannot be changed");
-  griboI_callset(L, direct, 0, 3);
-  return 0;
-}
-
-/* Modules: (module, key [, value]) */
 
 static int module_index(lua_State *L) {
   int direct = UP_DIRECT(L);
@@ -205,9 +245,17 @@ static void setaccessmethod(lua_State *L, const char *tagkey, const char *event,
   lua_settagmethod(L, griboI_gettag(L, tagkey), event);
 }
 
+static void setvariablemethod(lua_State *L, const char *event, lua_CFunction f) {
+  griboI_vc_push(L);
+  griboI_getregistry(L, GRIBO_REG_DIRECT);
+  lua_pushcclosure(L, f, 2);
+  lua_settagmethod(L, griboI_gettag(L, GRIBO_TAG_GLOBAL), event);
+}
+
 static void setmethods(lua_State *L) {
-  setaccessmethod(L, GRIBO_TAG_GLOBAL, "getglobal", global_getglobal);
-  setaccessmethod(L, GRIBO_TAG_GLOBAL, "setglobal", global_setglobal);
+  setvariablemethod(L, "getglobal", global_getglobal);
+  setvariablemethod(L, "setglobal", global_setglobal);
+  setmethod(L, GRIBO_TAG_GLOBAL, "settable", global_settable);
   setaccessmethod(L, GRIBO_TAG_MODULE, "index", module_index);
   setaccessmethod(L, GRIBO_TAG_MODULE, "settable", module_settable);
   setmethod(L, GRIBO_TAG_INDIRECT, "getglobal", indirect_getglobal);
@@ -233,6 +281,7 @@ void griboI_tm_init(lua_State *L) {
   newtag(L, GRIBO_TAG_INDIRECT);
   newtag(L, GRIBO_TAG_DELETED);
   griboI_mc_init(L);
+  griboI_vc_init(L);
   griboI_tt_register(L, griboI_gettag(L, GRIBO_TAG_GLOBAL), "generic variable");
   griboI_tt_register(L, griboI_gettag(L, GRIBO_TAG_MODULE), "generic module");
   griboI_tt_register(L, griboI_gettag(L, GRIBO_TAG_CLASS), "generic class");

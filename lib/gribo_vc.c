@@ -1,0 +1,71 @@
+/*
+** gribo_vc.c -- the variable cache of a state: the plain getter and setter
+** that the accessor table of a bound global variable held the last time a
+** handler looked, so that the next read or write calls them without the
+** ".get"/".set" lookup and the test against the table of plain accessors.
+**
+** Entries are found by the accessor table's address. A table is kept alive
+** by a values table for as long as an entry names it, so its address cannot
+** come back as another table's. An entry is stored only after the test has
+** found the accessor plain; assigning ".get" or ".set" through the table's
+** settable event drops it. Raw writes (rawset, lua_rawset) bypass the event
+** and are not seen: the cached accessor keeps serving.
+*/
+#include <string.h>
+
+#include "gribo_int.h"
+
+#define GRIBO_REG_VCACHE "gribo_variable_cache"
+#define GRIBO_REG_VVALUES "gribo_variable_values"
+
+void griboI_vc_init(lua_State *L) {
+  struct griboI_vcache *vc = (struct griboI_vcache *)lua_newuserdata(L, sizeof *vc);
+  memset(vc, 0, sizeof *vc);
+  griboI_setregistry(L, GRIBO_REG_VCACHE);
+  lua_newtable(L);
+  griboI_setregistry(L, GRIBO_REG_VVALUES);
+}
+
+void griboI_vc_push(lua_State *L) { griboI_getregistry(L, GRIBO_REG_VCACHE); }
+
+/* The entry of the table at t, emptied when it named another table; NULL
+   when the value at t has no address. */
+static struct griboI_vcentry *claim(lua_State *L, struct griboI_vcache *vc, int t) {
+  const void *p = lua_topointer(L, t);
+  struct griboI_vcentry *e = griboI_vc_entry(vc, p);
+  if (p == NULL) return NULL;
+  if (e->table != p) {
+    griboI_getregistry(L, GRIBO_REG_VVALUES);
+    lua_pushvalue(L, t);
+    lua_rawseti(L, -2, (int)(e - vc->entry) + 1);
+    lua_pop(L, 1);
+    e->table = p;
+    e->get = NULL;
+    e->set = NULL;
+  }
+  return e;
+}
+
+void griboI_vc_storeget(lua_State *L, struct griboI_vcache *vc, int t, lua_CFunction get) {
+  struct griboI_vcentry *e = claim(L, vc, griboI_absindex(L, t));
+  if (e != NULL) e->get = get;
+}
+
+void griboI_vc_storeset(lua_State *L, struct griboI_vcache *vc, int t, lua_CFunction set) {
+  struct griboI_vcentry *e = claim(L, vc, griboI_absindex(L, t));
+  if (e != NULL) e->set = set;
+}
+
+void griboI_vc_drop(lua_State *L, int t) {
+  struct griboI_vcache *vc;
+  struct griboI_vcentry *e;
+  const void *p = lua_topointer(L, t);
+  griboI_vc_push(L);
+  vc = (struct griboI_vcache *)lua_touserdata(L, -1);
+  lua_pop(L, 1);
+  if (vc == NULL) return;
+  e = griboI_vc_entry(vc, p);
+  if (e->table != p) return;
+  e->get = NULL;
+  e->set = NULL;
+}

@@ -1,0 +1,113 @@
+// The variable cache: a bound global variable with generated accessors is
+// served by the accessors the cache remembers until they change.
+#include <string>
+
+#include "lib_fixture.h"
+
+namespace {
+
+double a = 0, b = 0;
+int reads_a = 0, writes_a = 0, reads_hand = 0;
+
+int get_a(lua_State *L) {
+  reads_a++;
+  lua_pushnumber(L, a);
+  return 1;
+}
+int set_a(lua_State *L) {
+  if (!gribo_istype(L, 1, LUA_TNUMBER, 0)) return gribo_seterror(L, "#vinvalid type in variable assignment.");
+  writes_a++;
+  a = lua_tonumber(L, 1);
+  return 0;
+}
+int get_b(lua_State *L) {
+  lua_pushnumber(L, b);
+  return 1;
+}
+int set_b(lua_State *L) {
+  if (!gribo_istype(L, 1, LUA_TNUMBER, 0)) return gribo_seterror(L, "#vinvalid type in variable assignment.");
+  b = lua_tonumber(L, 1);
+  return 0;
+}
+int hand_get(lua_State *L) {
+  reads_hand++;
+  lua_pushnumber(L, -1);
+  return 1;
+}
+
+const std::string refused = "invalid type in variable assignment.\n     value is 'string'; 'number' expected.\n";
+
+class VariableCacheTest : public LibTest {
+ protected:
+  void SetUp() override {
+    LibTest::SetUp();
+    a = 1;
+    b = 2;
+    reads_a = writes_a = reads_hand = 0;
+  }
+  // Registers a and b and uses both accessors of each once, so that the
+  // cache holds them.
+  void cached() {
+    gribo_genglobalvar(L, "a", get_a, set_a);
+    gribo_genglobalvar(L, "b", get_b, set_b);
+    ok("local x = a; a = x; x = b; b = x; function acc(n) return rawget(globals(), n) end");
+    reads_a = writes_a = 0;
+  }
+};
+
+TEST_F(VariableCacheTest, CachedAccessorsServeEveryAccess) {
+  cached();
+  ok("for i = 1, 5 do a = a + i end");
+  EXPECT_EQ(5, reads_a);
+  EXPECT_EQ(5, writes_a);
+  EXPECT_EQ(16, a);
+  // a refusal through the cached setter is reported and the script goes on
+  EXPECT_EQ((Strings{refused, refused}), reported("a = 'x'; a = 'y'; after = a", false));
+  EXPECT_EQ(16, number("after"));
+  gribo_genglobalvar(L, "k", get_b, nullptr);
+  ok("x = k; x = k");
+  EXPECT_EQ((Strings{"value of const variable cannot be changed"}), reported("k = 1; reached = 1", true));
+  EXPECT_EQ(0, number("reached"));
+  EXPECT_EQ(2, b);
+}
+
+// Assigning an accessor through the accessor table replaces the cached one
+// at once; every case fails when the cache is not emptied.
+TEST_F(VariableCacheTest, CachedAccessorsFollowChanges) {
+  struct Case {
+    const char *change, *check, *reports;  // reports: what the check reports, nullptr: nothing
+    bool fails;
+  } cases[] = {
+      {"acc('a')['.get'] = function() return 42 end", "assert(a == 42)", nullptr, false},
+      {"acc('a')['.set'] = function(v) seen = v end", "a = 7; assert(seen == 7)", nullptr, false},
+      {"acc('a')['.get'] = acc('b')['.get']", "assert(a == 2)", nullptr, false},
+      {"acc('a')['.set'] = acc('b')['.set']", "a = 9; assert(b == 9)", nullptr, false},
+      {"acc('a')['.get'] = function() error('replaced getter') end", "x = a; assert(x == nil)", "replaced getter", false},
+      {"acc('a')['.set'] = nil", "a = 3", "value of const variable cannot be changed", true},
+      {"acc('a').other = 1", "assert(rawget(acc('a'), 'other') == 1 and a == 1)", nullptr, false},
+  };
+  for (const Case &c : cases) {
+    cached();
+    ok(c.change);
+    if (c.reports == nullptr) ok(c.check);
+    else EXPECT_EQ(Strings{c.reports}, reported(c.check, c.fails)) << c.change;
+    EXPECT_EQ(1, a) << c.change;
+  }
+}
+
+// A cached accessor table stays alive while the cache names it, so a table
+// made later at its address is never served by its accessors.
+TEST_F(VariableCacheTest, VariablesRegisteredAgainAreServedByTheirOwnAccessors) {
+  for (int i = 0; i < 50; i++) {
+    gribo_genglobalvar(L, "v", get_a, set_a);
+    ok("x = v");
+    gribo_globalvar(L, "v", hand_get, nullptr);
+    ok("collectgarbage()");
+    gribo_globalvar(L, "w", hand_get, nullptr);
+    ok("assert(v == -1 and w == -1)");
+  }
+  EXPECT_EQ(100, reads_hand);
+  EXPECT_EQ(50, reads_a);
+}
+
+}  // namespace
