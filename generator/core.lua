@@ -125,6 +125,12 @@ function regtype (t)
  return t
 end
 
+-- Enters a user type that the tag walk meets (streamed walks keep theirs
+-- apart, stream.lua).
+function _tagtype (t)
+ _usertype[t] = t
+end
+
 -- The type as generated code spells it, and its tag expression.
 function tagvar (t, c)
  if t == "" or t == "void" then
@@ -141,7 +147,7 @@ function tagvar (t, c)
  end
  -- the final type is a user type, also when a typedef names it after
  -- itself (typedef struct X X)
- _usertype[ft] = ft
+ _tagtype(ft)
  if const then
   ft = "const " .. ft
  end

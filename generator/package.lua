@@ -225,8 +225,9 @@ function _checkmarks (code)
  end
 end
 
--- text: the input (by default, the rest of the current input).
-function Package (name, text)
+-- text: the input (by default, the rest of the current input); stream: the
+-- run's stream (stream.lua), or nil to keep the whole tree.
+function Package (name, text, stream)
  text = text or read("*a")
  local code = "\n" .. text
  code = _include(code, _INCLUDE_FILE, _wholefile)
@@ -236,6 +237,10 @@ function Package (name, text)
  _checkmarks(code)
  push(t)
  t:preprocess()
+ if stream then
+  stream.package = t
+  _stream = stream
+ end
  t:parse(t.code)
  pop()
  return t
@@ -391,12 +396,23 @@ function outunusedstate ()
  output(" (void)gribo_S;")
 end
 
+-- The frame of a streamed run: each walk has run on every construct as it
+-- was parsed (stream.lua); the frame writes its own lines around the walks'
+-- sections. The tag walk writes nothing: here it raises what it kept and
+-- completes _usertype.
+function classPackage:decltag ()
+ _streamsections(_stream)
+ _streamraise(0)
+ _streamraise(1)
+ _streamtypes()
+end
+
 function classPackage:preamble ()
  self:headcomment()
  output('#include "gribo.h"\n')
  output("\n")
  self:prototypes()
- self:each("preamble")
+ _streamcopy(2)
  output("\n/* function to register type */")
  output("static void griboI_reg_types (lua_State* gribo_S)")
  output("{")
@@ -410,32 +426,29 @@ function classPackage:preamble ()
  output("\n")
 end
 
+function classPackage:supcode ()
+ _streamcopy(3)
+end
+
 function classPackage:register ()
  output("/* Open function */")
  output("int gribo_" .. self.name .. "_open (lua_State* gribo_S)")
  output("{")
  output(" gribo_open(gribo_S);")
  output(" griboI_reg_types(gribo_S);")
- self:each("register")
+ _streamcopy(4)
  output(" return 1;")
  output("}")
 end
 
--- The close function; write is watched while the features write their
--- lines, so that an empty body is known.
+-- The close function; its walk tells whether it wrote, so that an empty
+-- body is known.
 function classPackage:unregister ()
  output("/* Close function */")
  output("void gribo_" .. self.name .. "_close (lua_State* gribo_S)")
  output("{")
- local plain = write
- local body = {}
- write = function (...)
-  %body.written = 1
-  return call(%plain, arg)
- end
- self:each("unregister")
- write = plain
- if not body.written then
+ _streamcopy(5)
+ if not _stream.written then
   outunusedstate()
  end
  output("}")

@@ -5,17 +5,31 @@
 -- it succeeded (any error before leaves the exit status 1).
 
 -- Makes the file named by name the current output; returns the name it is
--- written under.
-function _openoutput (name)
+-- written under, or nil and the error. early: only an output written to a
+-- temporary file is opened (else nothing is returned): opening a pipe
+-- waits for its reader, and a file written in place must keep its text
+-- through a run that fails.
+function _tryoutput (name, early)
  local path, msg = _outputpath(name)
  if not path then
-  error("#" .. msg)
+  return nil, "#" .. msg
+ end
+ if early and path == name then
+  return nil
  end
  local h, why = writeto(path)
  if not h then
-  error("#" .. why .. ": " .. name)
+  return nil, "#" .. why .. ": " .. name
  end
  _outname = name
+ return path
+end
+
+function _openoutput (name)
+ local path, msg = _tryoutput(name)
+ if not path then
+  error(msg)
+ end
  return path
 end
 
@@ -72,14 +86,33 @@ if not flags.f then
  _input = _readinput()
 end
 
-_package = Package(flags.n, _input)
+-- The binding's walks run while the package is parsed (stream.lua), so an
+-- output written to a temporary file is opened first, which then stands
+-- beside the target while the run works; an error opening it waits for
+-- the parse's. The structure dump needs the whole tree; a parse-only run
+-- drops each construct unwalked.
+local written = {n = 0}
+local early, openfailed
+if flags.o and not flags.p and not flags.P then
+ early, openfailed = _tryoutput(flags.o, 1)
+ if early then
+  tinsert(written, early)
+ end
+end
+if flags.P then
+ _package = Package(flags.n, _input)
+else
+ _package = Package(flags.n, _input, _Stream(not flags.p))
+end
 _input = nil
 -- errors from here on belong to no construct being parsed
 _curr_code = nil
 
 if not flags.p then
- local written = {n = 0}
- if flags.o then
+ if openfailed then
+  error(openfailed)
+ end
+ if flags.o and not early then
   tinsert(written, _openoutput(flags.o))
  end
  if flags.P then

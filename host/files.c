@@ -9,6 +9,12 @@
 ** The run's result is kept here, outside the interpreter, so that it
 ** survives a run abandoned for lack of memory: the process then still
 ** reports the failure and removes its temporary files.
+**
+** Sections hold parts of the binding written while the package is still
+** being parsed, to be copied into the output at the end: each is a file
+** in TMPDIR (else /tmp) whose name is removed as soon as it is open, so
+** that the system frees it when it is closed or the process ends, however
+** the run ends.
 */
 
 #include "files.h"
@@ -216,6 +222,78 @@ static int files_samefile(lua_State *L) {
   return 1;
 }
 
+/* _section(): a new section, an I/O library handle open for reading and
+   writing (the handle tag is that of _STDOUT); nil and the reason when no
+   file can be made. */
+static int files_section(lua_State *L) {
+  const char *dir = getenv("TMPDIR");
+  char *name;
+  int fd, err, tag;
+  FILE *f = NULL;
+  if (!dir || !*dir) dir = "/tmp";
+  name = (char *)malloc(strlen(dir) + sizeof("/gribo.XXXXXX"));
+  if (!name) return failure(L, ENOMEM, dir);
+  sprintf(name, "%s/gribo.XXXXXX", dir);
+  fd = mkstemp(name);
+  err = errno;
+  if (fd >= 0 && fd <= 2) {
+    /* a standard stream that is closed keeps its number free: the section
+       must not take it */
+    int high = fcntl(fd, F_DUPFD, 3);
+    err = errno;
+    close(fd);
+    fd = high;
+    if (fd < 0) unlink(name);
+  }
+  if (fd >= 0) {
+    unlink(name);
+    f = fdopen(fd, "w+");
+    err = errno;
+    if (!f) close(fd);
+  }
+  if (!f) {
+    failure(L, err, name);
+    free(name);
+    return 2;
+  }
+  free(name);
+  lua_getglobal(L, "_STDOUT");
+  tag = lua_tag(L, -1);
+  lua_pop(L, 1);
+  lua_pushusertag(L, f, tag);
+  return 1;
+}
+
+/* _copysection(from, to): writes the whole text of the section from at the
+   end of the handle to; 1, or nil, the reason and the side that failed (1
+   reading from, 2 writing to). */
+static int files_copysection(lua_State *L) {
+  FILE *from = (FILE *)lua_touserdata(L, 1);
+  FILE *to = (FILE *)lua_touserdata(L, 2);
+  char buf[65536];
+  size_t n;
+  if (!from || !to) lua_error(L, "_copysection: no file handle");
+  errno = 0;
+  if (fflush(from) != 0 || ferror(from) || fseek(from, 0, SEEK_SET) != 0) goto readfailed;
+  while ((n = fread(buf, 1, sizeof buf, from)) > 0) {
+    errno = 0;
+    if (fwrite(buf, 1, n, to) != n) {
+      lua_pushnil(L);
+      lua_pushstring(L, strerror(errno ? errno : EIO));
+      lua_pushnumber(L, 2);
+      return 3;
+    }
+  }
+  if (ferror(from)) goto readfailed;
+  lua_pushnumber(L, 1);
+  return 1;
+readfailed:
+  lua_pushnil(L);
+  lua_pushstring(L, strerror(errno ? errno : EIO));
+  lua_pushnumber(L, 1);
+  return 3;
+}
+
 /* A signal that ends the process removes the temporary files first. */
 static void on_signal(int sig) {
   int i;
@@ -263,6 +341,8 @@ void gribo_files_open(lua_State *L) {
   lua_register(L, "_commitoutput", files_commitoutput);
   lua_register(L, "_flushcheck", files_flushcheck);
   lua_register(L, "_samefile", files_samefile);
+  lua_register(L, "_section", files_section);
+  lua_register(L, "_copysection", files_copysection);
   lua_register(L, "_runfailed", files_runfailed);
   lua_register(L, "_runsucceeded", files_runsucceeded);
 }

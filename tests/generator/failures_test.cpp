@@ -206,8 +206,10 @@ TEST(ReadErrors, InputsThatCannotBeReadAreNamed) {
 // (the sanitizers reserve more address space than the limit allows)
 TEST(ExitStatus, RunningOutOfMemoryIsAnErrorAndLeavesNoFile) {
   Scratch s;
-  std::string many;
+  // one construct (a module) whose tree outgrows the limit
+  std::string many = "module m {\n";
   for (int i = 0; i < 40000; i++) many += "int f" + std::to_string(i) + " (int a, double b);\n";
+  many += "}\n";
   s.write("many.pkg", many);
   s.write("out.c", "old binding\n");
   Result r = s.shell("ulimit -v 65536; \"$GRIBO\" -o out.c many.pkg");

@@ -1,0 +1,204 @@
+-- Streaming the walks. Each construct of the package goes through its
+-- walks as soon as it is parsed (tag declarations, preamble, support code,
+-- registration, unregistration) and is then dropped, so that memory holds
+-- one construct's tree, not the package's. The walks that write have each
+-- a section (a temporary file of the host's, _section); the package's
+-- frame puts the binding together at the end (package.lua): the head,
+-- with the user types the tag walks met, then each section in its place,
+-- which gives the text that five walks over the whole tree would write.
+--
+-- A walk's error is kept until the parse has ended, since it would have
+-- come after every parse error; a walk that failed is not run for later
+-- constructs, the walks before it still are (their errors come first),
+-- and the frame raises each kept error where the old walk would have
+-- stopped, after the text written before it.
+
+-- The walks in order: the operation, whether the package is the current
+-- container while it runs (else none is), the section it writes to, and
+-- the output rule's state at the section's start (what the frame before it
+-- leaves; the frame checks it). The close function's walk is watched, so
+-- that an empty body is known.
+_walks = {
+ {op = "decltag", curr = 1},
+ {op = "preamble", section = 1, cont = "\n"},
+ {op = "supcode", curr = 1, section = 1, cont = "\n"},
+ {op = "register", section = 1},
+ {op = "unregister", section = 1, watched = 1};
+ n = 5,
+}
+
+-- The stream of a run. walk: nil when the run only parses (constructs are
+-- dropped unwalked). Fields while it runs: upto, the last walk still run;
+-- errors, by walk number the first error kept (0: no section could be
+-- made); sections, by walk number; written, set once the close function's
+-- walk writes; types and typeorder, the user types of the tag walks.
+function _Stream (walk)
+ return {walk = walk, upto = _walks.n, errors = {}, types = {}, typeorder = {n = 0}}
+end
+
+_stream = nil
+
+-- The sections, made at the first use; a failure is kept as error 0 and
+-- stops every walk.
+function _streamsections (s)
+ if s.sections or s.upto == 0 then
+  return s.sections
+ end
+ local sections = {}
+ local i = 1
+ while i <= _walks.n do
+  if _walks[i].section then
+   local h, msg = _section()
+   if not h then
+    s.errors[0] = "#" .. msg
+    s.upto = 0
+    return nil
+   end
+   sections[i] = {handle = h, cont = _walks[i].cont}
+  end
+  i = i + 1
+ end
+ s.sections = sections
+ return sections
+end
+
+-- Runs the walks still running on the finished feature f; 1 when none
+-- failed.
+function _walkfeature (f)
+ local s = _stream
+ local sections = s.sections
+ local w = 1
+ while w <= s.upto do
+  local walk = _walks[w]
+  s.at = w
+  if walk.curr then
+   classContainer.curr = s.package
+  else
+   classContainer.curr = nil
+  end
+  local sec = sections[w]
+  if sec then
+   _OUTPUT = sec.handle
+   _cont = sec.cont
+  end
+  if walk.watched then
+   write = _watchedwrite
+  end
+  f[walk.op](f)
+  write = _streamplainwrite
+  if sec then
+   sec.cont = _cont
+  end
+  w = w + 1
+ end
+ return 1
+end
+
+-- write while the close function's walk runs.
+function _watchedwrite (...)
+ _stream.written = 1
+ return call(_streamplainwrite, arg)
+end
+
+-- The error handler of the walks: keeps the message of the walk that
+-- failed, which then stops.
+function _walkfailed (msg)
+ local s = _stream
+ s.errors[s.at] = msg or ""
+ s.upto = s.at - 1
+end
+
+-- The tag walk's user types, in the order first met: kept apart from
+-- _usertype, which the parse reads, and added after the parse's own at the
+-- end (_streamtypes), as a walk after the whole parse would add them.
+function _streamtagtype (t)
+ local s = _stream
+ if not s.types[t] then
+  s.types[t] = t
+  tinsert(s.typeorder, t)
+ end
+end
+
+-- Walks and drops the features the package holds. The parse's current
+-- container and output come back after the walks; an error without a
+-- message (no memory left) ends the run at once.
+function _streamfeatures (p)
+ local s = _stream
+ local i = 1
+ if s.walk and _streamsections(s) then
+  local curr, out, cont, name = classContainer.curr, _OUTPUT, _cont, _outname
+  local plain, enter = write, _tagtype
+  _streamplainwrite = plain
+  _tagtype = _streamtagtype
+  _outname = "temporary file"
+  while i <= p.n and s.upto > 0 do
+   local ok = call(_walkfeature, {p[i]}, "x", _walkfailed)
+   write = plain
+   if not ok then
+    if not s.errors[s.at] then
+     error()
+    end
+    _typedef_busy = {}
+   end
+   p[i] = nil
+   i = i + 1
+  end
+  _tagtype = enter
+  classContainer.curr, _OUTPUT, _cont, _outname = curr, out, cont, name
+ end
+ while i <= p.n do
+  p[i] = nil
+  i = i + 1
+ end
+ p.n = 0
+end
+
+-- Adds the user types of the tag walks to _usertype.
+function _streamtypes ()
+ local order = _stream.typeorder
+ local i = 1
+ while i <= order.n do
+  local t = order[i]
+  if not _usertype[t] then
+   _usertype[t] = t
+  end
+  i = i + 1
+ end
+end
+
+-- Each step of the package's parse loop streams what it finished.
+function classPackage:doparse (s, pos)
+ local e = classContainer.doparse(self, s, pos)
+ if _stream then
+  _streamfeatures(self)
+ end
+ return e
+end
+
+-- Raises the error kept for walk w, if any.
+function _streamraise (w)
+ local msg = _stream.errors[w]
+ if msg then
+  _curr_code = nil
+  error(msg)
+ end
+end
+
+-- Copies the section of walk w to the output, where the frame has left the
+-- output rule as the section's start expects, then raises the walk's kept
+-- error; the rule's state goes on from the section's end.
+function _streamcopy (w)
+ local sec = _streamsections(_stream)[w]
+ if _cont ~= _walks[w].cont then
+  error("section of walk " .. _walks[w].op .. " starts after a frame it does not expect")
+ end
+ local ok, msg, side = _copysection(sec.handle, _OUTPUT)
+ if not ok then
+  if side == 1 then
+   error("#" .. msg .. ": temporary file")
+  end
+  _writefailed(msg)
+ end
+ _cont = sec.cont
+ _streamraise(w)
+end
