@@ -252,6 +252,8 @@ static int files_section(lua_State *L) {
     if (!f) close(fd);
   }
   if (!f) {
+    /* the name tried, as the template shows it */
+    sprintf(name, "%s/gribo.XXXXXX", dir);
     failure(L, err, name);
     free(name);
     return 2;

@@ -157,6 +157,43 @@ TEST(OutputFiles, WriteErrorsAreReportedWithTheFileAndTheReason) {
   }
 }
 
+// The binding's parts written during the parse live in unnamed files of
+// TMPDIR; one that cannot be made fails the run after the parse's errors.
+TEST(OutputFiles, PartsWrittenDuringTheParseLeaveNoFileInTheTemporaryDirectory) {
+  Scratch s;
+  s.write("a.pkg", "int a;\nint f (int x);\n");
+  s.write("bad.pkg", "int a;\n?\n");
+  s.write("out.c", "old binding\n");
+  ASSERT_EQ(mkdir(s.path("tmp").c_str(), 0755), 0);
+  Result r = s.shell("TMPDIR=\"" + s.path("tmp") + "\" \"$GRIBO\" -o out.c a.pkg");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(s.read("out.c").find("griboI_a_f00"), std::string::npos);
+  EXPECT_NE(s.read("out.c").find(" gribo_function(gribo_S,NULL,\"f\",griboI_a_f00);"), std::string::npos);
+  DIR *d = opendir(s.path("tmp").c_str());
+  int entries = 0;
+  while (dirent *e = d ? readdir(d) : nullptr) entries += e->d_name[0] != '.';
+  if (d) closedir(d);
+  EXPECT_EQ(entries, 0);
+  s.write("out.c", "old binding\n");
+  const std::string none = "TMPDIR=\"" + s.path("none") + "\" \"$GRIBO\" ";
+  r = s.shell(none + "-o out.c a.pkg");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, user_error("No such file or directory: " + s.path("none") + "/gribo.XXXXXX"));
+  r = s.shell(none + "a.pkg");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  r = s.shell(none + "-o out.c bad.pkg");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("** gribo: parse error."), std::string::npos);
+  // a parse-only run and the structure dump write no parts
+  r = s.shell(none + "-p a.pkg");
+  EXPECT_EQ(r.status, 0);
+  r = s.shell(none + "-P a.pkg");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(s.read("out.c"), "old binding\n");
+  EXPECT_EQ(listing(s), "a.pkg bad.pkg out.c tmp ");
+}
+
 TEST(OutputFiles, TheInputIsNeverOverwritten) {
   Scratch s;
   s.write("a.pkg", "int a;\n");
