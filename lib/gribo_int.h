@@ -130,12 +130,15 @@ void griboI_tm_pushaddress(lua_State *L, void *p);
 /* Member cache (gribo_mc): see its file comment */
 #define GRIBO_MC_SIZE 256
 #define GRIBO_MC_TAGS 1024
+/* The values table holds the keys of the entries, then, from this
+   position on, what the handlers' frames read (gribo_oo). */
+#define GRIBO_MC_FRAME (2 * GRIBO_MC_SIZE + 1)
 struct griboI_mcread {
   unsigned gen;
   int tag;
   const char *key;
   lua_CFunction get; /* a plain getter, or NULL: the raw value */
-  int value;         /* the raw value's index in the values table */
+  int value;         /* the raw value's reference */
 };
 struct griboI_mcwrite {
   unsigned gen;
@@ -143,15 +146,42 @@ struct griboI_mcwrite {
   const char *key;
   lua_CFunction set;
 };
+/* What the closures of the object handlers hold, in this order: the table
+   of plain accessors, the cache block, its values table. */
+enum { GRIBO_MC_DIRECT, GRIBO_MC_BLOCK, GRIBO_MC_VALUES, GRIBO_MC_OWN };
 struct griboI_mcache {
   unsigned gen;
   int used;
-  int watched; /* the tag of watched accessor tables */
+  int watched;              /* the tag of watched accessor tables */
+  int ownref[GRIBO_MC_OWN]; /* references to what the closures hold */
   unsigned char mated[GRIBO_MC_TAGS];
   struct griboI_mcread read[GRIBO_MC_SIZE];
   struct griboI_mcwrite write[GRIBO_MC_SIZE];
 };
 void griboI_mc_init(lua_State *L);
+/* The cache block of the state, found through the registry; an error when
+   the library is not open in it. */
+struct griboI_mcache *griboI_mc_fetch(lua_State *L);
+/* The cache block of the state, through the thread's memo when it holds
+   the state and is stamped with the current generation. */
+#if defined(__GNUC__)
+#define GRIBO_MC_THREAD __thread
+struct griboI_mcmemo {
+  lua_State *L;
+  long generation;
+  struct griboI_mcache *mc;
+};
+extern volatile long griboI_mc_generation;
+extern GRIBO_MC_THREAD struct griboI_mcmemo griboI_mc_memo;
+static inline struct griboI_mcache *griboI_mc_of(lua_State *L) {
+  if (griboI_mc_memo.L == L &&
+      griboI_mc_memo.generation == __atomic_load_n(&griboI_mc_generation, __ATOMIC_ACQUIRE))
+    return griboI_mc_memo.mc;
+  return griboI_mc_fetch(L);
+}
+#else
+#define griboI_mc_of(L) griboI_mc_fetch(L)
+#endif
 /* Pushes the cache block and its values table. */
 void griboI_mc_push(lua_State *L);
 void griboI_mc_invalidate(lua_State *L, struct griboI_mcache *mc, int values);

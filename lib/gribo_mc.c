@@ -4,9 +4,14 @@
 ** plain getter or setter, or a raw field of a class table), so that the
 ** object handlers skip the walk of the class chain.
 **
-** The cache is a userdata block beside a table that keeps each cached key
-** string and raw value alive (an interned key is then known by its
-** address). Both are upvalues of the object handlers and registry entries.
+** The cache is a userdata block held by the registry, beside a table that
+** keeps each cached key string alive (an interned key is then known by its
+** address); a cached raw value is held by a reference. The object handlers
+** reach the block of their state through a per-thread memo of the last
+** state seen, stamped with a process-wide generation that the opening and
+** the closing of every state advance, so a memo never serves a closed state
+** or a new one at the same address.
+**
 ** An entry is stored only when every table the walk read is watched: class
 ** tables (their settable event) and their ".get" and ".set" tables (tagged
 ** here, with a settable event). Any change through these events, a class
@@ -26,10 +31,48 @@
 #define GRIBO_REG_MVALUES "gribo_member_values"
 #define GRIBO_TAG_WATCHED "gribo_tag_accessors"
 
-/* Values table positions: a read's key and raw value, a write's key. */
-static int readkey(unsigned i) { return (int)(2 * i + 1); }
-static int readvalue(unsigned i) { return (int)(2 * i + 2); }
-static int writekey(unsigned i) { return (int)(2 * GRIBO_MC_SIZE + i + 1); }
+/* Values table positions: a read's key, a write's key. */
+static int readkey(unsigned i) { return (int)(i + 1); }
+static int writekey(unsigned i) { return (int)(GRIBO_MC_SIZE + i + 1); }
+
+#if defined(__GNUC__)
+volatile long griboI_mc_generation = 1;
+GRIBO_MC_THREAD struct griboI_mcmemo griboI_mc_memo;
+#define GEN_LOAD() __atomic_load_n(&griboI_mc_generation, __ATOMIC_ACQUIRE)
+#define GEN_BUMP() ((void)__atomic_add_fetch(&griboI_mc_generation, 1, __ATOMIC_ACQ_REL))
+#else
+#define GEN_BUMP() ((void)0)
+#endif
+
+struct griboI_mcache *griboI_mc_fetch(lua_State *L) {
+  struct griboI_mcache *mc;
+#if defined(__GNUC__)
+  long g = GEN_LOAD(); /* read first: a change during the lookup voids the memo */
+#endif
+  griboI_getregistry(L, GRIBO_REG_MCACHE);
+  mc = (struct griboI_mcache *)lua_touserdata(L, -1);
+  lua_pop(L, 1);
+  if (mc == NULL) lua_error(L, "the gribo library is not open in this state");
+#if defined(__GNUC__)
+  griboI_mc_memo.L = L;
+  griboI_mc_memo.generation = g;
+  griboI_mc_memo.mc = mc;
+#endif
+  return mc;
+}
+
+/* The gc event of the block: its state is being closed. */
+static int closed(lua_State *L) {
+  (void)L;
+  GEN_BUMP();
+  return 0;
+}
+
+/* Drops the raw value an entry holds; the entry is then invalid. */
+static void dropread(lua_State *L, struct griboI_mcread *e) {
+  e->gen = 0;
+  if (e->get == NULL) lua_unref(L, e->value);
+}
 
 static void setslot(lua_State *L, int values, int n, int lo) {
   lua_pushvalue(L, lo);
@@ -48,7 +91,7 @@ static void invalidate(lua_State *L, struct griboI_mcache *mc, int values) {
     for (i = 0; i < GRIBO_MC_SIZE; i++) {
       if (mc->read[i].gen == mc->gen) {
         clearslot(L, values, readkey(i));
-        clearslot(L, values, readvalue(i));
+        dropread(L, &mc->read[i]);
       }
       if (mc->write[i].gen == mc->gen) clearslot(L, values, writekey(i));
     }
@@ -84,20 +127,33 @@ static int watched_settable(lua_State *L) {
   return 0;
 }
 
+/* A locked reference to the registry entry key. */
+static int registryref(lua_State *L, const char *key) {
+  griboI_getregistry(L, key);
+  return lua_ref(L, 1);
+}
+
 void griboI_mc_init(lua_State *L) {
   struct griboI_mcache *mc;
-  int tag = lua_newtag(L);
+  int tag = lua_newtag(L), blocktag = lua_newtag(L);
   lua_pushcfunction(L, watched_settable);
   lua_settagmethod(L, tag, "settable");
   griboI_tt_register(L, tag, "generic accessors");
   griboI_tt_sethierarchy(L, tag, LUA_TTABLE);
+  lua_pushcfunction(L, closed);
+  lua_settagmethod(L, blocktag, "gc");
   mc = (struct griboI_mcache *)lua_newuserdata(L, sizeof *mc);
   memset(mc, 0, sizeof *mc);
   mc->gen = 1;
   mc->watched = tag;
+  lua_settag(L, blocktag);
   griboI_setregistry(L, GRIBO_REG_MCACHE);
   lua_newtable(L);
   griboI_setregistry(L, GRIBO_REG_MVALUES);
+  mc->ownref[GRIBO_MC_DIRECT] = registryref(L, GRIBO_REG_DIRECT);
+  mc->ownref[GRIBO_MC_BLOCK] = registryref(L, GRIBO_REG_MCACHE);
+  mc->ownref[GRIBO_MC_VALUES] = registryref(L, GRIBO_REG_MVALUES);
+  GEN_BUMP();
 }
 
 void griboI_mc_push(lua_State *L) {
@@ -130,15 +186,16 @@ void griboI_mc_storeread(lua_State *L, struct griboI_mcache *mc, int values, int
   const char *s = lua_tostring(L, key);
   unsigned i = griboI_mc_slot(tag, s);
   struct griboI_mcread *e = &mc->read[i];
-  values = griboI_absindex(L, values);
-  setslot(L, values, readkey(i), key);
-  if (get == NULL) setslot(L, values, readvalue(i), raw);
-  else clearslot(L, values, readvalue(i));
+  if (e->gen == mc->gen) dropread(L, e);
+  setslot(L, griboI_absindex(L, values), readkey(i), key);
+  if (get == NULL) {
+    lua_pushvalue(L, raw);
+    e->value = lua_ref(L, 1);
+  }
   e->gen = mc->gen;
   e->tag = tag;
   e->key = s;
   e->get = get;
-  e->value = readvalue(i);
   mc->used = 1;
 }
 

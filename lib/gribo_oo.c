@@ -9,9 +9,9 @@
 ** is still collected, and its mates go with it (gribo_ow). The same address
 ** seen with another tag has its own mate.
 **
-** The member handlers are closures over the class and mate tables and the
-** library's field names (upvalues, which follow the event's arguments), so
-** a member access reads no registry entry and makes no string.
+** The member handlers reach the class and mate tables and the library's
+** field names through their closures or the member cache block (gribo_mc),
+** so a member access reads no registry entry and makes no string.
 */
 #include <stdint.h>
 #include <string.h>
@@ -26,9 +26,12 @@ static void call1(lua_State *L, int n) {
 
 void griboI_tm_pushaddress(lua_State *L, void *p) { lua_pushnumber(L, (double)(uintptr_t)p); }
 
-/* Every handler here is a closure over three upvalues, which follow the
-   event's arguments: the table of accessors that run as plain calls, the
-   member cache and its values table. A handler that
+/* Every handler here but the object handlers is a closure over three
+   upvalues, which follow the event's arguments: the table of accessors that
+   run as plain calls, the member cache and its values table. The object
+   handlers hold none of them (reading) or the first (writing), and push the
+   others from the cache block's references before anything but a cached
+   access (pushown). A handler that
    does more than a cached access first pushes its frame, in this order:
    the table of accessors that run as plain calls, the class registry, the
    mate table, the member cache and its values table, and three field
@@ -37,10 +40,13 @@ void griboI_tm_pushaddress(lua_State *L, void *p) { lua_pushnumber(L, (double)(u
    at FRAME + their place (the writing names after UP_COUNT), so a call
    copies three upvalues, not the whole frame. */
 enum { UP_DIRECT, UP_CLASSES, UP_MATES, UP_CACHE, UP_VALUES, UP_BASE, UP_ACCESSORS, UP_NUMERIC, UP_COUNT };
-enum { OWN_DIRECT, OWN_CACHE, OWN_VALUES, OWN_COUNT };
-/* The same three counted from the top, before a handler pushes anything. */
-#define TOP(own) ((own)-OWN_COUNT)
-#define FRAME (3 * GRIBO_MC_SIZE + 1)
+enum {
+  OWN_DIRECT = GRIBO_MC_DIRECT,
+  OWN_CACHE = GRIBO_MC_BLOCK,
+  OWN_VALUES = GRIBO_MC_VALUES,
+  OWN_COUNT = GRIBO_MC_OWN
+};
+#define FRAME GRIBO_MC_FRAME
 static const char *const names[] = {".base", ".get", "operator_get", ".set", "operator_set"};
 
 /* Pushes the frame of a reading or writing handler; its first position. */
@@ -56,6 +62,13 @@ static int pushframe(lua_State *L, int write) {
                   FRAME + (write && i >= UP_ACCESSORS ? i + UP_COUNT - UP_ACCESSORS : i));
   }
   return own + OWN_COUNT;
+}
+
+/* Pushes the closure values of the other handlers from the first one an
+   object handler does not hold. */
+static void pushown(lua_State *L, const struct griboI_mcache *mc, int first) {
+  int i;
+  for (i = first; i < OWN_COUNT; i++) lua_getref(L, mc->ownref[i]);
 }
 
 /* Pushes the raw field of the table at t named by upvalue u. */
@@ -232,13 +245,10 @@ static int class_settable(lua_State *L) {
 /* A read of a string key from the member cache; 0 when it has no entry
    or its getter may not run as a plain call now. pushed: whether the
    handler pushed anything (at entry the engine leaves LUA_MINSTACK free). */
-static inline int cachedget(lua_State *L, int values, struct griboI_mcache *mc, int tag, int pushed) {
+static inline int cachedget(lua_State *L, struct griboI_mcache *mc, int tag, int pushed) {
   const struct griboI_mcread *e = griboI_mc_findread(mc, tag, lua_tostring(L, 2));
   if (e == NULL) return 0;
-  if (e->get == NULL) {
-    lua_rawgeti(L, values, e->value);
-    return 1;
-  }
+  if (e->get == NULL) return lua_getref(L, e->value);
   if (lua_touserdata(L, 1) == NULL || (pushed && lua_stackspace(L) < LUA_MINSTACK)) return 0;
   griboI_rundirectget(L, e->get);
   if (lua_isuserdata(L, -1)) griboI_tm_keep(L, 1, -1);
@@ -273,18 +283,22 @@ static int mateget(lua_State *L, int *up, void *object) {
 
 /* Any read the common path of instance_gettable does not serve. */
 static GRIBO_NOINLINE int instance_get(lua_State *L, struct griboI_mcache *mc, int tag) {
-  int own = lua_gettop(L) - OWN_COUNT + 1, up = 0;
+  int up = 0;
   int isstring = lua_type(L, 2) == LUA_TSTRING;
-  if (griboI_mc_mated(mc, tag) && mateget(L, &up, lua_touserdata(L, 1))) return 1;
-  if (isstring && cachedget(L, own + OWN_VALUES, mc, tag, up != 0)) return 1;
+  pushown(L, mc, OWN_DIRECT);
+  if (griboI_mc_mated(mc, tag)) {
+    if (mateget(L, &up, lua_touserdata(L, 1))) return 1;
+    lua_settop(L, up + UP_COUNT - 1); /* what the mate lookup read */
+  }
+  if (isstring && cachedget(L, mc, tag, 1)) return 1;
   return uncachedget(L, up, mc, tag, isstring);
 }
 
+/* (object, key) */
 static int instance_gettable(lua_State *L) {
-  struct griboI_mcache *mc = (struct griboI_mcache *)lua_touserdata(L, TOP(OWN_CACHE));
+  struct griboI_mcache *mc = griboI_mc_of(L);
   int tag = lua_tag(L, 1);
-  if (!griboI_mc_mated(mc, tag) && lua_type(L, 2) == LUA_TSTRING && cachedget(L, TOP(OWN_VALUES), mc, tag, 0))
-    return 1;
+  if (!griboI_mc_mated(mc, tag) && lua_type(L, 2) == LUA_TSTRING && cachedget(L, mc, tag, 0)) return 1;
   return instance_get(L, mc, tag);
 }
 
@@ -316,6 +330,7 @@ static void newmate(lua_State *L, int up, int lo) {
 static GRIBO_NOINLINE int instance_set(lua_State *L) {
   int up, c, numeric;
   struct walk w = {1, NULL, 0};
+  pushown(L, griboI_mc_of(L), OWN_DIRECT + 1);
   up = pushframe(L, 1);
   rawtagged(L, up + UP_CLASSES, 1);
   c = lua_gettop(L);
@@ -339,14 +354,13 @@ static GRIBO_NOINLINE int instance_set(lua_State *L) {
   return 0;
 }
 
+/* (object, key, value, the table of plain accessors) */
 static int instance_settable(lua_State *L) {
   /* nothing pushed yet: the engine left LUA_MINSTACK free for a plain call */
   if (lua_type(L, 2) == LUA_TSTRING && lua_touserdata(L, 1) != NULL) {
-    lua_CFunction set = griboI_mc_findwrite((const struct griboI_mcache *)lua_touserdata(L, TOP(OWN_CACHE)),
-                                            lua_tag(L, 1), lua_tostring(L, 2));
+    lua_CFunction set = griboI_mc_findwrite(griboI_mc_of(L), lua_tag(L, 1), lua_tostring(L, 2));
     if (set != NULL) {
-      lua_settop(L, TOP(OWN_DIRECT)); /* the mark of a plain call on top */
-      lua_remove(L, 2);               /* the value where the setter reads it */
+      lua_remove(L, 2); /* the value where the setter reads it, the mark of a plain call on top */
       griboI_runmarkedset(L, set);
       return 0;
     }
@@ -425,8 +439,11 @@ void griboI_tm_setobjectmethods(lua_State *L) {
   setframes(L);
   setclosure(L, class_tag, "index", class_index);
   setclosure(L, class_tag, "settable", class_settable);
-  setclosure(L, instance, "gettable", instance_gettable);
-  setclosure(L, instance, "settable", instance_settable);
+  lua_pushcfunction(L, instance_gettable);
+  lua_settagmethod(L, instance, "gettable");
+  griboI_getregistry(L, GRIBO_REG_DIRECT);
+  lua_pushcclosure(L, instance_settable, 1);
+  lua_settagmethod(L, instance, "settable");
   for (i = 0; i < 4; i++) {
     lua_pushcfunction(L, instance_operator);
     lua_settagmethod(L, instance, operators[i]);
