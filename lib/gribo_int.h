@@ -133,15 +133,14 @@ void griboI_tm_pushaddress(lua_State *L, void *p);
 /* The values table holds the keys of the entries, then, from this
    position on, what the handlers' frames read (gribo_oo). */
 #define GRIBO_MC_FRAME (2 * GRIBO_MC_SIZE + 1)
+/* An entry is empty while its key is NULL. */
 struct griboI_mcread {
-  unsigned gen;
   int tag;
   const char *key;
   lua_CFunction get; /* a plain getter, or NULL: the raw value */
   int value;         /* the raw value's reference */
 };
 struct griboI_mcwrite {
-  unsigned gen;
   int tag;
   const char *key;
   lua_CFunction set;
@@ -150,8 +149,7 @@ struct griboI_mcwrite {
    of plain accessors, the cache block, its values table. */
 enum { GRIBO_MC_DIRECT, GRIBO_MC_BLOCK, GRIBO_MC_VALUES, GRIBO_MC_OWN };
 struct griboI_mcache {
-  unsigned gen;
-  int used;
+  int used;                 /* whether an entry was stored since the last emptying */
   int watched;              /* the tag of watched accessor tables */
   int ownref[GRIBO_MC_OWN]; /* references to what the closures hold */
   unsigned char mated[GRIBO_MC_TAGS];
@@ -190,10 +188,15 @@ void griboI_mc_changed(lua_State *L);
 /* The plain table at lo becomes a watched accessor table. */
 void griboI_mc_watch(lua_State *L, int lo);
 int griboI_mc_iswatched(const struct griboI_mcache *mc, lua_State *L, int lo);
-void griboI_mc_setmated(struct griboI_mcache *mc, int tag);
 /* Whether an object of the tag may have a mate. */
 static inline int griboI_mc_mated(const struct griboI_mcache *mc, int tag) {
   return tag < 0 || tag >= GRIBO_MC_TAGS || mc->mated[tag];
+}
+/* An object of the tag has a mate. values: the values table. */
+void griboI_mc_setmated(lua_State *L, struct griboI_mcache *mc, int values, int tag);
+/* The tag under which the reads of objects of the tag are cached. */
+static inline int griboI_mc_readtag(const struct griboI_mcache *mc, int tag) {
+  return griboI_mc_mated(mc, tag) ? ~tag : tag;
 }
 static inline unsigned griboI_mc_slot(int tag, const char *key) {
   return (unsigned)(((uintptr_t)key >> 3) ^ ((unsigned)tag * 40503u)) % GRIBO_MC_SIZE;
@@ -201,11 +204,11 @@ static inline unsigned griboI_mc_slot(int tag, const char *key) {
 static inline const struct griboI_mcread *griboI_mc_findread(const struct griboI_mcache *mc, int tag,
                                                              const char *key) {
   const struct griboI_mcread *e = &mc->read[griboI_mc_slot(tag, key)];
-  return e->gen == mc->gen && e->tag == tag && e->key == key ? e : NULL;
+  return e->key == key && e->tag == tag ? e : NULL;
 }
 static inline lua_CFunction griboI_mc_findwrite(const struct griboI_mcache *mc, int tag, const char *key) {
   const struct griboI_mcwrite *e = &mc->write[griboI_mc_slot(tag, key)];
-  return e->gen == mc->gen && e->tag == tag && e->key == key ? e->set : NULL;
+  return e->key == key && e->tag == tag ? e->set : NULL;
 }
 /* key, raw: absolute positions; raw is read only when get is NULL */
 void griboI_mc_storeread(lua_State *L, struct griboI_mcache *mc, int values, int tag, int key,

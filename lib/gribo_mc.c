@@ -15,12 +15,13 @@
 ** An entry is stored only when every table the walk read is watched: class
 ** tables (their settable event) and their ".get" and ".set" tables (tagged
 ** here, with a settable event). Any change through these events, a class
-** bound to a tag again, or a registration, empties the cache in one step:
-** entries carry the generation they were stored in. Raw writes (rawset,
-** lua_rawset) bypass events and are not seen.
+** bound to a tag again, or a registration, empties the cache. Raw writes
+** (rawset, lua_rawset) bypass events and are not seen.
 **
 ** The block also knows, per tag, whether an object of that tag ever had a
-** mate: until one has, a read skips the mate lookup.
+** mate: until one has, a read skips the mate lookup. Reads of a tag with
+** mates are cached under the complement of the tag, which the common path
+** of a read never looks up.
 */
 #include <stdint.h>
 #include <string.h>
@@ -68,9 +69,9 @@ static int closed(lua_State *L) {
   return 0;
 }
 
-/* Drops the raw value an entry holds; the entry is then invalid. */
+/* Empties an entry, dropping the raw value it holds. */
 static void dropread(lua_State *L, struct griboI_mcread *e) {
-  e->gen = 0;
+  e->key = NULL;
   if (e->get == NULL) lua_unref(L, e->value);
 }
 
@@ -87,21 +88,18 @@ static void clearslot(lua_State *L, int values, int n) {
 /* Drops every entry and what the values table holds for them. */
 static void invalidate(lua_State *L, struct griboI_mcache *mc, int values) {
   unsigned i;
-  if (mc->used) {
-    for (i = 0; i < GRIBO_MC_SIZE; i++) {
-      if (mc->read[i].gen == mc->gen) {
-        clearslot(L, values, readkey(i));
-        dropread(L, &mc->read[i]);
-      }
-      if (mc->write[i].gen == mc->gen) clearslot(L, values, writekey(i));
+  if (!mc->used) return;
+  for (i = 0; i < GRIBO_MC_SIZE; i++) {
+    if (mc->read[i].key != NULL) {
+      clearslot(L, values, readkey(i));
+      dropread(L, &mc->read[i]);
     }
-    mc->used = 0;
+    if (mc->write[i].key != NULL) {
+      clearslot(L, values, writekey(i));
+      mc->write[i].key = NULL;
+    }
   }
-  if (++mc->gen == 0) {
-    memset(mc->read, 0, sizeof mc->read);
-    memset(mc->write, 0, sizeof mc->write);
-    mc->gen = 1;
-  }
+  mc->used = 0;
 }
 
 void griboI_mc_invalidate(lua_State *L, struct griboI_mcache *mc, int values) {
@@ -144,7 +142,6 @@ void griboI_mc_init(lua_State *L) {
   lua_settagmethod(L, blocktag, "gc");
   mc = (struct griboI_mcache *)lua_newuserdata(L, sizeof *mc);
   memset(mc, 0, sizeof *mc);
-  mc->gen = 1;
   mc->watched = tag;
   lua_settag(L, blocktag);
   griboI_setregistry(L, GRIBO_REG_MCACHE);
@@ -177,8 +174,10 @@ int griboI_mc_iswatched(const struct griboI_mcache *mc, lua_State *L, int lo) {
   return lua_tag(L, lo) == mc->watched;
 }
 
-void griboI_mc_setmated(struct griboI_mcache *mc, int tag) {
-  if (tag >= 0 && tag < GRIBO_MC_TAGS) mc->mated[tag] = 1;
+void griboI_mc_setmated(lua_State *L, struct griboI_mcache *mc, int values, int tag) {
+  if (griboI_mc_mated(mc, tag)) return;
+  invalidate(L, mc, griboI_absindex(L, values)); /* its reads were cached under the tag */
+  mc->mated[tag] = 1;
 }
 
 void griboI_mc_storeread(lua_State *L, struct griboI_mcache *mc, int values, int tag, int key,
@@ -186,17 +185,16 @@ void griboI_mc_storeread(lua_State *L, struct griboI_mcache *mc, int values, int
   const char *s = lua_tostring(L, key);
   unsigned i = griboI_mc_slot(tag, s);
   struct griboI_mcread *e = &mc->read[i];
-  if (e->gen == mc->gen) dropread(L, e);
+  mc->used = 1;
+  if (e->key != NULL) dropread(L, e);
   setslot(L, griboI_absindex(L, values), readkey(i), key);
   if (get == NULL) {
     lua_pushvalue(L, raw);
     e->value = lua_ref(L, 1);
   }
-  e->gen = mc->gen;
   e->tag = tag;
-  e->key = s;
   e->get = get;
-  mc->used = 1;
+  e->key = s; /* last: the entry is complete */
 }
 
 void griboI_mc_storewrite(lua_State *L, struct griboI_mcache *mc, int values, int tag, int key,
@@ -204,10 +202,10 @@ void griboI_mc_storewrite(lua_State *L, struct griboI_mcache *mc, int values, in
   const char *s = lua_tostring(L, key);
   unsigned i = griboI_mc_slot(tag, s);
   struct griboI_mcwrite *e = &mc->write[i];
-  setslot(L, griboI_absindex(L, values), writekey(i), key);
-  e->gen = mc->gen;
-  e->tag = tag;
-  e->key = s;
-  e->set = set;
   mc->used = 1;
+  e->key = NULL;
+  setslot(L, griboI_absindex(L, values), writekey(i), key);
+  e->tag = tag;
+  e->set = set;
+  e->key = s; /* last: the entry is complete */
 }

@@ -263,7 +263,7 @@ static int uncachedget(lua_State *L, int up, struct griboI_mcache *mc, int tag, 
   rawtagged(L, up + UP_CLASSES, 1);
   oo_gettable(L, up, 1, lua_gettop(L), 2, isstring ? &w : NULL);
   if (isstring && w.cacheable && (w.raw != 0 || w.accessor != NULL))
-    griboI_mc_storeread(L, mc, up + UP_VALUES, tag, 2, w.accessor, w.raw);
+    griboI_mc_storeread(L, mc, up + UP_VALUES, griboI_mc_readtag(mc, tag), 2, w.accessor, w.raw);
   return 1;
 }
 
@@ -289,23 +289,25 @@ static GRIBO_NOINLINE int instance_get(lua_State *L, struct griboI_mcache *mc, i
   if (griboI_mc_mated(mc, tag)) {
     if (mateget(L, &up, lua_touserdata(L, 1))) return 1;
     lua_settop(L, up + UP_COUNT - 1); /* what the mate lookup read */
+    if (isstring && cachedget(L, mc, griboI_mc_readtag(mc, tag), 1)) return 1;
   }
-  if (isstring && cachedget(L, mc, tag, 1)) return 1;
   return uncachedget(L, up, mc, tag, isstring);
 }
 
-/* (object, key) */
+/* (object, key): an entry under the tag itself is a read of a tag without
+   mates. */
 static int instance_gettable(lua_State *L) {
   struct griboI_mcache *mc = griboI_mc_of(L);
   int tag = lua_tag(L, 1);
-  if (!griboI_mc_mated(mc, tag) && lua_type(L, 2) == LUA_TSTRING && cachedget(L, mc, tag, 0)) return 1;
+  if (lua_type(L, 2) == LUA_TSTRING && cachedget(L, mc, tag, 0)) return 1;
   return instance_get(L, mc, tag);
 }
 
 /* The mate of the object at lo, made when it has none. */
 static void newmate(lua_State *L, int up, int lo) {
   int mates = up + UP_MATES;
-  griboI_mc_setmated((struct griboI_mcache *)lua_touserdata(L, up + UP_CACHE), lua_tag(L, lo));
+  griboI_mc_setmated(L, (struct griboI_mcache *)lua_touserdata(L, up + UP_CACHE), up + UP_VALUES,
+                     lua_tag(L, lo));
   rawtagged(L, mates, lo);
   if (!lua_istable(L, -1)) {
     lua_pop(L, 1);
