@@ -139,6 +139,10 @@ struct griboI_mcread {
   const char *key;
   lua_CFunction get; /* a plain getter, or NULL: the raw value */
   int value;         /* the raw value's reference */
+  /* Whether a result of the getter may be an object that keeps the object
+     read alive: a getter in the form gribo writes that returned a number
+     or a string returns no other object than the one read. */
+  int keep;
 };
 struct griboI_mcwrite {
   int tag;
@@ -210,7 +214,8 @@ static inline lua_CFunction griboI_mc_findwrite(const struct griboI_mcache *mc, 
   const struct griboI_mcwrite *e = &mc->write[griboI_mc_slot(tag, key)];
   return e->key == key && e->tag == tag ? e->set : NULL;
 }
-/* key, raw: absolute positions; raw is read only when get is NULL */
+/* key, raw: absolute positions; raw: the raw value when get is NULL, else
+   the getter's result */
 void griboI_mc_storeread(lua_State *L, struct griboI_mcache *mc, int values, int tag, int key,
                          lua_CFunction get, int raw);
 void griboI_mc_storewrite(lua_State *L, struct griboI_mcache *mc, int values, int tag, int key,

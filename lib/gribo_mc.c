@@ -192,6 +192,7 @@ void griboI_mc_storeread(lua_State *L, struct griboI_mcache *mc, int values, int
     lua_pushvalue(L, raw);
     e->value = lua_ref(L, 1);
   }
+  e->keep = get != NULL && lua_type(L, raw) != LUA_TNUMBER && lua_type(L, raw) != LUA_TSTRING;
   e->tag = tag;
   e->get = get;
   e->key = s; /* last: the entry is complete */

@@ -251,7 +251,7 @@ static inline int cachedget(lua_State *L, struct griboI_mcache *mc, int tag, int
   if (e->get == NULL) return lua_getref(L, e->value);
   if (lua_touserdata(L, 1) == NULL || (pushed && lua_stackspace(L) < LUA_MINSTACK)) return 0;
   griboI_rundirectget(L, e->get);
-  if (lua_isuserdata(L, -1)) griboI_tm_keep(L, 1, -1);
+  if (e->keep && lua_isuserdata(L, -1)) griboI_tm_keep(L, 1, -1);
   return 1;
 }
 
@@ -263,7 +263,8 @@ static int uncachedget(lua_State *L, int up, struct griboI_mcache *mc, int tag, 
   rawtagged(L, up + UP_CLASSES, 1);
   oo_gettable(L, up, 1, lua_gettop(L), 2, isstring ? &w : NULL);
   if (isstring && w.cacheable && (w.raw != 0 || w.accessor != NULL))
-    griboI_mc_storeread(L, mc, up + UP_VALUES, griboI_mc_readtag(mc, tag), 2, w.accessor, w.raw);
+    griboI_mc_storeread(L, mc, up + UP_VALUES, griboI_mc_readtag(mc, tag), 2, w.accessor,
+                        w.accessor != NULL ? lua_gettop(L) : w.raw);
   return 1;
 }
 

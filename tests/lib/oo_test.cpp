@@ -1,6 +1,8 @@
 // Class tables, objects and script instances: member lookup, numeric
 // indexing, operators and mates, with accessors written in the shape of
 // generated code.
+#include <thread>
+
 #include "lib_fixture.h"
 
 namespace {
@@ -180,6 +182,8 @@ TEST_F(ObjectTest, DeepBaseChains) {
   }
   ok("deep = object('Level59', 0); assert(deep.id == 7 and deep:area() == 12 and deep[2] == 2)");
   ok("deep.radius = 3; assert(deep.radius == 3 and deep.nothing == nil and Level59.count == 42)");
+  // with a mate the read looks it up first, then walks the same chain
+  ok("deep.label = 'x'; for i = 1, 3 do assert(deep.label == 'x' and deep.id == 7 and deep[2] == 2) end");
 }
 
 TEST_F(ObjectTest, ScriptInstances) {
@@ -210,7 +214,7 @@ TEST_F(ObjectTest, CachedMembersFollowChanges) {
       {"getter replaced", "Dot['.get'].id = function() return 11 end", "e.id == 11"},
       {"method replaced", "Dot.area = function() return 1 end", "e:area() == 1"},
       {"method removed", "Dot.area = nil", "e.area == Top.area"},
-      {"mate after first use", "e.id = 99", "e.id == 99 and d2.id == 8"},
+      {"mate after first use", "e.id = 99", "e.id == 99 and d2.id == 8 and e.id == 99"},
       {"base linked late", "Dot['.base'] = Alt", "e.id == 42"},
       {"setter replaced", "Dot['.set'].radius = function(o, v) seen = v end; e.radius = 4",
        "seen == 4 and e.radius == 3"},
@@ -258,6 +262,59 @@ TEST_F(ObjectTest, CachedSetterRefusesAndTheScriptGoesOn) {
     ok("after = nil; c.id = 30 + 1; assert(c.id == 31)");
   }
   EXPECT_EQ(31, circles[0].id);
+}
+
+// A state of its own where Circle objects read radius through get.
+lua_State *circlestate(lua_CFunction get) {
+  lua_State *S = lua_open(0);
+  lua_baselibopen(S);
+  gribo_open(S);
+  gribo_usertype(S, "Circle");
+  gribo_cclass(S, "Circle", "");
+  gribo_gentablevar(S, "Circle", "radius", get, nullptr);
+  lua_register(S, "object", object_f);
+  lua_settop(S, 0);
+  return S;
+}
+
+// Runs reads of radius in S, each served by S's own cache; 0 when all
+// give want.
+int readradius(lua_State *S, int want, int times) {
+  std::string loop = "local o = object('Circle', 0) for i = 1, " + std::to_string(times) +
+                     " do if o.radius ~= " + std::to_string(want) + " then error('wrong') end end";
+  return lua_dostring(S, loop.c_str());
+}
+
+TEST_F(ObjectTest, StatesInTurnReadThroughTheirOwnCaches) {
+  lua_State *other = circlestate(count_get);
+  for (int round = 0; round < 4; round++) {
+    ok("for i = 1, 20 do assert(c.radius == 2) end");
+    EXPECT_EQ(0, readradius(other, round < 2 ? 42 : 12, 20)) << round;
+    if (round == 1) {  // closed; the next one may take its address
+      lua_close(other);
+      other = circlestate(shape_area);
+    }
+  }
+  lua_close(other);
+  ok("assert(c.radius == 2)");
+}
+
+TEST(MemberCacheThreads, EachThreadWithItsOwnStates) {
+  circles[0] = Circle{7, 2, {1, 2, 3}};
+  auto work = [](lua_CFunction get, int want, int *failures) {
+    *failures = 0;
+    for (int round = 0; round < 20; round++) {
+      lua_State *S = circlestate(get);
+      if (readradius(S, want, 500) != 0) ++*failures;
+      lua_close(S);
+    }
+  };
+  int failures[2];
+  std::thread a(work, count_get, 42, &failures[0]), b(work, shape_area, 12, &failures[1]);
+  a.join();
+  b.join();
+  EXPECT_EQ(0, failures[0]);
+  EXPECT_EQ(0, failures[1]);
 }
 
 TEST_F(ObjectTest, CacheBelongsToItsState) {

@@ -175,6 +175,31 @@ TEST_F(OwnershipTest, MembersReadThroughAnObjectKeepIt) {
   EXPECT_EQ(Strings{"use of a deleted object"}, reported("x = w.anything", true));
 }
 
+// A pointer member in the form gribo writes: NULL (read as nil) until
+// linked is set, then a view of the object's value.
+bool linked = false;
+int get_link(lua_State *L) {
+  Counted *self = (Counted *)gribo_getusertype(L, 1, 0);
+  if (!self) gribo_error(L, "invalid 'self' in accessing variable 'link'");
+  gribo_pushusertype(L, linked ? &self->value : nullptr, gribo_tag(L, "Other"));
+  return 1;
+}
+
+TEST_F(OwnershipTest, MembersReadThroughTheCacheKeepTheirObject) {
+  gribo_gentablevar(L, "Base", "link", get_link, nullptr);
+  gribo_gentablevar(L, "Base", "own", get_inner, nullptr);
+  linked = false;
+  ok("a = make('Base', 1); assert(a.link == nil and a.link == nil)");  // the second read is cached
+  linked = true;
+  ok("v = a.link; b = make('Base', 2); w = b.own; w = b.own; a = nil; b = nil");
+  collect();
+  EXPECT_EQ(2, Counted::live) << "views read through cached getters keep their objects";
+  ok("assert(v == v and w == w); v = nil; w = nil");
+  collect();
+  collect();
+  EXPECT_EQ(0, Counted::live);
+}
+
 TEST_F(OwnershipTest, ScriptDeletion) {
   ok("a = adopt('Derived', 1); c = view(a, 'const Derived'); a:delete()");
   EXPECT_EQ(0, Counted::live);
