@@ -167,18 +167,17 @@ struct griboI_mcache *griboI_mc_fetch(lua_State *L);
 /* The cache block of the state, through the thread's memo when it holds
    the state and is stamped with the current generation. */
 #if defined(__GNUC__)
-#define GRIBO_MC_THREAD __thread
 struct griboI_mcmemo {
   lua_State *L;
   long generation;
   struct griboI_mcache *mc;
 };
-extern volatile long griboI_mc_generation;
-extern GRIBO_MC_THREAD struct griboI_mcmemo griboI_mc_memo;
+extern __thread struct griboI_mcmemo griboI_mc_memo;
+static inline long griboI_mc_generation(void) {
+  return __atomic_load_n(&griboI_tc_generation, __ATOMIC_ACQUIRE);
+}
 static inline struct griboI_mcache *griboI_mc_of(lua_State *L) {
-  if (griboI_mc_memo.L == L &&
-      griboI_mc_memo.generation == __atomic_load_n(&griboI_mc_generation, __ATOMIC_ACQUIRE))
-    return griboI_mc_memo.mc;
+  if (griboI_mc_memo.L == L && griboI_mc_memo.generation == griboI_mc_generation()) return griboI_mc_memo.mc;
   return griboI_mc_fetch(L);
 }
 #else

@@ -8,9 +8,9 @@
 ** keeps each cached key string alive (an interned key is then known by its
 ** address); a cached raw value is held by a reference. The object handlers
 ** reach the block of their state through a per-thread memo of the last
-** state seen, stamped with a process-wide generation that the opening and
-** the closing of every state advance, so a memo never serves a closed state
-** or a new one at the same address.
+** state seen, stamped with the library's generation (gribo_tc), which the
+** opening and the closing of every state advance, so a memo never serves a
+** closed state or a new one at the same address.
 **
 ** An entry is stored only when every table the walk read is watched: class
 ** tables (their settable event) and their ".get" and ".set" tables (tagged
@@ -37,18 +37,13 @@ static int readkey(unsigned i) { return (int)(i + 1); }
 static int writekey(unsigned i) { return (int)(GRIBO_MC_SIZE + i + 1); }
 
 #if defined(__GNUC__)
-volatile long griboI_mc_generation = 1;
-GRIBO_MC_THREAD struct griboI_mcmemo griboI_mc_memo;
-#define GEN_LOAD() __atomic_load_n(&griboI_mc_generation, __ATOMIC_ACQUIRE)
-#define GEN_BUMP() ((void)__atomic_add_fetch(&griboI_mc_generation, 1, __ATOMIC_ACQ_REL))
-#else
-#define GEN_BUMP() ((void)0)
+__thread struct griboI_mcmemo griboI_mc_memo;
 #endif
 
 struct griboI_mcache *griboI_mc_fetch(lua_State *L) {
   struct griboI_mcache *mc;
 #if defined(__GNUC__)
-  long g = GEN_LOAD(); /* read first: a change during the lookup voids the memo */
+  long g = griboI_mc_generation(); /* read first: a change during the lookup voids the memo */
 #endif
   griboI_getregistry(L, GRIBO_REG_MCACHE);
   mc = (struct griboI_mcache *)lua_touserdata(L, -1);
@@ -60,13 +55,6 @@ struct griboI_mcache *griboI_mc_fetch(lua_State *L) {
   griboI_mc_memo.mc = mc;
 #endif
   return mc;
-}
-
-/* The gc event of the block: its state is being closed. */
-static int closed(lua_State *L) {
-  (void)L;
-  GEN_BUMP();
-  return 0;
 }
 
 /* Empties an entry, dropping the raw value it holds. */
@@ -133,24 +121,20 @@ static int registryref(lua_State *L, const char *key) {
 
 void griboI_mc_init(lua_State *L) {
   struct griboI_mcache *mc;
-  int tag = lua_newtag(L), blocktag = lua_newtag(L);
+  int tag = lua_newtag(L);
   lua_pushcfunction(L, watched_settable);
   lua_settagmethod(L, tag, "settable");
   griboI_tt_register(L, tag, "generic accessors");
   griboI_tt_sethierarchy(L, tag, LUA_TTABLE);
-  lua_pushcfunction(L, closed);
-  lua_settagmethod(L, blocktag, "gc");
   mc = (struct griboI_mcache *)lua_newuserdata(L, sizeof *mc);
   memset(mc, 0, sizeof *mc);
   mc->watched = tag;
-  lua_settag(L, blocktag);
   griboI_setregistry(L, GRIBO_REG_MCACHE);
   lua_newtable(L);
   griboI_setregistry(L, GRIBO_REG_MVALUES);
   mc->ownref[GRIBO_MC_DIRECT] = registryref(L, GRIBO_REG_DIRECT);
   mc->ownref[GRIBO_MC_BLOCK] = registryref(L, GRIBO_REG_MCACHE);
   mc->ownref[GRIBO_MC_VALUES] = registryref(L, GRIBO_REG_MVALUES);
-  GEN_BUMP();
 }
 
 void griboI_mc_push(lua_State *L) {

@@ -35,7 +35,8 @@ int hand_get(lua_State *L) {
   return 1;
 }
 
-const std::string refused = "invalid type in variable assignment.\n     value is 'string'; 'number' expected.\n";
+const std::string refused =
+    "invalid type in variable assignment.\n     value is 'string'; 'number' expected.\n";
 
 class VariableCacheTest : public LibTest {
  protected:
@@ -82,7 +83,8 @@ TEST_F(VariableCacheTest, CachedAccessorsFollowChanges) {
       {"acc('a')['.set'] = function(v) seen = v end", "a = 7; assert(seen == 7)", nullptr, false},
       {"acc('a')['.get'] = acc('b')['.get']", "assert(a == 2)", nullptr, false},
       {"acc('a')['.set'] = acc('b')['.set']", "a = 9; assert(b == 9)", nullptr, false},
-      {"acc('a')['.get'] = function() error('replaced getter') end", "x = a; assert(x == nil)", "replaced getter", false},
+      {"acc('a')['.get'] = function() error('replaced getter') end", "x = a; assert(x == nil)",
+       "replaced getter", false},
       {"acc('a')['.set'] = nil", "a = 3", "value of const variable cannot be changed", true},
       {"acc('a').other = 1", "assert(rawget(acc('a'), 'other') == 1 and a == 1)", nullptr, false},
   };
