@@ -113,7 +113,7 @@ static inline void griboI_runmarkedset(lua_State *L, lua_CFunction set) {
   if (set(L) < 0) griboI_setrefused(L);
 }
 /* Whether the value on top marks a plain call of a setter: the table of
-   plain accessors. */
+   plain accessors, or the variable cache block. */
 int griboI_isdirectmark(lua_State *L);
 void griboI_tm_using(lua_State *L, int lo);
 

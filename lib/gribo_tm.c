@@ -58,10 +58,12 @@ lua_CFunction griboI_directof(lua_State *L, int direct, int object) {
   return yes ? f : NULL;
 }
 
+/* The marks: the table of plain accessors, or the variable cache block. */
 int griboI_isdirectmark(lua_State *L) {
   int yes;
-  if (!lua_istable(L, -1)) return 0;
-  griboI_getregistry(L, GRIBO_REG_DIRECT);
+  if (lua_istable(L, -1)) griboI_getregistry(L, GRIBO_REG_DIRECT);
+  else if (lua_isuserdata(L, -1)) griboI_vc_push(L);
+  else return 0;
   yes = lua_equal(L, -1, -2);
   lua_pop(L, 1);
   return yes;
