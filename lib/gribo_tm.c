@@ -116,14 +116,19 @@ void griboI_callset(lua_State *L, int direct, int object, int value) {
 }
 
 /* Bound global variables: (name, accessor table [, new value]). The
-   handlers are closures over the variable cache and the table of plain
-   accessors, which is on top: the mark of a plain call of a setter. A
-   cached accessor runs at once; any other access reads ".get" or ".set"
-   and caches the accessor when it may run as a plain call. */
-#define UP_VCACHE (-2)
+   handlers are closures over the variable cache, whose block, on top, also
+   marks a plain call of a setter. A cached accessor runs at once; any other
+   access reads ".get" or ".set" and caches the accessor when it may run as
+   a plain call. */
+
+/* Pushes the table of plain accessors; returns its position. */
+static int pushdirect(lua_State *L) {
+  griboI_getregistry(L, GRIBO_REG_DIRECT);
+  return lua_gettop(L);
+}
 
 static GRIBO_NOINLINE int global_getslow(lua_State *L, struct griboI_vcache *vc) {
-  int direct = lua_gettop(L);
+  int direct = pushdirect(L);
   lua_CFunction get;
   griboI_rawfield(L, 2, ".get");
   get = griboI_directof(L, direct, 0);
@@ -133,7 +138,7 @@ static GRIBO_NOINLINE int global_getslow(lua_State *L, struct griboI_vcache *vc)
 }
 
 static int global_getglobal(lua_State *L) {
-  struct griboI_vcache *vc = (struct griboI_vcache *)lua_touserdata(L, UP_VCACHE);
+  struct griboI_vcache *vc = (struct griboI_vcache *)lua_touserdata(L, -1);
   const void *t = lua_topointer(L, 2);
   const struct griboI_vcentry *e = griboI_vc_entry(vc, t);
   if (e->table != t || e->get == NULL) return global_getslow(L, vc);
@@ -142,7 +147,7 @@ static int global_getglobal(lua_State *L) {
 }
 
 static GRIBO_NOINLINE int global_setslow(lua_State *L, struct griboI_vcache *vc) {
-  int direct = lua_gettop(L);
+  int direct = pushdirect(L);
   lua_CFunction set;
   griboI_rawfield(L, 2, ".set");
   if (lua_isnil(L, -1)) lua_error(L, "value of const variable cannot be changed");
@@ -153,13 +158,13 @@ static GRIBO_NOINLINE int global_setslow(lua_State *L, struct griboI_vcache *vc)
 }
 
 static int global_setglobal(lua_State *L) {
-  struct griboI_vcache *vc = (struct griboI_vcache *)lua_touserdata(L, UP_VCACHE);
+  struct griboI_vcache *vc = (struct griboI_vcache *)lua_touserdata(L, -1);
   const void *t = lua_topointer(L, 2);
   const struct griboI_vcentry *e = griboI_vc_entry(vc, t);
   lua_CFunction set = e->set;
   if (e->table != t || set == NULL) return global_setslow(L, vc);
-  lua_pushvalue(L, 3);
-  lua_insert(L, 1); /* the value where the setter reads it; the mark stays on top */
+  lua_remove(L, 1); /* the value moves to where the setter reads it */
+  lua_remove(L, 1);
   griboI_runmarkedset(L, set);
   return 0;
 }
@@ -249,8 +254,7 @@ static void setaccessmethod(lua_State *L, const char *tagkey, const char *event,
 
 static void setvariablemethod(lua_State *L, const char *event, lua_CFunction f) {
   griboI_vc_push(L);
-  griboI_getregistry(L, GRIBO_REG_DIRECT);
-  lua_pushcclosure(L, f, 2);
+  lua_pushcclosure(L, f, 1);
   lua_settagmethod(L, griboI_gettag(L, GRIBO_TAG_GLOBAL), event);
 }
 
