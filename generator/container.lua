@@ -333,6 +333,12 @@ end
 _PARSE_DEPTH = 32
 _parse_depth = 0
 
+-- For each text being parsed, the position of its next character that has
+-- no place in a declaration (_CONTROL), or nil: constructs that end before
+-- it need no check. Kept by text rather than in locals of the parse: every
+-- slot of those counts once per level of nesting.
+_parse_ctls = {}
+
 -- Where the construct being parsed stands, for the locations of messages:
 -- the text being parsed, the offset before its first character in the
 -- package text, and the construct's start in it.
@@ -365,6 +371,7 @@ function classContainer:parse (s)
   _parse_base = _bodybase(s)
  end
  _parse_text = s
+ _parse_ctls[s] = strfind(s, "[^ -~%s\128-\255]")
  local pos = 1
  local len = strlen(s)
  while pos <= len do
@@ -372,12 +379,15 @@ function classContainer:parse (s)
  end
  _parse_alts = outer
  _parse_text, _parse_base, _parse_pos = text, base, at
+ _parse_ctls[s] = nil
  _parse_depth = _parse_depth - 1
 end
 
 -- The patterns of the forms taking part, in order, each with its call and
 -- the form's nocode mark. The outermost parse takes the list once; the
--- bodies of modules and classes use it too.
+-- bodies of modules and classes use it too. Each pattern also gets what
+-- its match can start with (_parse_start), and the list a cache of the
+-- patterns that can match at each kind of start (_parse_candidates).
 function _parse_alternatives ()
  local g = globals()
  local alts = {}
@@ -387,13 +397,155 @@ function _parse_alternatives ()
   if rawget(g, form.ctor) then
    local j = 1
    while form[j] do
-    tinsert(alts, {form[j][1], form[j][2]; nocode = form.nocode, ctor = form.ctor})
+    local p = form[j][1]
+    local first, word = _parse_start(p)
+    tinsert(alts, {p, form[j][2]; nocode = form.nocode, ctor = form.ctor, first = first, word = word})
     j = j + 1
    end
   end
   i = i + 1
  end
+ alts.words = _parse_words(alts)
+ alts.bykey = {}
  return alts
+end
+
+-- What a match of the pattern p can start with, after its leading white
+-- space: the codes of the characters its first item can match (a table
+-- code -> 1) and the word that begins the pattern, if any. nil when the
+-- start is not known: p does not begin with "^%s*", its first item is
+-- optional, can be white space, or is any character.
+function _parse_start (p)
+ local _, e = strfind(p, "^%^%%s%*%(*")
+ if not e then
+  return nil
+ end
+ local rest = strsub(p, e + 1)
+ local c = strsub(rest, 1, 1)
+ local len, item, lit = 1, nil, nil
+ if c == "%" then
+  local x = strsub(rest, 2, 2)
+  if x == "b" then
+   len, lit = 4, strsub(rest, 3, 3)
+  elseif strfind(x, "^%a") then
+   len, item = 2, "%" .. x
+  else
+   len, lit = 2, x
+  end
+ elseif c == "[" then
+  local _, ce = strfind(rest, "^%[%^?%]?[^]]*%]")
+  -- an escape inside the set (%]) is not followed: the start stays unknown
+  if not ce or strfind(strsub(rest, 1, ce), "%%%]") then
+   return nil
+  end
+  len, item = ce, strsub(rest, 1, ce)
+ elseif c == "" or c == "." or c == "(" or c == ")" or c == "$" or c == "^" then
+  return nil
+ else
+  lit = c
+ end
+ if strfind(strsub(rest, len + 1, len + 1), "^[%*%?%-]") then
+  return nil
+ end
+ local first = {}
+ local b = 0
+ while b <= 255 do
+  if (lit and strbyte(lit) == b) or (item and strfind(strchar(b), "^" .. item)) then
+   if strfind(strchar(b), "^%s") then
+    return nil
+   end
+   first[b] = 1
+  end
+  b = b + 1
+ end
+ -- the word: the letters, digits and _ written out at the start of p,
+ -- each one required (no quantifier that allows it to be absent)
+ local word = ""
+ if lit then
+  local k = 1
+  while strfind(strsub(rest, k, k), "^[_%w]") and not strfind(strsub(rest, k + 1, k + 1), "^[%*%?%-]") do
+   word = word .. strsub(rest, k, k)
+   k = k + 1
+  end
+ end
+ if word == "" then
+  word = nil
+ end
+ return first, word
+end
+
+-- The words that begin patterns, by the code of their first character.
+function _parse_words (alts)
+ local words = {}
+ local i = 1
+ while alts[i] do
+  local w = alts[i].word
+  if w then
+   local b = strbyte(w)
+   if not words[b] then
+    words[b] = {n = 0}
+   end
+   local list = words[b]
+   local j = 1
+   while j <= list.n and list[j] ~= w do
+    j = j + 1
+   end
+   if j > list.n then
+    tinsert(list, w)
+   end
+  end
+  i = i + 1
+ end
+ return words
+end
+
+-- The patterns of alts, in order, that can match where the text after
+-- the white space starts with the character of code b followed by the
+-- word w ("" if none); they are cached under a key made of b and the
+-- pattern words that w begins with.
+function _parse_candidates (alts, b, w)
+ local key = b
+ local words = alts.words[b]
+ if words then
+  local i = 1
+  while i <= words.n do
+   local kw = words[i]
+   if strsub(w, 1, strlen(kw)) == kw then
+    key = key .. " " .. kw
+   end
+   i = i + 1
+  end
+ end
+ local list = alts.bykey[key]
+ if list then
+  return list
+ end
+ list = {}
+ local i = 1
+ while alts[i] do
+  local alt = alts[i]
+  local first = alt.first
+  if not first or (first[b] and (not alt.word or strsub(w, 1, strlen(alt.word)) == alt.word)) then
+   tinsert(list, alt)
+  end
+  i = i + 1
+ end
+ alts.bykey[key] = list
+ return list
+end
+
+-- The patterns of alts to try at pos in s: those that can match at the
+-- start of the text there (at the end of the text, those whose start is
+-- not known).
+function _parse_tried (alts, s, pos)
+ local _, _, w, c = strfind(s, "^%s*([_%w]*)(.?)", pos)
+ if w ~= "" then
+  c = w
+ end
+ if c == "" then
+  return _parse_candidates(alts, -1, "")
+ end
+ return _parse_candidates(alts, strbyte(c), w)
 end
 
 -- Characters that have no place in a declaration: control characters
@@ -403,9 +555,10 @@ _CONTROL = "([^ -~%s\128-\255])"
 -- Checks the text of a construct, and tells whether the same construct
 -- stands earlier in this container: a file included twice (by two others)
 -- binds its declarations once. Module and class bodies are checked construct
--- by construct as they are parsed.
-function classContainer:seen (ctor, text)
- if ctor ~= "Module" and ctor ~= "Class" then
+-- by construct as they are parsed. clean: the text is known to hold no
+-- such character.
+function classContainer:seen (ctor, text, clean)
+ if not clean and ctor ~= "Module" and ctor ~= "Class" then
   local b = strfind(text, _CONTROL)
   if b then
    error("#invalid character (code " .. strbyte(text, b) .. ") in a declaration")
@@ -427,17 +580,26 @@ end
 -- One step: the first form that matches at pos builds its feature; returns
 -- the position after the match.
 function classContainer:doparse (s, pos)
- local alts = _parse_alts or _parse_alternatives()
+ local alts = _parse_tried(_parse_alts or _parse_alternatives(), s, pos)
  local i = 1
  _parse_pos = pos
  while alts[i] do
   local alt = alts[i]
   local b, e, c1, c2, c3, c4 = strfind(s, alt[1], pos)
   if b then
+   -- b becomes whether the construct is clean (a local of its own would
+   -- count at every level of nesting)
+   b = _parse_ctls[s]
+   if b and b <= e then
+    _parse_ctls[s] = strfind(s, "[^ -~%s\128-\255]", e + 1)
+    b = nil
+   else
+    b = 1
+   end
    if not alt.nocode then
     _curr_code = strsub(s, pos, e)
     _curr_at = _parse_base + pos
-    if self:seen(alt.ctor, _curr_code) then
+    if self:seen(alt.ctor, _curr_code, b) then
      return e + 1
     end
    end

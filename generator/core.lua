@@ -168,16 +168,21 @@ function istype (t)
  return _basic[t] or _usertype[t] or istypedef(t)
 end
 
--- Removes leading and trailing white space. The end is found by one
--- greedy run to the end of the text that steps back over the trailing
--- white space only.
+-- Codes of the white-space characters (those of %s).
+_space = {[9] = 1, [10] = 1, [11] = 1, [12] = 1, [13] = 1, [32] = 1}
+
+-- Removes leading and trailing white space. A text that neither starts
+-- nor ends with white space is returned as it is; otherwise one greedy
+-- run to the end of the text steps back over the trailing white space.
 function trim (s)
- local b = strfind(s, "%S")
- if not b then
-  return ""
+ if s == "" then
+  return s
  end
- local _, e = strfind(s, "^.*%S", b)
- return strsub(s, b, e)
+ if not %_space[%strbyte(s, 1)] and not %_space[%strbyte(s, -1)] then
+  return s
+ end
+ local _, _, t = %strfind(s, "^%s*(.*%S)")
+ return t or ""
 end
 
 -- For each separator pattern met: the pattern of one piece, and whether the

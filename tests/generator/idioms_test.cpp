@@ -33,6 +33,14 @@ TEST(Idioms, FormsThatCannotBeBoundStopWithTheirConstruct) {
                             "Code being processed:\nint* count;\n\na.pkg:1\n"},
       {"int x;\nint a\x01;\n", user_error("invalid character (code 1) in the package text") +
                                    "Code being processed:\nint a\x01;\n\na.pkg:2\n"},
+      // found past code blocks and verbatim lines, whose own control
+      // characters are allowed, and inside a module's body
+      {"$[\nx = 1\n$]\n$$/* v */\nint a;\nint f (int a\x7f);\n",
+       user_error("invalid character (code 127) in a declaration") +
+           "Code being processed:\nint f (int a\x7f);\n\na.pkg:6\n"},
+      {"module m {\n int a;\n int f (int a\x7f);\n}\nint c;\n",
+       user_error("invalid character (code 127) in a declaration") +
+           "Code being processed:\nint f (int a\x7f);\n\na.pkg:3\n"},
   };
   for (const auto &c : cases) {
     Scratch s;

@@ -246,6 +246,105 @@ do
  classContainer.curr = nil
 end
 
+-- trim: white space of every kind at either end
+do
+ local cases = {
+  {"", ""}, {" \t\n", ""}, {"a", "a"}, {"a b", "a b"}, {"  a b  ", "a b"},
+  {"\na\t", "a"}, {"\011x\r", "x"}, {"x\f", "x"}, {"\012x", "x"},
+ }
+ local i = 1
+ while cases[i] do
+  check("trim " .. show(cases[i][1]), trim(cases[i][1]), cases[i][2])
+  i = i + 1
+ end
+end
+
+-- the parse loop's dispatch
+do
+ -- what a pattern's match can start with
+ local start = function (p)
+  local first, word = _parse_start(p)
+  if not first then
+   return "unknown"
+  end
+  local codes = ""
+  local b = 0
+  while b <= 255 do
+   if first[b] then
+    codes = codes .. strchar(b)
+   end
+   b = b + 1
+  end
+  return show(codes) .. "|" .. (word or "")
+ end
+ local cases = {
+  {"^%s*module%s%s*x", "m|module"},
+  {"^%s*(%b\001\002)", "\\1|"},
+  {"^%s*%$(.-\n)", "$|"},
+  {"^%s*#define%s", "#|"},
+  {"^%s*class%s*([_%w]*)", "c|class"},
+  {"^%s*ab?c", "a|a"},
+  {"^%s*([~_%d])", "0123456789_~|"},
+  {"^%s*[][]x", "[]|"},
+  {"^%s*[^%w_]", "unknown"},
+  {"^%s*c?x", "unknown"},
+  {"^%s*[ab]*x", "unknown"},
+  {"^%s*.x", "unknown"},
+  {"^%s*[%s_]x", "unknown"},
+  {"^x", "unknown"},
+  {"%s*x", "unknown"},
+ }
+ local i = 1
+ while cases[i] do
+  check("parse start " .. show(cases[i][1]), start(cases[i][1]), cases[i][2])
+  i = i + 1
+ end
+
+ -- every pattern that matches a text is tried there, so the first that
+ -- matches is the one the whole list gives (each text with a new list, so
+ -- that no text gets what the list cached for another)
+ local alts = _parse_alternatives()
+ local texts = {
+  "module m { int a; }", "namespace n { int a; }", "#define A 1\n", "enum { A };",
+  "enum class E { A };", "enum struct E { A };", "enumx { A };", "enum E f (int a);",
+  "typedef enum { A } E;", "typedef int f (int a);", "typedef int t;",
+  "typedef struct { int a; } S;", "typedef struct S S;", "int operator+ (A a);",
+  "int f (int a);", "int f (int a) = 0;", "~A ();", "A (int a) { }", "a (int b);",
+  "class A { int b; };", "classA { int b; };", "class A;", "struct S;",
+  "struct S : public B { int a; };", "structure s;", "moduleX (int a);", "int a;",
+  "int a[4];", "_x y;", "\001x = 1\002", "$verbatim\n", "  \n\011 int a;", "", "  ",
+  "-x;", "(int) a;",
+ }
+ i = 1
+ while texts[i] do
+  local text = texts[i]
+  local tried = _parse_tried(_parse_alternatives(), text, 1)
+  local first, firsttried
+  local j = 1
+  while alts[j] do
+   if strfind(text, alts[j][1]) then
+    first = first or alts[j][1]
+    local k = 1
+    while tried[k] and tried[k][1] ~= alts[j][1] do
+     k = k + 1
+    end
+    check("tried " .. show(text) .. " " .. alts[j][1], tried[k] ~= nil, 1)
+   end
+   j = j + 1
+  end
+  j = 1
+  while tried[j] and not firsttried do
+   if strfind(text, tried[j][1]) then
+    firsttried = tried[j][1]
+   end
+   j = j + 1
+  end
+  check("first match " .. show(text), firsttried, first)
+  i = i + 1
+ end
+ check("dispatch skips", getn(_parse_tried(alts, "$x\n", 1)), 1)
+end
+
 -- enumerations: values dropped, empty entries skipped
 do
  local p = _Package(_Container({name = "p"}))
