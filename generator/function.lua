@@ -192,30 +192,26 @@ function classFunction:supcode ()
  else
   output("/* function: " .. self.name .. " */")
  end
- output("static int " .. self.cname .. "(lua_State* gribo_S)")
- output("{")
+ output("static int " .. self.cname .. "(lua_State* gribo_S)\n{")
  self:outtests(w)
- output(" else\n")
- output(" {")
  -- compiled as C++, an exception that escapes the body is raised as a Lua
  -- error once its handler has ended (nothing in C); a destructor is left
  -- to the language's own rule
  local guarded = not (class and self.name == "delete")
  if guarded then
-  output(" GRIBO_TRY")
-  output(" {")
+  output(" else\n {\n GRIBO_TRY {")
+ else
+  output(" else\n {")
  end
  self:outlocals(w)
  local nret = self:outinvoke(w)
  if guarded then
-  output(" }")
-  output(" GRIBO_CATCH(gribo_S)")
+  output(" }\n GRIBO_CATCH(gribo_S)\n }\n return " .. nret .. ";")
+ else
+  output(" }\n return " .. nret .. ";")
  end
- output(" }")
- output(" return " .. nret .. ";")
  self:outfallback()
- output("}")
- output("\n")
+ output("}\n\n")
 end
 
 -- The condition that sends a call whose arguments do not fit to the
@@ -235,9 +231,7 @@ function classFunction:outtests (w)
   end
   i = i + 1
  end
- output(" !gribo_isnoobj(gribo_S," .. (w.first + params.n) .. ")")
- output(" )")
- output(" goto gribo_lerror;")
+ output(" !gribo_isnoobj(gribo_S," .. (w.first + params.n) .. ")\n )\n goto gribo_lerror;")
 end
 
 -- self (tested first) and the parameters read into locals, arrays tested
@@ -305,14 +299,12 @@ end
 -- Arguments that do not fit go to the previous overload, or, past the
 -- first, to the error.
 function classFunction:outfallback ()
- output("gribo_lerror:\n")
  local n = self.ovnumber
  if n >= 1 then
   local stem = strsub(self.cname, 1, -strlen(self.ovtext) - 1)
-  output(" return " .. stem .. format("%02d", n - 1) .. "(gribo_S);")
+  output("gribo_lerror:\n return " .. stem .. format("%02d", n - 1) .. "(gribo_S);")
  else
-  output(" gribo_error(gribo_S,\"#ferror in function '" .. self.lname .. "'.\");")
-  output(" return 0;")
+  output("gribo_lerror:\n gribo_error(gribo_S,\"#ferror in function '" .. self.lname .. "'.\");\n return 0;")
  end
 end
 

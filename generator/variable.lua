@@ -52,8 +52,7 @@ function classVariable:supcode ()
 
  self.cgetname = self:cfuncname("griboI_get")
  self:outcomment("get function", class)
- output("static int " .. self.cgetname .. "(lua_State* gribo_S)")
- output("{")
+ output("static int " .. self.cgetname .. "(lua_State* gribo_S)\n{")
  if member then self:outself(class) end
  if t then
   output(" gribo_push" .. t .. "(gribo_S,(" .. ctype .. ")" .. access .. ");")
@@ -62,24 +61,18 @@ function classVariable:supcode ()
  else
   output(" gribo_pushusertype(gribo_S,(void*)&" .. access .. "," .. self.tag .. ");")
  end
- output(" return 1;")
- output("}")
- output("\n")
+ output(" return 1;\n}\n\n")
 
  if strfind(self.mod, "const") then return end
  local narg = 1
  if class then narg = 2 end
  self.csetname = self:cfuncname("griboI_set")
  self:outcomment("set function", class)
- output("static int " .. self.csetname .. "(lua_State* gribo_S)")
- output("{")
+ output("static int " .. self.csetname .. "(lua_State* gribo_S)\n{")
  if member then self:outself(class) end
- output(" if (!" .. self:outchecktype(narg) .. ")")
- output(" return gribo_seterror(gribo_S,\"#vinvalid type in variable assignment.\");")
+ output(" if (!" .. self:outchecktype(narg) .. ")\n return gribo_seterror(gribo_S,\"#vinvalid type in variable assignment.\");")
  self:outassign(access, narg)
- output(" return 0;")
- output("}")
- output("\n")
+ output(" return 0;\n}\n\n")
 end
 
 -- Generated accessors run as plain calls (gribo_gen...var), but for an
@@ -110,9 +103,7 @@ end
 -- the set function: the name is removed with a raw write.
 function classVariable:unregister ()
  if self:inclass() or self:inmodule() then return end
- output(" lua_getglobals(gribo_S);")
- output(" lua_pushstring(gribo_S,\"" .. self.lname .. "\"); lua_pushnil(gribo_S); lua_rawset(gribo_S,-3);")
- output(" lua_pop(gribo_S,1);")
+ output(" lua_getglobals(gribo_S);\n lua_pushstring(gribo_S,\"" .. self.lname .. "\"); lua_pushnil(gribo_S); lua_rawset(gribo_S,-3);\n lua_pop(gribo_S,1);")
 end
 
 function classVariable:print (ident, close)
