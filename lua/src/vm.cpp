@@ -264,15 +264,29 @@ static void line_hook(lua_State *L, CallInfo *ci) {
   ci->lastpc = pc;
 }
 
-// t[key] when no tag method can take part (a table whose tag has no
-// gettable method, a non-nil key, and a present value or no index
-// method), else null.
-static inline const Value *plain_get(lua_State *L, const Value *t, const Value *key) {
-  if (t->tt != T_TABLE || key->tt == T_NIL) return nullptr;
-  Table *h = t->v.h;
-  if (h->tag != T_TABLE && tm_get(L, h->tag, EV_GETTABLE)) return nullptr;
-  const Value *v = key->tt == T_STRING ? tab_getstr(h, key->v.s) : tab_get(h, key);
-  return v->tt != T_NIL || !tm_get(L, h->tag, EV_INDEX) ? v : nullptr;
+// res = t[key] for a key table t lacks: the index method of t's tag, or nil.
+__attribute__((noinline)) static void index_missing(lua_State *L, const Value *t, const Value *key,
+                                                    Value *res) {
+  const Value *tm = tm_get(L, t->v.h->tag, EV_INDEX);
+  if (tm) call_tm(L, tm, t, key, nullptr, 2, res);
+  else set_nil(res);
+}
+
+// res = t[key] for the VM: a table whose tag has no gettable method (the
+// basic table tag never has one) and a non-nil key are read inline, and a
+// missing value goes straight to the index method; anything else through
+// vm_gettable.
+static inline void vm_index(lua_State *L, const Value *t, const Value *key, Value *res) {
+  if (t->tt == T_TABLE && key->tt != T_NIL) {
+    Table *h = t->v.h;
+    if (h->tag == T_TABLE || !tm_get(L, h->tag, EV_GETTABLE)) {
+      const Value *v = key->tt == T_STRING ? tab_getstr(h, key->v.s) : tab_get(h, key);
+      if (v->tt != T_NIL) *res = *v;
+      else index_missing(L, t, key, res);
+      return;
+    }
+  }
+  vm_gettable(L, t, key, res);
 }
 
 #if !defined(VM_LABELS) && (defined(__GNUC__) || defined(__clang__))
@@ -281,6 +295,17 @@ static inline const Value *plain_get(lua_State *L, const Value *t, const Value *
 
 #define RKB(i) (arg_b(i) < RK_CONST ? base + arg_b(i) : k + (arg_b(i) - RK_CONST))
 #define RKC(i) (arg_c(i) < RK_CONST ? base + arg_c(i) : k + (arg_c(i) - RK_CONST))
+// A conditional skip: the compiler puts a jump after every one, with the
+// same line. Unless the skip is taken, that jump is made here at once (a
+// hooked frame runs it as its own instruction, for the hook).
+#define SKIP_OR_JUMP(skip)              \
+  do {                                  \
+    if (skip) pc++;                     \
+    else if (!hooked) {                 \
+      eng_assert(op_of(*pc) == OP_JMP); \
+      pc += 1 + arg_sb(*pc);            \
+    }                                   \
+  } while (0)
 
 void vm_execute(lua_State *L, CallInfo *entry) {
   CallInfo *ci;
@@ -389,9 +414,7 @@ hook_step:
   }
   VM_CASE(OP_GETTABLE) {
     PROTECT;
-    const Value *t = base + arg_b(i);
-    if (const Value *v = plain_get(L, t, RKC(i))) *ra = *v;
-    else vm_gettable(L, t, RKC(i), ra);
+    vm_index(L, base + arg_b(i), RKC(i), ra);
     VM_NEXT;
   }
   VM_CASE(OP_SETTABLE) {
@@ -418,8 +441,7 @@ hook_step:
     PROTECT;
     Value *rb = base + arg_b(i);
     ra[1] = *rb;
-    if (const Value *v = plain_get(L, rb, RKC(i))) *ra = *v;
-    else vm_gettable(L, rb, RKC(i), ra);
+    vm_index(L, rb, RKC(i), ra);
     VM_NEXT;
   }
   VM_CASE(OP_ADD) ARITH_BODY(+, EV_ADD);
@@ -466,7 +488,7 @@ hook_step:
     VM_NEXT;
   }
   VM_CASE(OP_EQ) {
-    if (raw_equal(RKB(i), RKC(i)) != (arg_a(i) != 0)) pc++;
+    SKIP_OR_JUMP(raw_equal(RKB(i), RKC(i)) != (arg_a(i) != 0));
     VM_NEXT;
   }
   VM_CASE(OP_LT)
@@ -474,11 +496,11 @@ hook_step:
   VM_CASE(OP_GT)
   VM_CASE(OP_GE) {
     PROTECT;
-    if (order(L, op_of(i) - OP_LT, RKB(i), RKC(i)) != (arg_a(i) != 0)) pc++;
+    SKIP_OR_JUMP(order(L, op_of(i) - OP_LT, RKB(i), RKC(i)) != (arg_a(i) != 0));
     VM_NEXT;
   }
   VM_CASE(OP_TEST) {
-    if ((ra->tt != T_NIL) != (arg_c(i) != 0)) pc++;
+    SKIP_OR_JUMP((ra->tt != T_NIL) != (arg_c(i) != 0));
     VM_NEXT;
   }
   VM_CASE(OP_JMP) {
