@@ -127,21 +127,16 @@ __attribute__((noinline)) static Value *function_tm(lua_State *L, Value *func) {
   return func;
 }
 
-static CallInfo *push_ci(lua_State *L, Value *func, int nresults, bool isLua) {
-  if (L->ci + 1 >= L->end_ci) call_stackoverflow(L);
-  CallInfo *ci = ++L->ci;
-  ci->func = func;
-  ci->base = func + 1;
-  ci->nresults = nresults;
-  ci->isLua = isLua;
-  ci->hidden = false;
-  ci->lastline = -1;
-  ci->lastpc = -1;
-  ci->savedpc = nullptr;
-  ci->linehook = L->allowhooks ? L->linehook : nullptr;
-  ci->callhook = L->allowhooks ? L->callhook : nullptr;
-  return ci;
+void call_packvarargs(lua_State *L, Proto *p, Value *base, int nargs) {
+  int nextra = nargs - p->numparams;
+  Value *extra = base + p->numparams;
+  Table *t = tab_new(L, nextra, 1);
+  for (int i = 0; i < nextra; i++) *tab_setint(L, t, i + 1) = extra[i];
+  set_num(tab_setstr(L, t, str_newlit(L, "n")), nextra);
+  set_table(extra, t);
 }
+
+void call_hookentry(lua_State *L, CallInfo *ci) { call_hook(L, ci->callhook, ci, "call"); }
 
 static void call_c(lua_State *L, Value *func, Closure *cl, int nresults);
 
@@ -149,27 +144,7 @@ bool call_precall(lua_State *L, Value *func, int nresults) {
   if (!is_function(func)) func = function_tm(L, func);
   Closure *cl = func->v.cl;
   if (!cl->isC) {
-    Proto *p = cl->p;
-    Value *base = func + 1;
-    if (L->stack_last - base < int(p->maxstack) + 1) call_stackoverflow(L);
-    int nargs = int(L->top - base);
-    if (nargs < p->numparams) {
-      for (int i = nargs; i < p->numparams; i++) set_nil(base + i);
-      nargs = p->numparams;
-    }
-    if (p->is_vararg) {
-      int nextra = nargs - p->numparams;
-      Value *extra = base + p->numparams;
-      Table *t = tab_new(L, nextra, 1);
-      for (int i = 0; i < nextra; i++) *tab_setint(L, t, i + 1) = extra[i];
-      set_num(tab_setstr(L, t, str_newlit(L, "n")), nextra);
-      set_table(extra, t);
-    }
-    CallInfo *ci = push_ci(L, func, nresults, true);
-    ci->top = base + p->maxstack;
-    ci->savedpc = p->code;
-    L->top = ci->top;
-    if (ci->callhook) call_hook(L, ci->callhook, ci, "call");
+    call_enterlua(L, func, cl, nresults);
     return true;
   }
   call_c(L, func, cl, nresults);
@@ -221,26 +196,9 @@ static void call_c(lua_State *L, Value *func, Closure *cl, int nresults) {
   gc_check(L);
 }
 
-void call_postcall(lua_State *L, Value *firstres) {
-  CallInfo *ci = L->ci;
-  if (ci->callhook) {
-    ci->savedpc = nullptr;  // the function has returned: no current line
-    call_hook(L, ci->callhook, ci, "return");
-  }
-  Value *res = ci->func;
-  int wanted = ci->nresults;
-  int n = int(L->top - firstres);
-  L->ci = ci - 1;
-  if (wanted == LUA_MULTRET) {
-    for (int i = 0; i < n; i++) res[i] = firstres[i];
-    L->top = res + n;
-  } else {
-    int i = 0;
-    for (; i < n && i < wanted; i++) res[i] = firstres[i];
-    for (; i < wanted; i++) set_nil(res + i);
-    L->top = res + wanted;
-  }
-  gc_check(L);
+void call_hookreturn(lua_State *L, CallInfo *ci) {
+  ci->savedpc = nullptr;  // the function has returned: no current line
+  call_hook(L, ci->callhook, ci, "return");
 }
 
 void call_function(lua_State *L, Value *func, int nresults) {

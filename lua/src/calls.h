@@ -1,6 +1,7 @@
 // Calls, the stack, errors and protected execution.
 #pragma once
 
+#include "gc.h"
 #include "state.h"
 
 namespace eng {
@@ -31,8 +32,62 @@ void call_function(lua_State *L, Value *func, int nresults);
 // Prepares a call. For a Lua function pushes its frame and returns true
 // (the VM runs it); a C function runs at once and false is returned.
 bool call_precall(lua_State *L, Value *func, int nresults);
-// Finishes the frame L->ci whose results start at firstres.
-void call_postcall(lua_State *L, Value *firstres);
+
+// The out-of-line parts of entering and leaving a Lua frame.
+void call_packvarargs(lua_State *L, Proto *p, Value *base, int nargs);
+void call_hookentry(lua_State *L, CallInfo *ci);
+void call_hookreturn(lua_State *L, CallInfo *ci);
+
+// Pushes the frame of Lua function cl at func (arguments up to top):
+// missing parameters are nil, extra ones go to `arg' if cl takes them.
+// Inline: the VM enters its Lua callees through it.
+inline void call_enterlua(lua_State *L, Value *func, Closure *cl, int nresults) {
+  Proto *p = cl->p;
+  Value *base = func + 1;
+  if (L->stack_last - base < int(p->maxstack) + 1) call_stackoverflow(L);
+  int nargs = int(L->top - base);
+  if (nargs < p->numparams) {
+    for (int i = nargs; i < p->numparams; i++) set_nil(base + i);
+    nargs = p->numparams;
+  }
+  if (p->is_vararg) call_packvarargs(L, p, base, nargs);
+  if (L->ci + 1 >= L->end_ci) call_stackoverflow(L);
+  CallInfo *ci = ++L->ci;
+  ci->func = func;
+  ci->base = base;
+  ci->top = base + p->maxstack;
+  ci->savedpc = p->code;
+  ci->nresults = nresults;
+  ci->isLua = true;
+  ci->hidden = false;
+  ci->lastline = -1;
+  ci->lastpc = -1;
+  ci->linehook = L->allowhooks ? L->linehook : nullptr;
+  ci->callhook = L->allowhooks ? L->callhook : nullptr;
+  L->top = ci->top;
+  if (ci->callhook) call_hookentry(L, ci);
+}
+
+// Finishes the frame L->ci whose results start at firstres: they move down
+// to its function's slot, missing ones are nil. Inline, as call_enterlua.
+inline void call_postcall(lua_State *L, Value *firstres) {
+  CallInfo *ci = L->ci;
+  if (ci->callhook) call_hookreturn(L, ci);
+  Value *res = ci->func;
+  int wanted = ci->nresults;
+  int n = int(L->top - firstres);
+  L->ci = ci - 1;
+  if (wanted == LUA_MULTRET) {
+    for (int i = 0; i < n; i++) res[i] = firstres[i];
+    L->top = res + n;
+  } else {
+    int i = 0;
+    for (; i < n && i < wanted; i++) res[i] = firstres[i];
+    for (; i < wanted; i++) set_nil(res + i);
+    L->top = res + wanted;
+  }
+  gc_check(L);
+}
 
 void call_hook(lua_State *L, lua_Hook hook, CallInfo *ci, const char *event);
 

@@ -512,6 +512,10 @@ hook_step:
     int b = arg_b(i);
     int nres = arg_c(i) - 1;
     if (b != 0) L->top = ra + b;
+    if (ra->tt == T_FUNCTION && !ra->v.cl->isC) {
+      call_enterlua(L, ra, ra->v.cl, nres);
+      goto newframe;
+    }
     if (call_precall(L, ra, nres)) goto newframe;
     if (nres >= 0) L->top = ci->top;
     VM_NEXT;
