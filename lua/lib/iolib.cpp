@@ -18,8 +18,9 @@
 
 /* Shared by every function of the library, as their one upvalue. */
 struct IOCtrl {
-  int iotag;     /* open files */
-  int closedtag; /* closed files */
+  int iotag;      /* open files */
+  int closedtag;  /* closed files */
+  int nameref[2]; /* locked references to the strings of io_names */
 };
 
 static const char *const io_names[] = {"_INPUT", "_OUTPUT"};
@@ -48,16 +49,16 @@ static FILE *io_checkfile(lua_State *L, IOCtrl *ctrl, int arg) {
   return f;
 }
 
-static void io_pushglobal(lua_State *L, int which) {
+static void io_pushglobal(lua_State *L, IOCtrl *ctrl, int which) {
   lua_getglobals(L);
-  lua_pushstring(L, io_names[which]);
+  lua_getref(L, ctrl->nameref[which]);
   lua_rawget(L, -2);
   lua_remove(L, -2);
 }
 
-static void io_setglobal(lua_State *L, int which) {
+static void io_setglobal(lua_State *L, IOCtrl *ctrl, int which) {
   lua_getglobals(L);
-  lua_pushstring(L, io_names[which]);
+  lua_getref(L, ctrl->nameref[which]);
   lua_pushvalue(L, -3);
   lua_rawset(L, -3);
   lua_pop(L, 2);
@@ -65,7 +66,7 @@ static void io_setglobal(lua_State *L, int which) {
 
 /* The current input or output stream (raw global _INPUT/_OUTPUT). */
 static FILE *io_current(lua_State *L, IOCtrl *ctrl, int which) {
-  io_pushglobal(L, which);
+  io_pushglobal(L, ctrl, which);
   FILE *f = io_tofile(L, ctrl, -1);
   lua_pop(L, 1);
   if (!f) luaL_verror(L, "global variable `%.10s' is not a file handle", io_names[which]);
@@ -113,7 +114,7 @@ static int io_redirect(lua_State *L, IOCtrl *ctrl, int which, const char *name, 
   if (!f) return io_failure(L, errno);
   io_pushfile(L, ctrl, f);
   lua_pushvalue(L, -1);
-  io_setglobal(L, which);
+  io_setglobal(L, ctrl, which);
   return 1;
 }
 
@@ -122,19 +123,19 @@ static int io_switch(lua_State *L, int which, const char *mode) {
   IOCtrl *ctrl = io_ctrl(L);
   FILE *std = which == IO_INPUT ? stdin : stdout;
   if (lua_isnull(L, 1)) {
-    io_pushglobal(L, which);
+    io_pushglobal(L, ctrl, which);
     FILE *f = io_tofile(L, ctrl, -1);
     if (f && !io_isstd(f)) io_close(L, ctrl, -1, f);
     lua_pop(L, 1);
     io_pushfile(L, ctrl, std);
     lua_pushvalue(L, -1);
-    io_setglobal(L, which);
+    io_setglobal(L, ctrl, which);
     return 1;
   }
   if (io_tofile(L, ctrl, 1)) { /* an open handle becomes current */
     lua_pushvalue(L, 1);
     lua_pushvalue(L, 1);
-    io_setglobal(L, which);
+    io_setglobal(L, ctrl, which);
     return 1;
   }
   return io_redirect(L, ctrl, which, luaL_check_string(L, 1), mode);
@@ -522,6 +523,10 @@ LUALIB_API void lua_iolibopen(lua_State *L) {
   int ctrlindex = lua_gettop(L);
   ctrl->iotag = lua_newtag(L);
   ctrl->closedtag = lua_newtag(L);
+  for (int i = 0; i < 2; i++) {
+    lua_pushstring(L, io_names[i]);
+    ctrl->nameref[i] = lua_ref(L, 1);
+  }
   for (const luaL_reg &r : io_funcs) {
     lua_pushvalue(L, ctrlindex);
     lua_pushcclosure(L, r.func, 1);
@@ -532,9 +537,9 @@ LUALIB_API void lua_iolibopen(lua_State *L) {
   io_setstd(L, ctrl, stdout, "_STDOUT");
   io_setstd(L, ctrl, stderr, "_STDERR");
   io_pushfile(L, ctrl, stdin);
-  io_setglobal(L, IO_INPUT);
+  io_setglobal(L, ctrl, IO_INPUT);
   io_pushfile(L, ctrl, stdout);
-  io_setglobal(L, IO_OUTPUT);
+  io_setglobal(L, ctrl, IO_OUTPUT);
   lua_pushcfunction(L, io_gc);
   lua_settagmethod(L, ctrl->iotag, "gc");
   lua_pop(L, 1); /* the control block lives on in the closures */
