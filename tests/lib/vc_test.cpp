@@ -65,6 +65,16 @@ TEST_F(VariableCacheTest, CachedAccessorsServeEveryAccess) {
   // a refusal through the cached setter is reported and the script goes on
   EXPECT_EQ((Strings{refused, refused}), reported("a = 'x'; a = 'y'; after = a", false));
   EXPECT_EQ(16, number("after"));
+  // called as a Lua function, the setter raises its refusal, a userdata
+  // value included (the cache block on top is what marks a plain call)
+  lua_pushuserdata(L, &b);
+  lua_setglobal(L, "u");
+  EXPECT_EQ(
+      (Strings{refused,
+               "invalid type in variable assignment.\n     value is 'userdata'; 'number' expected.\n"}),
+      reported("local set = acc('a')['.set'] call(set, {'z'}, 'x'); call(set, {u}, 'x'); after = 1", false));
+  EXPECT_EQ(1, number("after"));
+  EXPECT_EQ(16, a);
   gribo_genglobalvar(L, "k", get_b, nullptr);
   ok("x = k; x = k");
   EXPECT_EQ((Strings{"value of const variable cannot be changed"}), reported("k = 1; reached = 1", true));
