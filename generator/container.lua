@@ -474,7 +474,8 @@ function _parse_start (p)
  return first, word
 end
 
--- The words that begin patterns, by the code of their first character.
+-- The words that begin patterns, by the code of their first character,
+-- each with its length.
 function _parse_words (alts)
  local words = {}
  local i = 1
@@ -487,11 +488,11 @@ function _parse_words (alts)
    end
    local list = words[b]
    local j = 1
-   while j <= list.n and list[j] ~= w do
+   while j <= list.n and list[j][1] ~= w do
     j = j + 1
    end
    if j > list.n then
-    tinsert(list, w)
+    tinsert(list, {w, strlen(w)})
    end
   end
   i = i + 1
@@ -499,53 +500,47 @@ function _parse_words (alts)
  return words
 end
 
--- The patterns of alts, in order, that can match where the text after
--- the white space starts with the character of code b followed by the
--- word w ("" if none); they are cached under a key made of b and the
--- pattern words that w begins with.
-function _parse_candidates (alts, b, w)
+-- The patterns of alts to try at pos in s: those that can match where the
+-- text there starts, after its white space, with the character of code b
+-- at at (b is -1 at the end of the text: those whose start is not known).
+-- They are cached under a key made of b and the pattern words that the
+-- text at at begins with; a word is made of letters, digits and _, so the
+-- text begins with it exactly when the word of the text does.
+function _parse_tried (alts, s, pos)
+ local _, at = strfind(s, "^%s*[^%s]", pos)
+ local b = -1
+ if at then
+  b = strbyte(s, at)
+ end
  local key = b
  local words = alts.words[b]
  if words then
   local i = 1
   while i <= words.n do
    local kw = words[i]
-   if strsub(w, 1, strlen(kw)) == kw then
-    key = key .. " " .. kw
+   if strsub(s, at, at + kw[2] - 1) == kw[1] then
+    key = key .. " " .. kw[1]
    end
    i = i + 1
   end
  end
- local list = alts.bykey[key]
- if list then
-  return list
- end
- list = {}
+ return alts.bykey[key] or _parse_candidates(alts, key, b, s, at)
+end
+
+-- The list of _parse_tried for key, made and cached.
+function _parse_candidates (alts, key, b, s, at)
+ local list = {}
  local i = 1
  while alts[i] do
   local alt = alts[i]
-  local first = alt.first
-  if not first or (first[b] and (not alt.word or strsub(w, 1, strlen(alt.word)) == alt.word)) then
+  local first, word = alt.first, alt.word
+  if not first or (first[b] and (not word or strsub(s, at, at + strlen(word) - 1) == word)) then
    tinsert(list, alt)
   end
   i = i + 1
  end
  alts.bykey[key] = list
  return list
-end
-
--- The patterns of alts to try at pos in s: those that can match at the
--- start of the text there (at the end of the text, those whose start is
--- not known).
-function _parse_tried (alts, s, pos)
- local _, _, w, c = strfind(s, "^%s*([_%w]*)(.?)", pos)
- if w ~= "" then
-  c = w
- end
- if c == "" then
-  return _parse_candidates(alts, -1, "")
- end
- return _parse_candidates(alts, strbyte(c), w)
 end
 
 -- Characters that have no place in a declaration: control characters

@@ -198,8 +198,11 @@ function split (s, p)
   _split_piece[p] = pat
   _split_plain[p] = not strfind(p, "[%^%$%*%+%?%.%(%)%[%]%%%-]")
  end
- if _split_plain[p] and not strfind(s, p, 1, 1) then
-  return {trim(s); n = 1}
+ if _split_plain[p] then
+  if not strfind(s, p, 1, 1) then
+   return {trim(s); n = 1}
+  end
+  return _splitplain(trim(s), p)
  end
  s = trim(s)
  local t = {n = 0}
@@ -212,6 +215,28 @@ function split (s, p)
   t.n = t.n + 1
   t[t.n] = c
   pos = e + 1
+ end
+ t.n = t.n + 1
+ t[t.n] = strsub(s, pos)
+ return t
+end
+
+-- split at plain text p, of a text s without outer white space, by plain
+-- searches: the same pieces as the pattern gives, since each piece ends at
+-- the first p after it and the white space around each p is dropped.
+function _splitplain (s, p)
+ local t = {n = 0}
+ local len, last = strlen(p), strlen(s)
+ local pos = 1
+ local b = strfind(s, p, 1, 1)
+ while b do
+  t.n = t.n + 1
+  t[t.n] = trim(strsub(s, pos, b - 1))
+  pos = b + len
+  while pos <= last and %_space[strbyte(s, pos)] do
+   pos = pos + 1
+  end
+  b = strfind(s, p, pos, 1)
  end
  t.n = t.n + 1
  t[t.n] = strsub(s, pos)

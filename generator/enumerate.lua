@@ -14,11 +14,17 @@ function Enumerate (b, scope, lscope)
  local e = split(strsub(b, 2, -2), ",")
  local i = 1
  while i <= e.n do
-  local w = split(split(e[i], "=")[1], "@")
-  if w[1] ~= "" then
+  -- the pieces of split are trimmed: one without a value or a Lua name
+  -- is the name itself
+  local name, lname = e[i], nil
+  if strfind(name, "=", 1, 1) or strfind(name, "@", 1, 1) then
+   local w = split(split(name, "=")[1], "@")
+   name, lname = w[1], w[2]
+  end
+  if name ~= "" then
    t.n = t.n + 1
-   t[t.n] = w[1]
-   t.lnames[t.n] = w[2] or w[1]
+   t[t.n] = name
+   t.lnames[t.n] = lname or name
   end
   i = i + 1
  end

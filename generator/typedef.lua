@@ -32,11 +32,12 @@ end
 
 -- s: the text between "typedef" and the semicolon
 function Typedef (s)
- if strfind(s, "[%*&]") then
+ local pointer = strfind(s, "*", 1, 1) or strfind(s, "&", 1, 1)
+ if pointer then
   gribo_warning("#invalid typedef: pointers (and references) are not supported")
  end
  local w = split(gsub(s, "%s+", " "), " ")
- if not strfind(s, "[%*&]") then
+ if not pointer then
   _typedefwords(w)
  end
  local t = {utype = w[w.n]}

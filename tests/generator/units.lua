@@ -71,11 +71,31 @@ do
   {"  a  ,  b  ", ",", "2:[a][b]"},
   {"unsigned  long int", "%s+", "3:[unsigned][long][int]"},
   {"x", "%s*", "1:[x]"},
+  {"a \t b", " ", "2:[a][b]"},
+  {"a\tb c", " ", "2:[a\tb][c]"},
+  {" x @ y ", "@", "2:[x][y]"},
+  {"a, ,b", ",", "3:[a][][b]"},
+  {",a", ",", "2:[][a]"},
+  {"a :: b::c", "::", "3:[a][b][c]"},
  }
  local i = 1
  while cases[i] do
   local c = cases[i]
   check("split " .. c[1], listtext(split(c[1], c[2])), c[3])
+  i = i + 1
+ end
+ -- a plain separator splits as the same separator written as a pattern
+ local texts = {"", " ", "a", " a ", "a,b", "a , b", " a,,b ", "a,", ",", ", ,", "a\n,\tb",
+  "a b  c", " a\t\tb ", "x@y@", "@", "a::b:c", ":::", "a=1", " = ", "int a=1,b"}
+ local seps = {{",", "%,"}, {" ", "% "}, {"@", "%@"}, {"::", "%:%:"}, {"=", "%="}}
+ i = 1
+ while texts[i] do
+  local j = 1
+  while seps[j] do
+   check("split plain " .. show(texts[i]) .. " at " .. seps[j][1], listtext(split(texts[i], seps[j][1])),
+    listtext(split(texts[i], seps[j][2])))
+   j = j + 1
+  end
   i = i + 1
  end
  local t = {"a", "b", "c"; n = 3}
