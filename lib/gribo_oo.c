@@ -242,17 +242,32 @@ static int class_settable(lua_State *L) {
 
 /* Objects: (object, key [, value]) */
 
-/* A read of a string key from the member cache; 0 when it has no entry
-   or its getter may not run as a plain call now. pushed: whether the
-   handler pushed anything (at entry the engine leaves LUA_MINSTACK free). */
-static inline int cachedget(lua_State *L, struct griboI_mcache *mc, int tag, int pushed) {
-  const struct griboI_mcread *e = griboI_mc_findread(mc, tag, lua_tostring(L, 2));
-  if (e == NULL) return 0;
-  if (e->get == NULL) return lua_getref(L, e->value);
-  if (lua_touserdata(L, 1) == NULL || (pushed && lua_stackspace(L) < LUA_MINSTACK)) return 0;
-  griboI_rundirectget(L, e->get);
-  if (e->keep && lua_isuserdata(L, -1)) griboI_tm_keep(L, 1, -1);
+/* A plain getter whose result may have to keep the object read alive. */
+static GRIBO_NOINLINE int keptget(lua_State *L, lua_CFunction get) {
+  griboI_rundirectget(L, get);
+  if (lua_isuserdata(L, -1)) griboI_tm_keep(L, 1, -1);
   return 1;
+}
+
+/* The entry of the member cache that serves a read of the string key now,
+   or NULL: none, or its getter may not run as a plain call now. pushed:
+   whether the handler pushed anything (at entry the engine leaves
+   LUA_MINSTACK free). */
+static inline const struct griboI_mcread *cachedentry(lua_State *L, struct griboI_mcache *mc, int tag,
+                                                      int pushed) {
+  const struct griboI_mcread *e = griboI_mc_findread(mc, tag, lua_tostring(L, 2));
+  if (e == NULL || e->get == NULL) return e;
+  if (lua_touserdata(L, 1) == NULL || (pushed && lua_stackspace(L) < LUA_MINSTACK)) return NULL;
+  return e;
+}
+
+/* Serves a read from its entry; the count of the handler's results. A
+   getter whose result needs no keeping is the handler's last call: the
+   engine takes the first of its results (nil for none). */
+static inline int cachedget(lua_State *L, const struct griboI_mcread *e) {
+  if (e->get == NULL) return lua_getref(L, e->value);
+  if (!e->keep) return e->get(L);
+  return keptget(L, e->get);
 }
 
 /* A read that the member cache did not serve: the mate, then the walk,
@@ -284,13 +299,14 @@ static int mateget(lua_State *L, int *up, void *object) {
 
 /* Any read the common path of instance_gettable does not serve. */
 static GRIBO_NOINLINE int instance_get(lua_State *L, struct griboI_mcache *mc, int tag) {
+  const struct griboI_mcread *e;
   int up = 0;
   int isstring = lua_type(L, 2) == LUA_TSTRING;
   pushown(L, mc, OWN_DIRECT);
   if (griboI_mc_mated(mc, tag)) {
     if (mateget(L, &up, lua_touserdata(L, 1))) return 1;
     lua_settop(L, up + UP_COUNT - 1); /* what the mate lookup read */
-    if (isstring && cachedget(L, mc, griboI_mc_readtag(mc, tag), 1)) return 1;
+    if (isstring && (e = cachedentry(L, mc, griboI_mc_readtag(mc, tag), 1)) != NULL) return cachedget(L, e);
   }
   return uncachedget(L, up, mc, tag, isstring);
 }
@@ -300,7 +316,8 @@ static GRIBO_NOINLINE int instance_get(lua_State *L, struct griboI_mcache *mc, i
 static int instance_gettable(lua_State *L) {
   struct griboI_mcache *mc = griboI_mc_of(L);
   int tag = lua_tag(L, 1);
-  if (lua_type(L, 2) == LUA_TSTRING && cachedget(L, mc, tag, 0)) return 1;
+  const struct griboI_mcread *e;
+  if (lua_type(L, 2) == LUA_TSTRING && (e = cachedentry(L, mc, tag, 0)) != NULL) return cachedget(L, e);
   return instance_get(L, mc, tag);
 }
 
