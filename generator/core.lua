@@ -275,42 +275,23 @@ do
  end
 end
 
--- Writes one fragment by the rule, without the line break.
-function _outfragment (s)
- if s ~= "" then
-  local ok, msg
-  if _cont and not %_output_glue[_cont] and %_output_word[%strbyte(s)] then
-   ok, msg = write(" ", s)
-  else
-   ok, msg = write(s)
-  end
-  if not ok then
-   _writefailed(msg)
-  end
-  _cont = %strsub(s, -1)
- end
-end
+-- Codes of the characters after which no blank comes, and of those that
+-- end a line, for fragments looked at by code.
+_output_gluecode = {}
+_output_eolcode = {}
+foreach(_output_glue, function (c) _output_gluecode[strbyte(c)] = 1 end)
+foreach(_output_eol, function (c) _output_eolcode[strbyte(c)] = 1 end)
 
 -- Up to eight fragments, so that a call builds no table of arguments; a
 -- ninth is refused rather than dropped. The tables of the rule and the
 -- string functions are upvalues; write is read as a global. A write that
 -- fails stops the run.
 function output (f1, f2, f3, f4, f5, f6, f7, f8, f9)
- if f9 then
-  error("output takes at most eight fragments")
- end
  if f2 then
-  local all = {f1, f2, f3, f4, f5, f6, f7, f8}
-  local n = 8
-  while not all[n] do
-   n = n - 1
+  if f9 then
+   error("output takes at most eight fragments")
   end
-  local i = 1
-  while i < n do
-   _outfragment(all[i])
-   i = i + 1
-  end
-  f1 = all[n]
+  return _outfragments({f1, f2, f3, f4, f5, f6, f7, f8})
  end
  if not f1 or f1 == "" then
   return
@@ -318,8 +299,7 @@ function output (f1, f2, f3, f4, f5, f6, f7, f8, f9)
  local cont = _cont
  local blank = cont and not %_output_glue[cont] and %_output_word[%strbyte(f1)]
  local ok, msg
- cont = %strsub(f1, -1)
- if %_output_eol[cont] then
+ if %_output_eolcode[%strbyte(f1, -1)] then
   if blank then
    ok, msg = write(" ", f1, "\n")
   else
@@ -332,7 +312,49 @@ function output (f1, f2, f3, f4, f5, f6, f7, f8, f9)
   else
    ok, msg = write(f1)
   end
-  _cont = cont
+  _cont = %strsub(f1, -1)
+ end
+ if not ok then
+  _writefailed(msg)
+ end
+end
+
+-- Several fragments (the list all): their text by the rule, written at
+-- once. Whether a blank may come before a fragment depends on the last
+-- character of the fragment before it that is not empty, or on _cont.
+function _outfragments (all)
+ local n = 8
+ while not all[n] do
+  n = n - 1
+ end
+ local text = ""
+ local cont = _cont
+ local glued = not cont or %_output_glue[cont]
+ local last
+ local i = 1
+ while i <= n do
+  local f = all[i]
+  if f ~= "" then
+   if not glued and %_output_word[%strbyte(f)] then
+    text = text .. " " .. f
+   else
+    text = text .. f
+   end
+   glued = %_output_gluecode[%strbyte(f, -1)]
+   last = f
+  end
+  i = i + 1
+ end
+ if not last then
+  return
+ end
+ local ok, msg
+ if all[n] ~= "" and %_output_eolcode[%strbyte(all[n], -1)] then
+  ok, msg = write(text, "\n")
+  _cont = nil
+ else
+  ok, msg = write(text)
+  _cont = %strsub(last, -1)
  end
  if not ok then
   _writefailed(msg)

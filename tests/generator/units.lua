@@ -117,6 +117,12 @@ do
   {{1, "x", 2}, "1 x2"},
   {{"{"}, "{\n"},
   {{"a", "~b"}, "a ~b"},
+  {{"a", "", "b"}, "a b"},
+  {{"f(", "", "x", ")"}, "f(x)\n"},
+  {{"", "", "x;"}, "x;\n"},
+  {{"", ""}, ""},
+  {{"a;", "b"}, "a; b"},
+  {{"x", 2, "y;", ""}, "x2 y;"},
  }
  local i = 1
  while cases[i] do
@@ -127,6 +133,20 @@ do
  end
  _cont = nil
  check("output across calls", captured(function () output("a") output("b") output(";") end), "a b;\n")
+ -- what a call leaves decides the blank of the next one
+ local calls = {
+  {function () output("f(", "") output("x;") end, "f(x;\n"},
+  {function () output("a") output("", "") output("b;") end, "a b;\n"},
+  {function () output("a", "b;") output("c;") end, "a b;\nc;\n"},
+  {function () output("a", "b;", "") output("c;") end, "a b; c;\n"},
+  {function () output(" ", "x\n") output("y", "z(") output("w") end, "  x\n y z(w"},
+ }
+ i = 1
+ while calls[i] do
+  _cont = nil
+  check("output calls " .. i, captured(calls[i][1]), calls[i][2])
+  i = i + 1
+ end
  _cont = nil
  check("output of eight fragments", captured(function () output("a", "b", "c", "d", "e", "f", "g", "h;") end),
   "a b c d e f g h;\n")
