@@ -288,10 +288,10 @@ static const char *class_run(MatchState *ms, const char *s, const char *p, const
   }
 }
 
-/* The item at p when it is a single class that must match a byte for the
-   pattern from p to match (no `?', `*' or `-' after it); its class ends
-   at *ep. Else NULL, also for a malformed item, which the match reports. */
-static const char *must_item(const char *p, const char **ep) {
+/* The item at p when it is a single class (with or without a suffix);
+   its class ends at *ep. Else NULL, also for a malformed item, which the
+   match itself reports. */
+static const char *class_item(const char *p, const char **ep) {
   const char *e;
   switch (*p) {
     case '\0':
@@ -311,40 +311,93 @@ static const char *must_item(const char *p, const char **ep) {
       break;
     default: e = p + 1;
   }
-  if (*e == '?' || *e == '*' || *e == '-') return NULL;
   *ep = e;
   return p;
 }
 
-/* The rest of the pattern after an expansion is tried only where its
-   must-match item matches, when trying could not have raised (the
-   depth bound) anyway. */
-static const char *next_item(MatchState *ms, const char *next, const char **ep) {
-  return ms->depth < MAXMATCHDEPTH ? must_item(next, ep) : NULL;
+/*
+ * Where the pattern from some point on can begin a match: the first byte
+ * it consumes matches one of its leading items, those that may match
+ * nothing (x*, x- or x?) up to the first that must match a byte, across
+ * captures that open or close. Positions where no leading item matches
+ * are not tried. There is no lead (n == 0, every position is tried) when
+ * the pattern may match nothing or leads with an item that is not a
+ * single class, when a capture on the way could raise (too many open, a
+ * close with none open), or near the depth bound: errors stay as they are.
+ */
+#define MAXLEAD 4
+
+struct Lead {
+  int n;
+  const char *item[MAXLEAD]; /* each item's class ... */
+  const char *end[MAXLEAD];  /* ... and its end */
+};
+
+/* Captures of ms still open. */
+static int open_captures(const MatchState *ms) {
+  int open = 0;
+  for (int i = 0; i < ms->level; i++)
+    if (ms->capture[i].len == CAP_UNFINISHED) open++;
+  return open;
 }
 
+static void lead_init(const MatchState *ms, const char *p, Lead *lead) {
+  int level = ms->level, opened = 0, closed = 0, steps = 0, n = 0;
+  lead->n = 0;
+  for (;;) {
+    if (*p == '(') {
+      if (level >= MAXCAPTURES) return;
+      level++, opened++, steps++, p++;
+    } else if (*p == ')') {
+      if (++closed > opened && closed - opened > open_captures(ms)) return;
+      steps++, p++;
+    } else {
+      const char *e;
+      if (n == MAXLEAD || !class_item(p, &e)) return;
+      lead->item[n] = p;
+      lead->end[n] = e;
+      n++, steps++;
+      if (*e != '?' && *e != '*' && *e != '-') break;
+      p = e + 1;
+    }
+  }
+  if (ms->depth + 2 * steps + 2 < MAXMATCHDEPTH) lead->n = n;
+}
+
+/* Can a match of the lead's pattern begin at s? */
+static inline int lead_allows(const MatchState *ms, const Lead *lead, const char *s) {
+  if (lead->n == 0) return 1;
+  if (s >= ms->src_end) return 0;
+  int c = uchar(*s);
+  for (int i = 0; i < lead->n; i++)
+    if (class_single(c, lead->item[i], lead->end[i])) return 1;
+  return 0;
+}
+
+/* An expansion with more than one place to go on from tries the rest of
+   the pattern only where its lead allows. */
 static const char *max_expand(MatchState *ms, const char *s, const char *p, const char *ep) {
   long n = (long)(class_run(ms, s, p, ep) - s);
-  const char *next = ep + 1, *next_end = NULL;
-  const char *item = next_item(ms, next, &next_end);
+  if (n == 0) return match(ms, s, ep + 1);
+  Lead lead;
+  lead_init(ms, ep + 1, &lead);
   for (; n >= 0; n--) {
-    if (item && !single_match(ms, s + n, item, next_end)) continue;
-    const char *res = match(ms, s + n, next);
+    if (!lead_allows(ms, &lead, s + n)) continue;
+    const char *res = match(ms, s + n, ep + 1);
     if (res) return res;
   }
   return NULL;
 }
 
 static const char *min_expand(MatchState *ms, const char *s, const char *p, const char *ep) {
-  const char *next = ep + 1, *next_end = NULL;
-  const char *item = next_item(ms, next, &next_end);
+  const char *res = match(ms, s, ep + 1);
+  if (res || !single_match(ms, s, p, ep)) return res;
+  Lead lead;
+  lead_init(ms, ep + 1, &lead);
   for (;;) {
-    if (!item || single_match(ms, s, item, next_end)) {
-      const char *res = match(ms, s, next);
-      if (res) return res;
-    }
-    if (!single_match(ms, s, p, ep)) return NULL;
     s++;
+    if (lead_allows(ms, &lead, s) && (res = match(ms, s, ep + 1))) return res;
+    if (!single_match(ms, s, p, ep)) return NULL;
   }
 }
 
@@ -499,38 +552,33 @@ static int start_filter(lua_State *L, const char *p, unsigned char *can) {
   }
 }
 
-/* The first item of unanchored pattern p when every match begins with a
-   byte of it: the must-match item after opening captures only (no more
-   than can be open); its class ends at *ep. Else NULL. */
-static const char *first_item(const char *p, const char **ep) {
-  for (int opens = 0; *p == '(' && opens < MAXCAPTURES; opens++) p++;
-  return must_item(p, ep);
-}
-
 /* Where a match of an unanchored pattern can begin: at a leading literal
-   (found by memchr), at a byte of a start table (long subjects), or at a
-   byte the first item matches; anchored or else, at every position. */
+   (found by memchr), at a byte of a start table (long subjects), or where
+   the pattern's lead allows; anchored or else, at every position. */
 struct StartFinder {
-  int lit;                       /* the leading literal byte, or -1 */
-  int use_table;                 /* can[] holds the start bytes */
-  const char *first, *first_end; /* the first item, or NULL */
+  int lit;       /* the leading literal byte, or -1 */
+  int use_table; /* can[] holds the start bytes */
+  Lead lead;
   unsigned char can[256];
 };
 
-static void start_init(lua_State *L, StartFinder *sf, const char *p, int anchor, size_t subject_len) {
+static void start_init(MatchState *ms, StartFinder *sf, const char *p, int anchor, size_t subject_len) {
   sf->lit = anchor ? -1 : first_literal(p);
-  sf->use_table = !anchor && sf->lit < 0 && subject_len >= FILTER_MIN_SUBJECT && start_filter(L, p, sf->can);
-  sf->first = !anchor && sf->lit < 0 && !sf->use_table ? first_item(p, &sf->first_end) : NULL;
+  sf->use_table =
+      !anchor && sf->lit < 0 && subject_len >= FILTER_MIN_SUBJECT && start_filter(ms->L, p, sf->can);
+  sf->lead.n = 0;
+  if (!anchor && sf->lit < 0 && !sf->use_table) lead_init(ms, p, &sf->lead);
 }
 
 /* The first position from s on where a match can begin; NULL when none
-   can before end (with no filter, s itself, even at end). */
-static const char *start_next(const StartFinder *sf, const char *s, const char *end) {
+   can before the subject's end (with no filter, s itself, even at end). */
+static inline const char *start_next(const MatchState *ms, const StartFinder *sf, const char *s) {
+  const char *end = ms->src_end;
   if (sf->lit >= 0) return (const char *)memchr(s, sf->lit, (size_t)(end - s));
   if (sf->use_table) {
     while (s < end && !sf->can[uchar(*s)]) s++;
-  } else if (sf->first) {
-    while (s < end && !class_single(uchar(*s), sf->first, sf->first_end)) s++;
+  } else if (sf->lead.n > 0) {
+    while (s < end && !lead_allows(ms, &sf->lead, s)) s++;
   } else {
     return s;
   }
@@ -559,9 +607,9 @@ static int str_find(lua_State *L) {
   if (anchor) p++;
   const char *s1 = s + init;
   StartFinder sf;
-  start_init(L, &sf, p, anchor, ls - (size_t)init);
+  start_init(&ms, &sf, p, anchor, ls - (size_t)init);
   do {
-    if (!(s1 = start_next(&sf, s1, ms.src_end))) break;
+    if (!(s1 = start_next(&ms, &sf, s1))) break;
     ms.level = 0;
     ms.depth = 0;
     const char *e = match(&ms, s1, p);
@@ -619,10 +667,10 @@ static int str_gsub(lua_State *L) {
   luaL_buffinit(L, &b);
   long n = 0;
   StartFinder sf;
-  start_init(L, &sf, p, anchor, srcl);
+  start_init(&ms, &sf, p, anchor, srcl);
   while (n < max_s) {
     /* copy up to the next place a match can start */
-    const char *stop = start_next(&sf, src, ms.src_end);
+    const char *stop = start_next(&ms, &sf, src);
     const char *upto = stop ? stop : ms.src_end;
     if (upto > src) luaL_addlstring(&b, src, (size_t)(upto - src));
     src = upto;

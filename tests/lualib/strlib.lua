@@ -271,6 +271,13 @@ local expansions = {
   {"aXb", "a.*[^%u]$", pack(1, 3)},
   {"aaa", "a*b", pack(nil)},
   {"aaa", "a-b", pack(nil)},
+  -- the rest leads with optional items, across captures
+  {"x = y, z", "^(.-)%s*(,)%s*", pack(1, 7, "x = y", ",")},
+  {"k  :v", "(%w+)(%s*)(:)", pack(1, 4, "k", "  ", ":")},
+  {"abc  def", "(%a+)%s*(%a?)(d)", pack(1, 6, "abc", "", "d")},
+  {"a.b", "^(.*)(%.?)(b)", pack(1, 3, "a.", "", "b")},
+  {"[[x]]", "%[(.-)%]%]", pack(1, 5, "[x")},
+  {"  a", "%s*()a", pack(1, 3, "")},
 }
 for i = 1, getn(expansions) do
   local c = expansions[i]
@@ -285,6 +292,10 @@ raises(strfind, {"abc", ")%a"}, "invalid pattern capture", "stray ) first")
 raises(strfind, {"", strrep("a-", 999) .. "b*c"}, "pattern too complex", "depth bound at x*")
 raises(strfind, {"", strrep("a-", 999) .. "b-c"}, "pattern too complex", "depth bound at x-")
 same(pack(strfind("", strrep("a-", 998) .. "b*c")), pack(nil), "just under the depth bound")
+raises(strfind, {"aac", "a*)b"}, "invalid pattern capture", "a close with none open after x*")
+raises(strfind, {"ccc", ")b+"}, "invalid pattern capture", "a close with none open first")
+raises(strfind, {"aac", strrep("(", 31) .. "a*((b"}, "too many captures", "too many captures after x*")
+raises(strfind, {"bb", "^" .. strrep("a-", 998) .. "b*c*d"}, "pattern too complex", "depth bound before x*y")
 
 -- format --------------------------------------------------------------------
 local long = strrep("x", 150)
