@@ -415,11 +415,11 @@ function classFeature:inparent (kind)
 end
 
 function classFeature:inclass ()
- return self:inparent("class")
+ return classFeature.inparent(self, "class")
 end
 
 function classFeature:inmodule ()
- return self:inparent("module")
+ return classFeature.inparent(self, "module")
 end
 
 -- C name of a generated function: the prefix, each enclosing container's

@@ -104,7 +104,18 @@ function classDeclaration.pointer (s, kind)
  return nil
 end
 
--- Completes a table of declaration fields.
+-- The fields of which classDeclaration holds defaults (text values).
+_decldefaults = {n = 0}
+foreach(classDeclaration, function (k, v)
+ if type(v) == "string" then
+  tinsert(_decldefaults, k)
+ end
+end)
+
+-- Completes a table of declaration fields. A declaration of kind "var"
+-- (a parameter, variable or array, whose class derives from
+-- classDeclaration) holds the defaults it lacks itself, so that reading
+-- them needs no lookup in its class.
 function _Declaration (t)
  if t.name and t.name ~= "" then
   if strfind(t.name, "@", 1, 1) then
@@ -116,9 +127,20 @@ function _Declaration (t)
   end
   if strfind(t.lname, "[", 1, 1) then t.lname = gsub(t.lname, "%[.-%]", "") end
  end
+ if t.kind == "var" then
+  local d = _decldefaults
+  local i = 1
+  while i <= d.n do
+   local k = d[i]
+   if not t[k] then
+    t[k] = classDeclaration[k]
+   end
+   i = i + 1
+  end
+ end
  _feature(t, classDeclaration)
- t:checkname()
- t:checktype()
+ classDeclaration.checkname(t)
+ classDeclaration.checktype(t)
  return t
 end
 
@@ -351,7 +373,7 @@ function classDeclaration:declare (narg)
    cast = classDeclaration.modtext(classDeclaration.dropword(self.mod, "const"))
   end
   output(" ", mod .. type .. " " .. self.name .. " = ((" .. cast .. type .. ") ", "gribo_get" .. t .. get)
-  if self.refptr then
+  if rawget(self, "refptr") then
    output(" ", mod .. type .. "* " .. self:refname() .. " = &" .. self.name .. ";")
   end
  else
@@ -483,7 +505,7 @@ function classDeclaration:refname ()
 end
 
 function classDeclaration:passtext ()
- if self.refptr then return self:refname()
+ if rawget(self, "refptr") then return self:refname()
  elseif self.ptr == "&" or self:isobjectvalue() then return "*" .. self.name
  elseif self:iswritablestring() then
   -- the callee may write into the text: it gets a copy, not the Lua string
@@ -510,7 +532,7 @@ function classDeclaration:retvalue ()
  local t, ctype = basicctype(self.type)
  if t then
   local value = self.name
-  if self.refptr then value = "*" .. self:refname() end
+  if rawget(self, "refptr") then value = "*" .. self:refname() end
   output(" gribo_push" .. t .. "(gribo_S,(" .. ctype .. ")" .. value .. ");")
  else
   output(" gribo_pushusertype(gribo_S,(void*)" .. self.name .. "," .. self.tag .. ");")
