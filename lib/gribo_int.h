@@ -233,6 +233,26 @@ struct griboI_vcache {
 void griboI_vc_init(lua_State *L);
 /* Pushes the cache block. */
 void griboI_vc_push(lua_State *L);
+/* The cache block of the state, found through the registry; an error when
+   the library is not open in it. */
+struct griboI_vcache *griboI_vc_fetch(lua_State *L);
+/* The cache block of the state, through the thread's memo when it holds
+   the state and is stamped with the current generation (as the member
+   cache's). */
+#if defined(__GNUC__)
+struct griboI_vcmemo {
+  lua_State *L;
+  long generation;
+  struct griboI_vcache *vc;
+};
+extern __thread struct griboI_vcmemo griboI_vc_memo;
+static inline struct griboI_vcache *griboI_vc_of(lua_State *L) {
+  if (griboI_vc_memo.L == L && griboI_vc_memo.generation == griboI_mc_generation()) return griboI_vc_memo.vc;
+  return griboI_vc_fetch(L);
+}
+#else
+#define griboI_vc_of(L) griboI_vc_fetch(L)
+#endif
 /* The entry where the accessor table at address t is cached, if anywhere. */
 static inline struct griboI_vcentry *griboI_vc_entry(struct griboI_vcache *vc, const void *t) {
   uintptr_t a = (uintptr_t)t;

@@ -116,10 +116,11 @@ void griboI_callset(lua_State *L, int direct, int object, int value) {
 }
 
 /* Bound global variables: (name, accessor table [, new value]). The
-   handlers are closures over the variable cache, whose block, on top, also
-   marks a plain call of a setter. A cached accessor runs at once; any other
-   access reads ".get" or ".set" and caches the accessor when it may run as
-   a plain call. */
+   handlers reach the variable cache through the thread's memo; the write
+   handler is a closure over the cache block, which, on top, marks a plain
+   call of a setter. A cached accessor runs at once; any other access reads
+   ".get" or ".set" and caches the accessor when it may run as a plain
+   call. */
 
 /* Pushes the table of plain accessors; returns its position. */
 static int pushdirect(lua_State *L) {
@@ -138,7 +139,7 @@ static GRIBO_NOINLINE int global_getslow(lua_State *L, struct griboI_vcache *vc)
 }
 
 static int global_getglobal(lua_State *L) {
-  struct griboI_vcache *vc = (struct griboI_vcache *)lua_touserdata(L, -1);
+  struct griboI_vcache *vc = griboI_vc_of(L);
   const void *t = lua_topointer(L, 2);
   const struct griboI_vcentry *e = griboI_vc_entry(vc, t);
   if (e->table != t || e->get == NULL) return global_getslow(L, vc);
@@ -158,7 +159,7 @@ static GRIBO_NOINLINE int global_setslow(lua_State *L, struct griboI_vcache *vc)
 }
 
 static int global_setglobal(lua_State *L) {
-  struct griboI_vcache *vc = (struct griboI_vcache *)lua_touserdata(L, -1);
+  struct griboI_vcache *vc = griboI_vc_of(L);
   const void *t = lua_topointer(L, 2);
   const struct griboI_vcentry *e = griboI_vc_entry(vc, t);
   lua_CFunction set = e->set;
@@ -252,15 +253,11 @@ static void setaccessmethod(lua_State *L, const char *tagkey, const char *event,
   lua_settagmethod(L, griboI_gettag(L, tagkey), event);
 }
 
-static void setvariablemethod(lua_State *L, const char *event, lua_CFunction f) {
-  griboI_vc_push(L);
-  lua_pushcclosure(L, f, 1);
-  lua_settagmethod(L, griboI_gettag(L, GRIBO_TAG_GLOBAL), event);
-}
-
 static void setmethods(lua_State *L) {
-  setvariablemethod(L, "getglobal", global_getglobal);
-  setvariablemethod(L, "setglobal", global_setglobal);
+  setmethod(L, GRIBO_TAG_GLOBAL, "getglobal", global_getglobal);
+  griboI_vc_push(L); /* the mark of a plain call of a setter */
+  lua_pushcclosure(L, global_setglobal, 1);
+  lua_settagmethod(L, griboI_gettag(L, GRIBO_TAG_GLOBAL), "setglobal");
   setmethod(L, GRIBO_TAG_GLOBAL, "settable", global_settable);
   setaccessmethod(L, GRIBO_TAG_MODULE, "index", module_index);
   setaccessmethod(L, GRIBO_TAG_MODULE, "settable", module_settable);

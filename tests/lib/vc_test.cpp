@@ -122,4 +122,25 @@ TEST_F(VariableCacheTest, VariablesRegisteredAgainAreServedByTheirOwnAccessors) 
   EXPECT_EQ(50, reads_a);
 }
 
+// Each state has its cache: states used in turn each read their own
+// accessors, also a state opened where a closed one was.
+TEST_F(VariableCacheTest, EachStateHasItsOwnCache) {
+  gribo_genglobalvar(L, "a", get_a, set_a);
+  for (int round = 0; round < 3; round++) {
+    lua_State *other = lua_open(0);
+    lua_baselibopen(other);
+    gribo_open(other);
+    if (round == 2) gribo_globalvar(other, "a", hand_get, nullptr);
+    else gribo_genglobalvar(other, "a", get_b, set_b);
+    for (int i = 0; i < 3; i++) {
+      EXPECT_EQ(0, lua_dostring(other, round == 2 ? "assert(a == -1)" : "assert(a == 2); a = 2"));
+      ok("assert(a == 1); a = 1");
+    }
+    EXPECT_EQ(0, lua_dostring(other, "x = a"));  // the thread's memo names the closing state
+    lua_close(other);
+  }
+  EXPECT_EQ(9, reads_a);
+  EXPECT_EQ(4, reads_hand);
+}
+
 }  // namespace
