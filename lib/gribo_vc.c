@@ -8,8 +8,9 @@
 ** by a values table for as long as an entry names it, so its address cannot
 ** come back as another table's. An entry is stored only after the test has
 ** found the accessor plain; assigning ".get" or ".set" through the table's
-** settable event drops it. Raw writes (rawset, lua_rawset) bypass the event
-** and are not seen: the cached accessor keeps serving.
+** settable event drops it. Raw writes (rawset, lua_rawset), and writes
+** while the table carries another tag or the event another method, bypass
+** the event and are not seen: the cached accessor keeps serving.
 **
 ** The handlers reach the block of their state through a per-thread memo
 ** stamped with the library's generation, as the member cache does.
