@@ -319,6 +319,15 @@ function output (f1, f2, f3, f4, f5, f6, f7, f8, f9)
  end
 end
 
+-- The text that a call writing s alone gives after a glue character (no
+-- blank before s): s, with a line break when its end asks for one.
+function outcalltext (s)
+ if s ~= "" and %_output_eolcode[%strbyte(s, -1)] then
+  return s .. "\n"
+ end
+ return s
+end
+
 -- Several fragments (the list all): their text by the rule, written at
 -- once. Whether a blank may come before a fragment depends on the last
 -- character of the fragment before it that is not empty, or on _cont.

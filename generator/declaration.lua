@@ -514,10 +514,6 @@ function classDeclaration:passtext ()
  else return self.name end
 end
 
-function classDeclaration:passpar ()
- output(self:passtext())
-end
-
 function classDeclaration:iswritablestring ()
  return self.type == "char*" and self.dim == "" and self.ret == "" and not strfind(self.mod, "const", 1, 1)
 end

@@ -110,17 +110,23 @@ function classFunction:outcall (callee, params)
    -- a qualifier on a cast to a scalar type means nothing (and warns)
    cast = classDeclaration.modtext(classDeclaration.dropword(self.mod, "const")) .. self.type
   end
-  output(" ", rtype .. " griboI_ret = (" .. cast .. ") ", callee .. "(")
+  output(" ", rtype .. " griboI_ret = (" .. cast .. ") ", callee .. "(" .. _passtexts(params, params.n) .. ");")
  else
-  output(" ", callee .. "(")
+  output(" ", callee .. "(" .. _passtexts(params, params.n) .. ");")
  end
+end
+
+-- The arguments of a call: the first n parameters as the call takes them,
+-- separated by commas, as writing each in turn after "(" gives them.
+function _passtexts (params, n)
+ local text = ""
  local i = 1
- while i <= params.n do
-  if i > 1 then output(",") end
-  params[i]:passpar()
+ while i <= n do
+  if i > 1 then text = text .. "," end
+  text = text .. outcalltext(params[i]:passtext())
   i = i + 1
  end
- output(");")
+ return text
 end
 
 -- Pushes the result of the call.
@@ -178,12 +184,21 @@ end
 -- The wrapper: the tests of the arguments, the locals that receive them,
 -- the call with its results, and the fall-back when a test fails. w holds
 -- what the parts share: the class (or nil), static, withself, the stack
--- index of the first parameter and the parameters.
+-- index of the first parameter, the parameters, and arrays when one of
+-- them is an array.
 function classFunction:supcode ()
  local class = self:inclass()
  local static = isstatic(self.mod)
  if static then self.mod = gsub(self.mod, "^static%s*", "") end
  local w = {class = class, static = static, first = 1, params = self:params()}
+ -- whether a parameter is an array (the array steps do nothing for others)
+ local i = 1
+ while i <= w.params.n do
+  if w.params[i].dim ~= "" then
+   w.arrays = 1
+  end
+  i = i + 1
+ end
  w.withself = class and not static and self.name ~= "new"
  if class then w.first = 2 end
 
@@ -217,21 +232,21 @@ end
 -- The condition that sends a call whose arguments do not fit to the
 -- fall-back: self, each parameter, and no argument past the last.
 function classFunction:outtests (w)
- output(" if (\n")
+ local text = " if (\n"
  if w.withself then
   local tag = self.parent.tag
   if self.const == "const" then tag = self.parent.ctag end
-  output(" !gribo_istype(gribo_S,1," .. tag .. ",0) ||\n")
+  text = text .. " !gribo_istype(gribo_S,1," .. tag .. ",0) ||\n"
  end
  local params = w.params
  local i = 1
  while i <= params.n do
   if isbasic(params[i].type) ~= "value" then
-   output(" !" .. params[i]:outchecktype(w.first + i - 1) .. " ||\n")
+   text = text .. " !" .. params[i]:outchecktype(w.first + i - 1) .. " ||\n"
   end
   i = i + 1
  end
- output(" !gribo_isnoobj(gribo_S," .. (w.first + params.n) .. ")\n )\n goto gribo_lerror;")
+ output(text .. " !gribo_isnoobj(gribo_S," .. (w.first + params.n) .. ")\n )\n goto gribo_lerror;")
 end
 
 -- self (tested first) and the parameters read into locals, arrays tested
@@ -248,8 +263,10 @@ function classFunction:outlocals (w)
   output(" if (!self) gribo_error(gribo_S,\"invalid 'self' in function '" .. self.name .. "'\");")
  end
  _eachparam(w.params, w.first, "declare")
- _eachparam(w.params, w.first, "testarray")
- _eachparam(w.params, w.first, "getarray")
+ if w.arrays then
+  _eachparam(w.params, w.first, "testarray")
+  _eachparam(w.params, w.first, "getarray")
+ end
 end
 
 -- The call itself and the pushing of its results; returns how many
@@ -261,13 +278,7 @@ function classFunction:outinvoke (w)
   output(" delete self;")
  elseif class and self.name == "operator&[]" then
   -- the value is the last parameter; the others are the index
-  output(" self->operator[](")
-  local i = 1
-  while i < params.n do
-   if i > 1 then output(",") end
-   params[i]:passpar()
-   i = i + 1
-  end
+  output(" self->operator[](" .. _passtexts(params, params.n - 1))
   output(") = ", params[params.n]:passtext() .. ";")
  else
   local callee = self.name
@@ -291,7 +302,9 @@ function classFunction:outinvoke (w)
    i = i + 1
   end
   output(" }")
-  _eachparam(params, w.first, "setarray")
+  if w.arrays then
+   _eachparam(params, w.first, "setarray")
+  end
  end
  return nret
 end
