@@ -139,30 +139,28 @@ static const char *class_end(lua_State *L, const char *p) {
 
 const char *luaI_classend(lua_State *L, const char *p) { return class_end(L, p); }
 
-/* An upper-case class letter is the complement of its lower-case class. */
+/* The class letters and the test of byte c each stands for; an upper-case
+   letter is the complement of its lower-case class. */
+#define CLASS_LETTERS(X) \
+  X('a', isalpha(c))     \
+  X('c', iscntrl(c))     \
+  X('d', isdigit(c))     \
+  X('l', islower(c))     \
+  X('p', ispunct(c))     \
+  X('s', isspace(c))     \
+  X('u', isupper(c))     \
+  X('w', isalnum(c))     \
+  X('x', isxdigit(c))    \
+  X('z', c == 0)
+
 static inline int class_match(int c, int cl) {
   int res;
   switch (cl) {
-    case 'a':
-    case 'A': res = isalpha(c); break;
-    case 'c':
-    case 'C': res = iscntrl(c); break;
-    case 'd':
-    case 'D': res = isdigit(c); break;
-    case 'l':
-    case 'L': res = islower(c); break;
-    case 'p':
-    case 'P': res = ispunct(c); break;
-    case 's':
-    case 'S': res = isspace(c); break;
-    case 'u':
-    case 'U': res = isupper(c); break;
-    case 'w':
-    case 'W': res = isalnum(c); break;
-    case 'x':
-    case 'X': res = isxdigit(c); break;
-    case 'z':
-    case 'Z': res = (c == 0); break;
+#define MATCH_CASE(letter, test) \
+  case letter:                   \
+  case letter - 'a' + 'A': res = (test); break;
+    CLASS_LETTERS(MATCH_CASE)
+#undef MATCH_CASE
     default: return cl == c; /* `%y' is a literal `y' */
   }
   res = res != 0;
@@ -264,26 +262,11 @@ static const char *class_run(MatchState *ms, const char *s, const char *p, const
   }
   int cl = uchar(p[1]);
   switch (cl) {
-    case 'a':
-    case 'A': return run_class(s, end, cl, [](int c) { return isalpha(c); });
-    case 'c':
-    case 'C': return run_class(s, end, cl, [](int c) { return iscntrl(c); });
-    case 'd':
-    case 'D': return run_class(s, end, cl, [](int c) { return isdigit(c); });
-    case 'l':
-    case 'L': return run_class(s, end, cl, [](int c) { return islower(c); });
-    case 'p':
-    case 'P': return run_class(s, end, cl, [](int c) { return ispunct(c); });
-    case 's':
-    case 'S': return run_class(s, end, cl, [](int c) { return isspace(c); });
-    case 'u':
-    case 'U': return run_class(s, end, cl, [](int c) { return isupper(c); });
-    case 'w':
-    case 'W': return run_class(s, end, cl, [](int c) { return isalnum(c); });
-    case 'x':
-    case 'X': return run_class(s, end, cl, [](int c) { return isxdigit(c); });
-    case 'z':
-    case 'Z': return run_class(s, end, cl, [](int c) { return c == 0; });
+#define RUN_CASE(letter, test) \
+  case letter:                 \
+  case letter - 'a' + 'A': return run_class(s, end, cl, [](int c) { return (test); });
+    CLASS_LETTERS(RUN_CASE)
+#undef RUN_CASE
     default: return run_while(s, end, [cl](int c) { return c == cl; });
   }
 }

@@ -181,18 +181,8 @@ static void call_c(lua_State *L, Value *func, Closure *cl, int nresults) {
     call_postcall(L, L->top - n);
     return;
   }
-  // the results move down to func; missing ones are nil
-  Value *firstres = L->top - n;
   L->ci = ci - 1;
-  if (nresults == LUA_MULTRET) {
-    for (int i = 0; i < n; i++) func[i] = firstres[i];
-    L->top = func + n;
-  } else {
-    int i = 0;
-    for (; i < n && i < nresults; i++) func[i] = firstres[i];
-    for (; i < nresults; i++) set_nil(func + i);
-    L->top = func + nresults;
-  }
+  call_moveresults(L, func, L->top - n, n, nresults);
   gc_check(L);
 }
 

@@ -68,15 +68,9 @@ inline void call_enterlua(lua_State *L, Value *func, Closure *cl, int nresults) 
   if (ci->callhook) call_hookentry(L, ci);
 }
 
-// Finishes the frame L->ci whose results start at firstres: they move down
-// to its function's slot, missing ones are nil. Inline, as call_enterlua.
-inline void call_postcall(lua_State *L, Value *firstres) {
-  CallInfo *ci = L->ci;
-  if (ci->callhook) call_hookreturn(L, ci);
-  Value *res = ci->func;
-  int wanted = ci->nresults;
-  int n = int(L->top - firstres);
-  L->ci = ci - 1;
+// Moves the n results at firstres down to res, as many as wanted
+// (LUA_MULTRET: all), missing ones nil; top ends after them.
+inline void call_moveresults(lua_State *L, Value *res, const Value *firstres, int n, int wanted) {
   if (wanted == LUA_MULTRET) {
     for (int i = 0; i < n; i++) res[i] = firstres[i];
     L->top = res + n;
@@ -86,6 +80,16 @@ inline void call_postcall(lua_State *L, Value *firstres) {
     for (; i < wanted; i++) set_nil(res + i);
     L->top = res + wanted;
   }
+}
+
+// Finishes the frame L->ci whose results start at firstres: they move down
+// to its function's slot. Inline, as call_enterlua.
+inline void call_postcall(lua_State *L, Value *firstres) {
+  CallInfo *ci = L->ci;
+  if (ci->callhook) call_hookreturn(L, ci);
+  int n = int(L->top - firstres);
+  L->ci = ci - 1;
+  call_moveresults(L, ci->func, firstres, n, ci->nresults);
   gc_check(L);
 }
 
