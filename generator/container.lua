@@ -29,15 +29,15 @@ function appendtypedef (t)
  return classContainer.curr:appendtypedef(t)
 end
 
--- Type names resolved so far, by container: the modifiers, final types and
--- typedef tests of each name. A new typedef or a container getting its
--- parent can change any answer, so both empty it.
+-- Type names resolved so far, by container: the modifiers, final types,
+-- typedef tests and basic kinds (isbasic) of each name. A new typedef or a
+-- container getting its parent can change any answer, so both empty it.
 _typecache = {}
 
 function _typecacheof (c)
  local cache = _typecache[c]
  if not cache then
-  cache = {mods = {}, types = {}, known = {}}
+  cache = {mods = {}, types = {}, known = {}, kinds = {}}
   _typecache[c] = cache
  end
  return cache
@@ -277,7 +277,7 @@ end
 -- are C++ only, as their constants are), generated code writes one of a
 -- class by its C++ name, known to the package as a number too.
 function _enumtype (name, scoped)
- local d = Typedef("int " .. name)
+ local d = _inttypedef(name)
  d.scoped = scoped
  local curr = classContainer.curr
  if curr.type ~= "class" then
@@ -289,7 +289,7 @@ function _enumtype (name, scoped)
   root = root.parent
  end
  classContainer.curr = root
- Typedef("int " .. d.cname).scoped = scoped
+ _inttypedef(d.cname).scoped = scoped
  classContainer.curr = curr
 end
 
@@ -475,7 +475,7 @@ function _parse_start (p)
 end
 
 -- The words that begin patterns, by the code of their first character,
--- each with its length.
+-- each with its length and the part it adds to a key of _parse_tried.
 function _parse_words (alts)
  local words = {}
  local i = 1
@@ -484,7 +484,7 @@ function _parse_words (alts)
   if w then
    local b = strbyte(w)
    if not words[b] then
-    words[b] = {n = 0}
+    words[b] = {n = 0, bit = 256}
    end
    local list = words[b]
    local j = 1
@@ -492,7 +492,8 @@ function _parse_words (alts)
     j = j + 1
    end
    if j > list.n then
-    tinsert(list, {w, strlen(w)})
+    tinsert(list, {w, strlen(w), list.bit})
+    list.bit = list.bit * 2
    end
   end
   i = i + 1
@@ -504,8 +505,9 @@ end
 -- text there starts, after its white space, with the character of code b
 -- at at (b is -1 at the end of the text: those whose start is not known).
 -- They are cached under a key made of b and the pattern words that the
--- text at at begins with; a word is made of letters, digits and _, so the
--- text begins with it exactly when the word of the text does.
+-- text at at begins with (a number: b, and a bit above its eight bits for
+-- each word); a word is made of letters, digits and _, so the text begins
+-- with it exactly when the word of the text does.
 function _parse_tried (alts, s, pos)
  local _, at = strfind(s, "^%s*[^%s]", pos)
  local b = -1
@@ -519,7 +521,7 @@ function _parse_tried (alts, s, pos)
   while i <= words.n do
    local kw = words[i]
    if strsub(s, at, at + kw[2] - 1) == kw[1] then
-    key = key .. " " .. kw[1]
+    key = key + kw[3]
    end
    i = i + 1
   end

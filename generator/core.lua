@@ -155,10 +155,20 @@ function tagvar (t, c)
 end
 
 -- Kind and C conversion type of a basic type (typedefs resolved), or nil.
+-- The kind of each name is remembered with the container's resolved names
+-- (0 for none).
 function isbasic (t)
- local m, ft = findtypedef(t)
- local kind = _basic[ft]
- if kind then
+ local c = classContainer.curr
+ local cache = c and (_typecache[c] or _typecacheof(c))
+ local kind = cache and cache.kinds[t]
+ if not kind then
+  local m, ft = findtypedef(t)
+  kind = _basic[ft] or 0
+  if cache and t then
+   cache.kinds[t] = kind
+  end
+ end
+ if kind ~= 0 then
   return kind, _kinds[kind].ctype
  end
  return nil

@@ -52,10 +52,12 @@ function classEnumerate:registerscoped (c, m)
  output(" lua_rawset(gribo_S,-3); lua_pop(gribo_S,1);")
 end
 
+-- scope is never a class default, so it is read raw: an unscoped
+-- enumeration would otherwise climb its class chain to find nothing.
 function classEnumerate:register ()
  local c = self:inclass()
  local m = self:inmodule()
- if self.scope then
+ if rawget(self, "scope") then
   return self:registerscoped(c, m)
  end
  local i = 1
@@ -72,7 +74,7 @@ function classEnumerate:unregister ()
  if self:inclass() or self:inmodule() then
   return
  end
- if self.scope then
+ if rawget(self, "scope") then
   outunsetglobal(self.lscope)
   return
  end

@@ -47,3 +47,9 @@ function Typedef (s)
  t.mod = concat(w, 1, w.n - 2)
  return _Typedef(t)
 end
+
+-- What Typedef("int " .. name) makes, for a name of one word (no blank,
+-- no pointer mark): name stands for int.
+function _inttypedef (name)
+ return _Typedef({utype = name, type = "int", mod = ""})
+end
