@@ -553,24 +553,40 @@ _CONTROL = "([^ -~%s\128-\255])"
 -- stands earlier in this container: a file included twice (by two others)
 -- binds its declarations once. Module and class bodies are checked construct
 -- by construct as they are parsed. clean: the text is known to hold no
--- such character.
-function classContainer:seen (ctor, text, clean)
- if not clean and ctor ~= "Module" and ctor ~= "Class" then
-  local b = strfind(text, _CONTROL)
-  if b then
-   error("#invalid character (code " .. strbyte(text, b) .. ") in a declaration")
+-- such character. at: where the text starts in the package text. A
+-- construct is known by the digest of its trimmed text and where that
+-- starts, so that no text is kept: a digest met again is checked against
+-- the text there; another text of the same digest is kept whole. A typedef
+-- without pointers changes nothing when it comes again (the first of a
+-- name is the one found), so it is not kept.
+function classContainer:seen (ctor, text, clean, at)
+ if ctor ~= "Module" and ctor ~= "Class" then
+  if not clean then
+   local b = strfind(text, _CONTROL)
+   if b then
+    error("#invalid character (code " .. strbyte(text, b) .. ") in a declaration")
+   end
+  end
+  if ctor == "Typedef" and not strfind(text, "[%*&]") then
+   return nil
   end
  end
  local seen = rawget(self, "_seen")
  if not seen then
-  seen = {}
+  seen = {others = {}}
   self._seen = seen
  end
  local key = trim(text)
- if seen[key] then
+ local d = _digest(key)
+ local start = seen[d]
+ if not start then
+  seen[d] = at + (strfind(text, "%S") or 1) - 1
+  return nil
+ end
+ if strsub(_where_package.package.code, start, start + strlen(key) - 1) == key or seen.others[key] then
   return 1
  end
- seen[key] = 1
+ seen.others[key] = 1
  return nil
 end
 
@@ -596,7 +612,7 @@ function classContainer:doparse (s, pos)
    if not alt.nocode then
     _curr_code = strsub(s, pos, e)
     _curr_at = _parse_base + pos
-    if self:seen(alt.ctor, _curr_code, b) then
+    if self:seen(alt.ctor, _curr_code, b, _curr_at) then
      return e + 1
     end
    end

@@ -15,6 +15,9 @@
 ** in TMPDIR (else /tmp) whose name is removed as soon as it is open, so
 ** that the system frees it when it is closed or the process ends, however
 ** the run ends.
+**
+** A digest of a text lets the generator know the constructs it has seen
+** without keeping their texts.
 */
 
 #include "files.h"
@@ -296,6 +299,21 @@ readfailed:
   return 3;
 }
 
+/* _digest(s): a number that stands for the text s (64-bit FNV-1a over its
+   bytes, cut to the 52 bits a Lua number holds exactly); equal texts have
+   equal digests, different ones almost never. */
+static int files_digest(lua_State *L) {
+  size_t n, i;
+  const char *s = luaL_check_lstr(L, 1, &n);
+  unsigned long long h = 14695981039346656037ULL;
+  for (i = 0; i < n; i++) {
+    h ^= (unsigned char)s[i];
+    h *= 1099511628211ULL;
+  }
+  lua_pushnumber(L, (double)(h >> 12));
+  return 1;
+}
+
 /* A signal that ends the process removes the temporary files first. */
 static void on_signal(int sig) {
   int i;
@@ -345,6 +363,7 @@ void gribo_files_open(lua_State *L) {
   lua_register(L, "_samefile", files_samefile);
   lua_register(L, "_section", files_section);
   lua_register(L, "_copysection", files_copysection);
+  lua_register(L, "_digest", files_digest);
   lua_register(L, "_runfailed", files_runfailed);
   lua_register(L, "_runsucceeded", files_runsucceeded);
 }

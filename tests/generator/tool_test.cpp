@@ -378,6 +378,26 @@ TEST(Inclusion, WholeFilesNestedAndRepeated) {
   EXPECT_EQ(names, "BCA");
 }
 
+// A typedef that comes again changes nothing: the binding is the one of the
+// package without the repetition, and a warning is given once.
+TEST(Inclusion, RepeatedTypedefsBindAsOne) {
+  Scratch s;
+  s.write("once.pkg", "typedef int *P;\ntypedef unsigned long u;\nu f (u a);\n");
+  s.write("twice.pkg",
+          "typedef int *P;\ntypedef unsigned long u;\ntypedef int *P;\ntypedef unsigned long u;\nu f (u a);\n"
+          "typedef unsigned long u;\n");
+  Result once = s.run({"-n", "p", "once.pkg"});
+  Result twice = s.run({"-n", "p", "twice.pkg"});
+  EXPECT_EQ(once.status, 0);
+  EXPECT_EQ(twice.status, 0);
+  auto body = [](const std::string &out) { return out.substr(out.find("*/")); };
+  EXPECT_EQ(body(twice.out), body(once.out));
+  EXPECT_EQ(twice.err.substr(0, twice.err.find("twice.pkg:1\n")),
+            once.err.substr(0, once.err.find("once.pkg:1\n")));
+  EXPECT_NE(once.err.find("pointers (and references) are not supported"), std::string::npos);
+  EXPECT_EQ(twice.err.find("pkg:3"), std::string::npos);
+}
+
 TEST(Inclusion, ContentWithoutFinalLineBreakJoinsTheNextLine) {
   Scratch s;
   s.write("a.pkg", "$<x.pkg>\n_LIMIT\n");

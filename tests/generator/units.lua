@@ -487,6 +487,40 @@ do
  _ERRORMESSAGE = gribo_error
 end
 
+-- constructs met again: known by digest and place, compared by text; a
+-- digest that every text of one length shares makes each new text collide
+do
+ local code = "\nint a;\nint bb;\n int a; \nint bc;\nint bb;\ntypedef int t;\ntypedef int t;\n" ..
+  "typedef int *p;\ntypedef int *p;\nint bc;\n"
+ _where_package = {package = {code = code}}
+ local digest = _digest
+ _digest = strlen
+ local c = _Container({})
+ local cases = {
+  {"first", "Variable", "\nint a;", nil},
+  {"first of another text", "Variable", "\nint bb;", nil},
+  {"again, in other white space", "Variable", "\n int a; ", 1},
+  {"a new text of the same digest", "Variable", "\nint bc;", nil},
+  {"a text met again whose digest another holds", "Variable", "\nint bb;", 1},
+  {"a typedef", "Typedef", "\ntypedef int t;", nil},
+  {"a typedef again changes nothing and is not kept", "Typedef", "\ntypedef int t;", nil},
+  {"a pointer typedef", "Typedef", "\ntypedef int *p;", nil},
+  {"a pointer typedef again (it warns)", "Typedef", "\ntypedef int *p;", 1},
+  {"a colliding text met again", "Variable", "\nint bc;", 1},
+ }
+ local from = 1
+ local i = 1
+ while cases[i] do
+  local t = cases[i]
+  local b, e = strfind(code, t[3], from, 1)
+  check("seen: " .. t[1], c:seen(t[2], t[3], b), t[4])
+  from = e + 1
+  i = i + 1
+ end
+ _digest = digest
+ _where_package = nil
+end
+
 print(_checks.passed .. " passed, " .. _checks.failed .. " failed")
 if _checks.failed > 0 then
  exit(1)
