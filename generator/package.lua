@@ -96,6 +96,15 @@ function _wholefile (f)
  return "\n" .. _readfile(f)
 end
 
+-- The number of lines of s, as _lines counts them.
+function _linecount (s)
+ local _, n = gsub(s, "\n", "")
+ if strsub(s, -1) ~= "\n" and s ~= "" then
+  n = n + 1
+ end
+ return n
+end
+
 -- The lines of s as a list (a last line left empty by a final line break
 -- is not one).
 function _lines (s)
@@ -186,7 +195,8 @@ function _tokenlines (s, file, origins)
 end
 
 -- "file:line" of the line of the package text at offset (plus extra
--- lines), or nil.
+-- lines), or nil. An input without inclusion lines is not kept: its lines
+-- are the package's.
 function _where (offset, extra)
  local p = _where_package
  if not p then
@@ -195,6 +205,12 @@ function _where (offset, extra)
  -- the package text has one line break more in front than the copy
  local _, line = gsub(strsub(p.package.code, 1, offset - 1), "[\n" .. _LINEMARK .. "]", "")
  line = line + (extra or 0)
+ if not p.input then
+  if line > 1 and line <= p.lines + 1 then
+   return p.inputname .. ":" .. (line - 1)
+  end
+  return nil
+ end
  local origins = {n = 0}
  local tokens = "\n" .. _tokenlines(p.input, p.inputname, origins)
  tokens = _include(tokens, _INCLUDE_FILE, function (f)
@@ -234,6 +250,10 @@ function Package (name, text, stream)
  code = _include(code, _INCLUDE_MARKED, _markedtext)
  local t = _Package(_Container({name = name, code = code}))
  _where_package = {input = text, inputname = flags and flags.f or "standard input", package = t}
+ if not strfind(text, "^[ \t]*%$[<{]") and not strfind(text, "\n[ \t]*%$[<{]") then
+  _where_package.input = nil
+  _where_package.lines = _linecount(text)
+ end
  _checkmarks(code)
  push(t)
  t:preprocess()

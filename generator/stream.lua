@@ -33,7 +33,7 @@ _walks = {
 -- made); sections, by walk number; written, set once the close function's
 -- walk writes; types and typeorder, the user types of the tag walks.
 function _Stream (walk)
- return {walk = walk, upto = _walks.n, errors = {}, types = {}, typeorder = {n = 0}}
+ return {walk = walk, upto = _walks.n, errors = {}, types = {}, typeorder = {n = 0}, gclimit = 0}
 end
 
 _stream = nil
@@ -151,6 +151,55 @@ function _streamfeatures (p)
   i = i + 1
  end
  p.n = 0
+ _streamtypedefs(p)
+ _streampace(s)
+end
+
+-- The collector lets the heap grow to twice what was live at its last
+-- collection, and most of a streamed run's heap is garbage that one
+-- construct leaves: the stream collects sooner, once the heap has grown
+-- by _STREAM_GROWTH, which bounds the peak more tightly for little time
+-- (what stays live is small). Sizes in KB.
+_STREAM_GROWTH = 1.25
+_STREAM_SLACK = 64
+
+function _streampace (s)
+ if gcinfo() > s.gclimit then
+  collectgarbage()
+  s.gclimit = gcinfo() * _STREAM_GROWTH + _STREAM_SLACK
+ end
+end
+
+-- Typedefs of one type and modifiers, shared by the package's typedefs
+-- of that meaning.
+_typedefmeanings = {}
+
+-- The package keeps its typedefs for the whole run: once a construct is
+-- parsed (and so no longer changes its typedefs), each new one that only
+-- names a type with modifiers gives its place in the index of names to
+-- the record shared by all of that meaning; the list of typedefs keeps
+-- only their count.
+function _streamtypedefs (p)
+ local d = p.typedefs
+ local names = p.typedefnames
+ local i = _stream.typedefs or 1
+ while i <= d.n do
+  local t = d[i]
+  if names[t.utype] == t and not t.cname and not t.scoped then
+   local key = t.type .. "\001" .. t.mod
+   local shared = _typedefmeanings[key]
+   if not shared then
+    shared = {type = t.type, mod = t.mod}
+    _typedefmeanings[key] = shared
+   end
+   names[t.utype] = shared
+  end
+  i = i + 1
+ end
+ if i > (_stream.typedefs or 1) then
+  p.typedefs = {n = d.n}
+ end
+ _stream.typedefs = i
 end
 
 -- Adds the user types of the tag walks to _usertype.
