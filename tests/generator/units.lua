@@ -513,7 +513,7 @@ do
  while cases[i] do
   local t = cases[i]
   local b, e = strfind(code, t[3], from, 1)
-  check("seen: " .. t[1], c:seen(t[2], t[3], b), t[4])
+  check("seen: " .. t[1], c:seen(t[2], t[3], nil, b), t[4])
   from = e + 1
   i = i + 1
  end
