@@ -202,36 +202,36 @@ function classFunction:supcode ()
  w.withself = class and not static and self.name ~= "new"
  if class then w.first = 2 end
 
+ -- the lines up to the body, and from its end, each written by one call
+ local head = ""
  if class then
   output("/* method: " .. self.name .. " of class ", class .. " */")
  else
-  output("/* function: " .. self.name .. " */")
+  head = "/* function: " .. self.name .. " */\n"
  end
- output("static int " .. self.cname .. "(lua_State* gribo_S)\n{")
- self:outtests(w)
+ head = head .. "static int " .. self.cname .. "(lua_State* gribo_S)\n{\n" .. self:teststext(w)
  -- compiled as C++, an exception that escapes the body is raised as a Lua
  -- error once its handler has ended (nothing in C); a destructor is left
  -- to the language's own rule
  local guarded = not (class and self.name == "delete")
  if guarded then
-  output(" else\n {\n GRIBO_TRY {")
+  output(head .. "\n else\n {\n GRIBO_TRY {")
  else
-  output(" else\n {")
+  output(head .. "\n else\n {")
  end
  self:outlocals(w)
  local nret = self:outinvoke(w)
+ local tail = " }\n return " .. nret .. ";"
  if guarded then
-  output(" }\n GRIBO_CATCH(gribo_S)\n }\n return " .. nret .. ";")
- else
-  output(" }\n return " .. nret .. ";")
+  tail = " }\n GRIBO_CATCH(gribo_S)\n }\n return " .. nret .. ";"
  end
- self:outfallback()
- output("}\n\n")
+ output(tail .. "\n" .. self:fallbacktext() .. "\n}\n\n")
 end
 
 -- The condition that sends a call whose arguments do not fit to the
--- fall-back: self, each parameter, and no argument past the last.
-function classFunction:outtests (w)
+-- fall-back: self, each parameter, and no argument past the last (its
+-- lines, as one text).
+function classFunction:teststext (w)
  local text = " if (\n"
  if w.withself then
   local tag = self.parent.tag
@@ -246,7 +246,7 @@ function classFunction:outtests (w)
   end
   i = i + 1
  end
- output(text .. " !gribo_isnoobj(gribo_S," .. (w.first + params.n) .. ")\n )\n goto gribo_lerror;")
+ return text .. " !gribo_isnoobj(gribo_S," .. (w.first + params.n) .. ")\n )\n goto gribo_lerror;"
 end
 
 -- self (tested first) and the parameters read into locals, arrays tested
@@ -309,16 +309,15 @@ function classFunction:outinvoke (w)
  return nret
 end
 
--- Arguments that do not fit go to the previous overload, or, past the
--- first, to the error.
-function classFunction:outfallback ()
+-- The fall-back lines: arguments that do not fit go to the previous
+-- overload, or, past the first, to the error.
+function classFunction:fallbacktext ()
  local n = self.ovnumber
  if n >= 1 then
   local stem = strsub(self.cname, 1, -strlen(self.ovtext) - 1)
-  output("gribo_lerror:\n return " .. stem .. format("%02d", n - 1) .. "(gribo_S);")
- else
-  output("gribo_lerror:\n gribo_error(gribo_S,\"#ferror in function '" .. self.lname .. "'.\");\n return 0;")
+  return "gribo_lerror:\n return " .. stem .. format("%02d", n - 1) .. "(gribo_S);"
  end
+ return "gribo_lerror:\n gribo_error(gribo_S,\"#ferror in function '" .. self.lname .. "'.\");\n return 0;"
 end
 
 function classFunction:register ()
