@@ -521,6 +521,73 @@ do
  _where_package = nil
 end
 
+-- streamed walks: a walk that fails stops for later constructs while the
+-- walks before it go on, and the kept errors come in the order of the
+-- walks; sections are temporary files of the I/O library here
+do
+ _section = function ()
+  local name = tmpname()
+  local h = openfile(name, "w+")
+  remove(name)
+  return h
+ end
+ _copysection = function (from, to)
+  seek(from, "set")
+  write(to, read(from, "*a"))
+  return 1
+ end
+ _ran = {n = 0}
+ function _testwalk (op)
+  return function (self)
+   tinsert(_ran, self.name .. "." .. %op)
+   if self.fail == %op then
+    error("#" .. self.name .. " failed in " .. %op)
+   end
+  end
+ end
+ function _teststream (features)
+  _ran = {n = 0}
+  local p = _Package(_Container({name = "t"}))
+  _stream = _Stream(1)
+  _stream.package = p
+  local i = 1
+  while features[i] do
+   local f = {name = features[i][1], fail = features[i][2]}
+   foreach(_walks, function (_, w)
+    if type(w) == "table" then
+     %f[w.op] = _testwalk(w.op)
+    end
+   end)
+   p:append(f)
+   i = i + 1
+  end
+  _streamfeatures(p)
+  return _join(_ran)
+ end
+ function _testraise (f, a)
+  _testmsg = nil
+  _cont = "\n"
+  captured(function ()
+   call(%f, {%a}, "x", function (m) _testmsg = m end)
+  end)
+  return _testmsg
+ end
+ local ran = _teststream({{"a", "supcode"}, {"b", "decltag"}, {"c"}})
+ check("streamed walks: after a failed tag walk nothing runs", ran,
+  "a.decltaga.preamblea.supcodeb.decltag")
+ check("streamed walks: the tag walk's error first", _testraise(_streamraise, 1), "#b failed in decltag")
+ ran = _teststream({{"a", "register"}, {"b", "supcode"}, {"c"}})
+ check("streamed walks: the walks before a failed one go on", ran,
+  "a.decltaga.preamblea.supcodea.registerb.decltagb.preambleb.supcodec.decltagc.preamble")
+ check("streamed walks: no tag walk error", _testraise(_streamraise, 1), nil)
+ check("streamed walks: the support code's error after its section", _testraise(_streamcopy, 3),
+  "#b failed in supcode")
+ check("streamed walks: then the registration's", _testraise(_streamraise, 4), "#a failed in register")
+ _stream = nil
+ _section = nil
+ _copysection = nil
+end
+
 print(_checks.passed .. " passed, " .. _checks.failed .. " failed")
 if _checks.failed > 0 then
  exit(1)
