@@ -325,14 +325,14 @@ static int open_captures(const MatchState *ms) {
 }
 
 static void lead_init(const MatchState *ms, const char *p, Lead *lead) {
-  int level = ms->level, opened = 0, closed = 0, steps = 0, n = 0;
+  int level = ms->level, opened = 0, closed = 0, unmatched = 0, steps = 0, n = 0;
   lead->n = 0;
   for (;;) {
     if (*p == '(') {
       if (level >= MAXCAPTURES) return;
       level++, opened++, steps++, p++;
     } else if (*p == ')') {
-      if (++closed > opened && closed - opened > open_captures(ms)) return;
+      if (++closed - opened > unmatched) unmatched = closed - opened;
       steps++, p++;
     } else {
       const char *e;
@@ -344,6 +344,8 @@ static void lead_init(const MatchState *ms, const char *p, Lead *lead) {
       p = e + 1;
     }
   }
+  /* each close needs a capture open before the pattern's point */
+  if (unmatched > 0 && unmatched > open_captures(ms)) return;
   if (ms->depth + 2 * steps + 2 < MAXMATCHDEPTH) lead->n = n;
 }
 
@@ -553,15 +555,31 @@ static void start_init(MatchState *ms, StartFinder *sf, const char *p, int ancho
   if (!anchor && sf->lit < 0 && !sf->use_table) lead_init(ms, p, &sf->lead);
 }
 
+/* The first byte from s on that can marks, or end: a long skip, 4 bytes
+   a step. */
+static const char *table_skip(const unsigned char *can, const char *s, const char *end) {
+  while (end - s >= 4 && !(can[uchar(s[0])] | can[uchar(s[1])] | can[uchar(s[2])] | can[uchar(s[3])])) s += 4;
+  while (s < end && !can[uchar(*s)]) s++;
+  return s;
+}
+
+/* The first position from s on that the lead allows, or the end. */
+static const char *lead_skip(const MatchState *ms, const Lead *lead, const char *s) {
+  while (s < ms->src_end && !lead_allows(ms, lead, s)) s++;
+  return s;
+}
+
 /* The first position from s on where a match can begin; NULL when none
    can before the subject's end (with no filter, s itself, even at end). */
 static inline const char *start_next(const MatchState *ms, const StartFinder *sf, const char *s) {
   const char *end = ms->src_end;
   if (sf->lit >= 0) return (const char *)memchr(s, sf->lit, (size_t)(end - s));
   if (sf->use_table) {
-    while (s < end && !sf->can[uchar(*s)]) s++;
+    const char *near = end - s > 8 ? s + 8 : end;
+    while (s < near && !sf->can[uchar(*s)]) s++;
+    if (s == near) s = table_skip(sf->can, s, end);
   } else if (sf->lead.n > 0) {
-    while (s < end && !lead_allows(ms, &sf->lead, s)) s++;
+    s = lead_skip(ms, &sf->lead, s);
   } else {
     return s;
   }
