@@ -372,6 +372,9 @@ function classContainer:parse (s)
  end
  _parse_text = s
  _parse_ctls[s] = strfind(s, "[^ -~%s\128-\255]")
+ -- the container holds its kind itself: the parent tests of its members
+ -- (inclass, inmodule) read it, and would otherwise look it up in the class
+ self.type = self.type
  local pos = 1
  local len = strlen(s)
  while pos <= len do
