@@ -255,6 +255,8 @@ function Package (name, text, stream)
   _where_package.lines = _linecount(text)
  end
  _checkmarks(code)
+ -- the package holds the text from here on
+ text, code = nil, nil
  push(t)
  t:preprocess()
  if stream then

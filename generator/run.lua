@@ -66,7 +66,9 @@ function _readinput ()
  return text
 end
 
-local _input
+-- The input is a global, so that the package (which keeps what it needs of
+-- it) takes the only reference (_takeinput).
+_input = nil
 if flags.f then
  _input = _readinput()
 end
@@ -99,12 +101,17 @@ if flags.o and not flags.p and not flags.P then
   tinsert(written, early)
  end
 end
-if flags.P then
- _package = Package(flags.n, _input)
-else
- _package = Package(flags.n, _input, _Stream(not flags.p))
+function _takeinput ()
+ local text = _input
+ _input = nil
+ return text
 end
-_input = nil
+
+if flags.P then
+ _package = Package(flags.n, _takeinput())
+else
+ _package = Package(flags.n, _takeinput(), _Stream(not flags.p))
+end
 -- errors from here on belong to no construct being parsed
 _curr_code = nil
 
