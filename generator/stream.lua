@@ -31,7 +31,8 @@ _walks = {
 -- dropped unwalked). Fields while it runs: upto, the last walk still run;
 -- errors, by walk number the first error kept (0: no section could be
 -- made); sections, by walk number; written, set once the close function's
--- walk writes; types and typeorder, the user types of the tag walks.
+-- walk writes; types and typeorder, the user types of the tag walks;
+-- gclimit, the heap size (KB) at which the stream collects next.
 function _Stream (walk)
  return {walk = walk, upto = _walks.n, errors = {}, types = {}, typeorder = {n = 0}, gclimit = 0}
 end
