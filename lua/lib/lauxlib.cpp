@@ -52,30 +52,34 @@ LUALIB_API void luaL_checkany(lua_State *L, int narg) {
   if (lua_type(L, narg) == LUA_TNONE) luaL_argerror(L, narg, "value expected");
 }
 
+/* Each check reads its argument once; an absent one reads as a wrong type
+   unless the check is optional. */
 LUALIB_API const char *luaL_check_lstr(lua_State *L, int narg, size_t *len) {
-  const char *s = lua_tostring(L, narg);
+  const char *s = lua_tolstr(L, narg, len);
   if (!s) type_error(L, narg, LUA_TSTRING);
-  if (len) *len = lua_strlen(L, narg);
   return s;
 }
 
 LUALIB_API const char *luaL_opt_lstr(lua_State *L, int narg, const char *def, size_t *len) {
-  if (lua_type(L, narg) == LUA_TNONE) {
-    if (len) *len = def ? strlen(def) : 0;
-    return def;
-  }
-  return luaL_check_lstr(L, narg, len);
+  const char *s = lua_tolstr(L, narg, len);
+  if (s) return s;
+  if (lua_type(L, narg) != LUA_TNONE) type_error(L, narg, LUA_TSTRING);
+  if (len) *len = def ? strlen(def) : 0;
+  return def;
 }
 
 LUALIB_API double luaL_check_number(lua_State *L, int narg) {
-  double d = lua_tonumber(L, narg);
-  if (d == 0 && !lua_isnumber(L, narg)) type_error(L, narg, LUA_TNUMBER);
+  double d;
+  if (lua_tonumberat(L, narg, &d) != 1) type_error(L, narg, LUA_TNUMBER);
   return d;
 }
 
 LUALIB_API double luaL_opt_number(lua_State *L, int narg, double def) {
-  if (lua_type(L, narg) == LUA_TNONE) return def;
-  return luaL_check_number(L, narg);
+  double d;
+  int got = lua_tonumberat(L, narg, &d);
+  if (got == 1) return d;
+  if (got != LUA_TNONE) type_error(L, narg, LUA_TNUMBER);
+  return def;
 }
 
 LUALIB_API void luaL_openlib(lua_State *L, const struct luaL_reg *l, int n) {

@@ -179,6 +179,22 @@ LUA_API size_t lua_strlen(lua_State *L, int index) {
   return o && to_string(L, o) ? o->v.s->len : 0;
 }
 
+LUA_API const char *lua_tolstr(lua_State *L, int index, size_t *len) {
+  return read_index(L, index, static_cast<const char *>(nullptr), [L, len](Value *o) -> const char * {
+    if (o->tt != T_STRING && !to_string(L, o)) return nullptr;
+    if (len) *len = o->v.s->len;
+    return str_data(o->v.s);
+  });
+}
+
+LUA_API int lua_tonumberat(lua_State *L, int index, double *n) {
+  return read_index(L, index, int(LUA_TNONE), [n](Value *o) {
+    if (o->tt != T_NUMBER && !to_number(o)) return 0;
+    *n = o->v.n;
+    return 1;
+  });
+}
+
 LUA_API lua_CFunction lua_tocfunction(lua_State *L, int index) {
   Value *o = index_value(L, index);
   return o && o->tt == T_FUNCTION && o->v.cl->isC ? o->v.cl->f : nullptr;

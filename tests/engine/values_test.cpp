@@ -41,6 +41,31 @@ TEST_F(ValuesTest, ConversionsHappenInPlace) {
   EXPECT_EQ(lua_type(L, 2), LUA_TSTRING);
 }
 
+TEST_F(ValuesTest, OneLookupReads) {
+  lua_pushlstring(L, "a\0b", 3);
+  lua_pushnumber(L, 2.5);
+  lua_pushstring(L, " 7 ");
+  lua_pushnil(L);
+  size_t len = 99;
+  EXPECT_EQ(memcmp(lua_tolstr(L, 1, &len), "a\0b", 4), 0);
+  EXPECT_EQ(len, 3u);
+  EXPECT_STREQ(lua_tolstr(L, -3, NULL), "2.5");
+  EXPECT_EQ(lua_type(L, 2), LUA_TSTRING) << "converted in place";
+  len = 99;
+  EXPECT_EQ(lua_tolstr(L, 4, &len), nullptr);
+  EXPECT_EQ(lua_tolstr(L, 5, &len), nullptr);
+  EXPECT_EQ(len, 99u) << "no length for a value that is no string";
+  double n = -1;
+  EXPECT_EQ(lua_tonumberat(L, 3, &n), 1);
+  EXPECT_EQ(n, 7);
+  EXPECT_EQ(lua_type(L, 3), LUA_TNUMBER) << "converted in place";
+  EXPECT_EQ(lua_tonumberat(L, -4, &n), 0) << "a string that is no number";
+  EXPECT_EQ(lua_tonumberat(L, 4, &n), 0);
+  EXPECT_EQ(lua_tonumberat(L, 5, &n), LUA_TNONE);
+  EXPECT_EQ(lua_tonumberat(L, -5, &n), LUA_TNONE);
+  EXPECT_EQ(n, 7) << "untouched when there is no number";
+}
+
 TEST_F(ValuesTest, StringToNumberRules) {
   struct {
     const char *s;

@@ -134,6 +134,16 @@ int nil_for_string(lua_State *L) {
   luaL_opt_string(L, 1, "x");
   return 0;
 }
+int table_for_number(lua_State *L) {
+  lua_newtable(L);
+  luaL_opt_number(L, 1, 3);
+  return 0;
+}
+int word_for_number(lua_State *L) {
+  lua_pushstring(L, "ten");
+  luaL_check_number(L, 1);
+  return 0;
+}
 int missing_number(lua_State *L) {
   luaL_check_number(L, 2);
   return 0;
@@ -175,6 +185,8 @@ TEST_F(AuxLib, ArgumentErrorMessages) {
   } cases[] = {
       {nil_for_string, "f1", "bad argument #1 to `f1' (string expected, got nil)"},
       {missing_number, "f2", "bad argument #2 to `f2' (number expected, got no value)"},
+      {table_for_number, "f9", "bad argument #1 to `f9' (number expected, got table)"},
+      {word_for_number, "f10", "bad argument #1 to `f10' (number expected, got string)"},
       {wrong_type, "f3", "bad argument #1 to `f3' (nil expected, got string)"},
       {none_expected, "f4", "bad argument #1 to `f4' (no value expected, got string)"},
       {any_missing, "f5", "bad argument #3 to `f5' (value expected)"},
