@@ -39,8 +39,8 @@ static int io_isstd(FILE *f) { return f == stdin || f == stdout || f == stderr; 
 static FILE *io_tofile(lua_State *L, IOCtrl *ctrl, int index) {
   int tag = lua_tag(L, index);
   if (tag == ctrl->closedtag) lua_error(L, "cannot access a closed file");
-  if (tag != ctrl->iotag || !lua_isuserdata(L, index)) return NULL;
-  return (FILE *)lua_touserdata(L, index);
+  if (tag != ctrl->iotag) return NULL;
+  return (FILE *)lua_touserdata(L, index); /* NULL for a table with the tag */
 }
 
 static FILE *io_checkfile(lua_State *L, IOCtrl *ctrl, int arg) {
@@ -66,9 +66,11 @@ static void io_setglobal(lua_State *L, IOCtrl *ctrl, int which) {
 
 /* The current input or output stream (raw global _INPUT/_OUTPUT). */
 static FILE *io_current(lua_State *L, IOCtrl *ctrl, int which) {
-  io_pushglobal(L, ctrl, which);
+  lua_getglobals(L);
+  lua_getref(L, ctrl->nameref[which]);
+  lua_rawget(L, -2);
   FILE *f = io_tofile(L, ctrl, -1);
-  lua_pop(L, 1);
+  lua_pop(L, 2);
   if (!f) luaL_verror(L, "global variable `%.10s' is not a file handle", io_names[which]);
   return f;
 }
@@ -309,6 +311,15 @@ static int io_read(lua_State *L) {
 
 /* ---- write, seek, flush ---- */
 
+/* The library runs on one thread at a time: no stream lock per piece. */
+static size_t io_put(const char *s, size_t l, FILE *f) {
+#ifdef __GLIBC__
+  return fwrite_unlocked(s, 1, l, f);
+#else
+  return fwrite(s, 1, l, f);
+#endif
+}
+
 static int io_write(lua_State *L) {
   int first;
   FILE *f = io_stream(L, IO_OUTPUT, &first);
@@ -321,7 +332,7 @@ static int io_write(lua_State *L) {
     } else {
       size_t l;
       const char *s = luaL_check_lstr(L, arg, &l);
-      done = fwrite(s, 1, l, f) == l;
+      done = io_put(s, l, f) == l;
     }
     if (!done && ok) {
       ok = 0;

@@ -116,7 +116,11 @@ _INPUT = saved
 saved = _OUTPUT
 _OUTPUT = {}
 raises(write, {"x"}, "global variable `_OUTPUT' is not a file handle", "_OUTPUT not a handle")
+local fake = settag({}, tag(_STDOUT))
+_OUTPUT = fake
+raises(write, {"x"}, "global variable `_OUTPUT' is not a file handle", "a table with the handles' tag")
 _OUTPUT = saved
+raises(write, {fake, "x"}, "bad argument #1 to `write' (string expected, got table)", "a table is no stream")
 
 -- failures return nil, the system's message and errno
 local missing = name .. ".missing"
