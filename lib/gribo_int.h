@@ -46,6 +46,9 @@ extern "C" {
 #define GRIBO_REG_KEEP "gribo_tbl_keep"
 #define GRIBO_REG_KEPT "gribo_tbl_kept"
 #define GRIBO_REG_DIRECT "gribo_tbl_direct"
+#define GRIBO_REG_TAGCACHE "gribo_tag_cache"
+#define GRIBO_REG_MCACHE "gribo_member_cache"
+#define GRIBO_REG_VCACHE "gribo_variable_cache"
 #define GRIBO_TAG_GLOBAL "gribo_tag_global"
 #define GRIBO_TAG_MODULE "gribo_tag_module"
 #define GRIBO_TAG_CLASS "gribo_tag_class"
@@ -70,6 +73,42 @@ int griboI_tt_isconst(lua_State *L, int tag);
 int griboI_tt_variant(lua_State *L, int tag);
 const char *griboI_tt_concat(const char *s1, const char *s2);
 int griboI_tt_isusertype(lua_State *L, int lo);
+
+/* The blocks of a state, and the thread's memo of the last state's blocks,
+   valid while it holds the state and the library's generation has not
+   moved since (gribo_tc, which owns the generation). */
+struct griboI_tagcache;
+struct griboI_mcache;
+struct griboI_vcache;
+struct griboI_blocks {
+  lua_State *L; /* NULL: the memo holds no state */
+  long generation;
+  struct griboI_tagcache *tc;
+  struct griboI_mcache *mc;
+  struct griboI_vcache *vc;
+};
+#if defined(__GNUC__)
+#define GRIBO_THREAD __thread
+static inline long griboI_generation(void) {
+  return __atomic_load_n(&griboI_tc_generation, __ATOMIC_ACQUIRE);
+}
+#elif defined(_MSC_VER)
+#define GRIBO_THREAD __declspec(thread)
+long griboI_generation(void);
+#else
+#define GRIBO_THREAD _Thread_local
+long griboI_generation(void);
+#endif
+extern GRIBO_THREAD struct griboI_blocks griboI_memo;
+static inline int griboI_memoholds(lua_State *L) {
+  return griboI_memo.L == L && griboI_memo.generation == griboI_generation();
+}
+/* Refills the memo from the registry: a block is NULL before the library
+   creates it in the state, and the memo holds the state once every block
+   exists. */
+const struct griboI_blocks *griboI_fetchblocks(lua_State *L);
+/* The same, an error when the library is not open in the state. */
+const struct griboI_blocks *griboI_openblocks(lua_State *L);
 
 /* Tags by name, cached per state (gribo_tc): 0 when not cached */
 void griboI_tc_init(lua_State *L);
@@ -161,28 +200,9 @@ struct griboI_mcache {
   struct griboI_mcwrite write[GRIBO_MC_SIZE];
 };
 void griboI_mc_init(lua_State *L);
-/* The cache block of the state, found through the registry; an error when
-   the library is not open in it. */
-struct griboI_mcache *griboI_mc_fetch(lua_State *L);
-/* The cache block of the state, through the thread's memo when it holds
-   the state and is stamped with the current generation. */
-#if defined(__GNUC__)
-struct griboI_mcmemo {
-  lua_State *L;
-  long generation;
-  struct griboI_mcache *mc;
-};
-extern __thread struct griboI_mcmemo griboI_mc_memo;
-static inline long griboI_mc_generation(void) {
-  return __atomic_load_n(&griboI_tc_generation, __ATOMIC_ACQUIRE);
-}
 static inline struct griboI_mcache *griboI_mc_of(lua_State *L) {
-  if (griboI_mc_memo.L == L && griboI_mc_memo.generation == griboI_mc_generation()) return griboI_mc_memo.mc;
-  return griboI_mc_fetch(L);
+  return griboI_memoholds(L) ? griboI_memo.mc : griboI_openblocks(L)->mc;
 }
-#else
-#define griboI_mc_of(L) griboI_mc_fetch(L)
-#endif
 /* Pushes the cache block and its values table. */
 void griboI_mc_push(lua_State *L);
 void griboI_mc_invalidate(lua_State *L, struct griboI_mcache *mc, int values);
@@ -233,26 +253,9 @@ struct griboI_vcache {
 void griboI_vc_init(lua_State *L);
 /* Pushes the cache block. */
 void griboI_vc_push(lua_State *L);
-/* The cache block of the state, found through the registry; an error when
-   the library is not open in it. */
-struct griboI_vcache *griboI_vc_fetch(lua_State *L);
-/* The cache block of the state, through the thread's memo when it holds
-   the state and is stamped with the current generation (as the member
-   cache's). */
-#if defined(__GNUC__)
-struct griboI_vcmemo {
-  lua_State *L;
-  long generation;
-  struct griboI_vcache *vc;
-};
-extern __thread struct griboI_vcmemo griboI_vc_memo;
 static inline struct griboI_vcache *griboI_vc_of(lua_State *L) {
-  if (griboI_vc_memo.L == L && griboI_vc_memo.generation == griboI_mc_generation()) return griboI_vc_memo.vc;
-  return griboI_vc_fetch(L);
+  return griboI_memoholds(L) ? griboI_memo.vc : griboI_openblocks(L)->vc;
 }
-#else
-#define griboI_vc_of(L) griboI_vc_fetch(L)
-#endif
 /* The entry where the accessor table at address t is cached, if anywhere. */
 static inline struct griboI_vcentry *griboI_vc_entry(struct griboI_vcache *vc, const void *t) {
   uintptr_t a = (uintptr_t)t;

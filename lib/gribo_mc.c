@@ -7,10 +7,8 @@
 ** The cache is a userdata block held by the registry, beside a table that
 ** keeps each cached key string alive (an interned key is then known by its
 ** address); a cached raw value is held by a reference. The object handlers
-** reach the block of their state through a per-thread memo of the last
-** state seen, stamped with the library's generation (gribo_tc), which the
-** opening and the closing of every state advance, so a memo never serves a
-** closed state or a new one at the same address.
+** reach the block of their state through the thread's memo of the state's
+** blocks (gribo_tc).
 **
 ** An entry is stored only when every table the walk read is watched: class
 ** tables (their settable event) and their ".get" and ".set" tables (tagged
@@ -28,34 +26,12 @@
 
 #include "gribo_int.h"
 
-#define GRIBO_REG_MCACHE "gribo_member_cache"
 #define GRIBO_REG_MVALUES "gribo_member_values"
 #define GRIBO_TAG_WATCHED "gribo_tag_accessors"
 
 /* Values table positions: a read's key, a write's key. */
 static int readkey(unsigned i) { return (int)(i + 1); }
 static int writekey(unsigned i) { return (int)(GRIBO_MC_SIZE + i + 1); }
-
-#if defined(__GNUC__)
-__thread struct griboI_mcmemo griboI_mc_memo;
-#endif
-
-struct griboI_mcache *griboI_mc_fetch(lua_State *L) {
-  struct griboI_mcache *mc;
-#if defined(__GNUC__)
-  long g = griboI_mc_generation(); /* read first: a change during the lookup voids the memo */
-#endif
-  griboI_getregistry(L, GRIBO_REG_MCACHE);
-  mc = (struct griboI_mcache *)lua_touserdata(L, -1);
-  lua_pop(L, 1);
-  if (mc == NULL) lua_error(L, "the gribo library is not open in this state");
-#if defined(__GNUC__)
-  griboI_mc_memo.L = L;
-  griboI_mc_memo.generation = g;
-  griboI_mc_memo.mc = mc;
-#endif
-  return mc;
-}
 
 /* Empties an entry, dropping the raw value it holds. */
 static void dropread(lua_State *L, struct griboI_mcread *e) {

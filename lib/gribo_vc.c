@@ -12,14 +12,13 @@
 ** while the table carries another tag or the event another method, bypass
 ** the event and are not seen: the cached accessor keeps serving.
 **
-** The handlers reach the block of their state through a per-thread memo
-** stamped with the library's generation, as the member cache does.
+** The handlers reach the block of their state through the thread's memo of
+** the state's blocks (gribo_tc).
 */
 #include <string.h>
 
 #include "gribo_int.h"
 
-#define GRIBO_REG_VCACHE "gribo_variable_cache"
 #define GRIBO_REG_VVALUES "gribo_variable_values"
 
 void griboI_vc_init(lua_State *L) {
@@ -31,27 +30,6 @@ void griboI_vc_init(lua_State *L) {
 }
 
 void griboI_vc_push(lua_State *L) { griboI_getregistry(L, GRIBO_REG_VCACHE); }
-
-#if defined(__GNUC__)
-__thread struct griboI_vcmemo griboI_vc_memo;
-#endif
-
-struct griboI_vcache *griboI_vc_fetch(lua_State *L) {
-  struct griboI_vcache *vc;
-#if defined(__GNUC__)
-  long g = griboI_mc_generation(); /* read first: a change during the lookup voids the memo */
-#endif
-  griboI_vc_push(L);
-  vc = (struct griboI_vcache *)lua_touserdata(L, -1);
-  lua_pop(L, 1);
-  if (vc == NULL) lua_error(L, "the gribo library is not open in this state");
-#if defined(__GNUC__)
-  griboI_vc_memo.L = L;
-  griboI_vc_memo.generation = g;
-  griboI_vc_memo.vc = vc;
-#endif
-  return vc;
-}
 
 /* The entry of the table at t, emptied when it named another table; NULL
    when the value at t has no address. */
