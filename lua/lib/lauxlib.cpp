@@ -149,9 +149,10 @@ LUALIB_API void luaL_addstring(luaL_Buffer *B, const char *s) { luaL_addlstring(
 
 LUALIB_API void luaL_addvalue(luaL_Buffer *B) {
   lua_State *L = B->L;
-  size_t l = lua_strlen(L, -1);
+  size_t l = 0;
+  const char *s = lua_tolstr(L, -1, &l); /* a number becomes its string in place */
   if (l <= (size_t)(&B->buffer[LUAL_BUFFERSIZE] - B->p)) {
-    memcpy(B->p, lua_tostring(L, -1), l);
+    if (s) memcpy(B->p, s, l);
     B->p += l;
     lua_pop(L, 1);
     return;
