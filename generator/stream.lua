@@ -30,9 +30,10 @@ _walks = {
 -- The stream of a run. walk: nil when the run only parses (constructs are
 -- dropped unwalked). Fields while it runs: upto, the last walk still run;
 -- errors, by walk number the first error kept (0: no section could be
--- made); sections, by walk number; written, set once the close function's
--- walk writes; types and typeorder, the user types of the tag walks;
--- gclimit, the heap size (KB) at which the stream collects next.
+-- made); feature, the index of the feature being walked; sections, by
+-- walk number; written, set once the close function's walk writes; types
+-- and typeorder, the user types of the tag walks; gclimit, the heap size
+-- (KB) at which the stream collects next.
 function _Stream (walk)
  return {walk = walk, upto = _walks.n, errors = {}, types = {}, typeorder = {n = 0}, gclimit = 0}
 end
@@ -63,42 +64,65 @@ function _streamsections (s)
  return sections
 end
 
--- Runs the walks still running on the finished feature f; 1 when none
--- failed.
-function _walkfeature (f)
+-- Runs the walks still running on each finished feature of the package p
+-- from index i on, dropping each once walked; the index after the last
+-- one when none failed. A failure leaves s.feature at the feature it
+-- stopped in, and the stream enters again at the next one, so that one
+-- protected call walks all the features of a step that go well.
+function _walkfeatures (p, i)
  local s = _stream
  local sections = s.sections
- local w = 1
- while w <= s.upto do
-  local walk = _walks[w]
-  s.at = w
-  if walk.curr then
-   classContainer.curr = s.package
-  else
-   classContainer.curr = nil
+ local package = s.package
+ while i <= p.n and s.upto > 0 do
+  local f = p[i]
+  s.feature = i
+  local w = 1
+  while w <= s.upto do
+   local walk = _walks[w]
+   s.at = w
+   if walk.curr then
+    classContainer.curr = package
+   else
+    classContainer.curr = nil
+   end
+   local sec = sections[w]
+   if sec then
+    _OUTPUT = sec.handle
+    _cont = sec.cont
+   end
+   if walk.watched and not s.written then
+    write = _watchedwrite
+   end
+   f[walk.op](f)
+   write = _streamplainwrite
+   if sec then
+    sec.cont = _cont
+   end
+   w = w + 1
   end
-  local sec = sections[w]
-  if sec then
-   _OUTPUT = sec.handle
-   _cont = sec.cont
-  end
-  if walk.watched then
-   write = _watchedwrite
-  end
-  f[walk.op](f)
-  write = _streamplainwrite
-  if sec then
-   sec.cont = _cont
-  end
-  w = w + 1
+  p[i] = nil
+  i = i + 1
  end
- return 1
+ return i
 end
 
--- write while the close function's walk runs.
-function _watchedwrite (...)
+-- write while the close function's walk runs, until its first write,
+-- which it passes on with as many values as it got: the generator's writes
+-- take at most three, and a fourth is refused rather than dropped.
+function _watchedwrite (a, b, c, d)
+ if d then
+  error("the watched write takes at most three values")
+ end
  _stream.written = 1
- return call(_streamplainwrite, arg)
+ write = _streamplainwrite
+ if c then
+  return write(a, b, c)
+ elseif b then
+  return write(a, b)
+ elseif a then
+  return write(a)
+ end
+ return write()
 end
 
 -- The error handler of the walks: keeps the message of the walk that
@@ -133,16 +157,19 @@ function _streamfeatures (p)
   _tagtype = _streamtagtype
   _outname = "temporary file"
   while i <= p.n and s.upto > 0 do
-   local ok = call(_walkfeature, {p[i]}, "x", _walkfailed)
+   local after = call(_walkfeatures, {p, i}, "x", _walkfailed)
    write = plain
-   if not ok then
+   if after then
+    i = after
+   else
     if not s.errors[s.at] then
      error()
     end
     _typedef_busy = {}
+    i = s.feature
+    p[i] = nil
+    i = i + 1
    end
-   p[i] = nil
-   i = i + 1
   end
   _tagtype = enter
   classContainer.curr, _OUTPUT, _cont, _outname = curr, out, cont, name
