@@ -73,17 +73,18 @@ function _walkfeatures (p, i)
  local s = _stream
  local sections = s.sections
  local package = s.package
+ local walks, container = _walks, classContainer
  while i <= p.n and s.upto > 0 do
   local f = p[i]
   s.feature = i
   local w = 1
   while w <= s.upto do
-   local walk = _walks[w]
+   local walk = walks[w]
    s.at = w
    if walk.curr then
-    classContainer.curr = package
+    container.curr = package
    else
-    classContainer.curr = nil
+    container.curr = nil
    end
    local sec = sections[w]
    if sec then

@@ -540,7 +540,13 @@ do
  function _testwalk (op)
   return function (self)
    tinsert(_ran, self.name .. "." .. %op)
+   if self.writes and %op == "unregister" then
+    call(write, self.writes)
+   end
    if self.fail == %op then
+    if self.nomsg then
+     error()
+    end
     error("#" .. self.name .. " failed in " .. %op)
    end
   end
@@ -552,7 +558,7 @@ do
   _stream.package = p
   local i = 1
   while features[i] do
-   local f = {name = features[i][1], fail = features[i][2]}
+   local f = {name = features[i][1], fail = features[i][2], nomsg = features[i].nomsg, writes = features[i].writes}
    foreach(_walks, function (_, w)
     if type(w) == "table" then
      %f[w.op] = _testwalk(w.op)
@@ -583,6 +589,30 @@ do
  check("streamed walks: the support code's error after its section", _testraise(_streamcopy, 3),
   "#b failed in supcode")
  check("streamed walks: then the registration's", _testraise(_streamraise, 4), "#a failed in register")
+ -- an error without a message ends the run at once: no later construct
+ -- is walked and nothing is kept for the walk
+ local ended = {}
+ captured(function ()
+  %ended.yes = not call(_teststream, {{{"a"}, {"b", "supcode"; nomsg = 1}, {"c"}}}, "x", function () end)
+ end)
+ check("streamed walks: an error without message ends the run", ended.yes and _join(_ran),
+  "a.decltaga.preamblea.supcodea.registera.unregisterb.decltagb.preambleb.supcode")
+ check("streamed walks: no error kept for it", _stream.errors[3], nil)
+ -- the close function's walk tells whether it wrote; its watched write
+ -- passes up to three values on and refuses a fourth
+ _teststream({{"a"}, {"b"}})
+ check("streamed walks: a close walk that writes nothing", _stream.written, nil)
+ _teststream({{"a"; writes = {"x", "y", "z"}}, {"b"; writes = {"w"}}})
+ check("streamed walks: a close walk that writes", _stream.written, 1)
+ check("streamed walks: the watched write passes its values on", captured(function ()
+  _cont = nil
+  _streamcopy(5)
+ end), "xyzw")
+ ran = _teststream({{"a"; writes = {"1", "2", "3", "4"}}, {"b"}})
+ check("streamed walks: a watched write of four values", _stream.errors[5],
+  "the watched write takes at most three values")
+ check("streamed walks: the other walks go on after it", ran,
+  "a.decltaga.preamblea.supcodea.registera.unregisterb.decltagb.preambleb.supcodeb.register")
  _stream = nil
  _section = nil
  _copysection = nil
