@@ -317,6 +317,38 @@ TEST(MemberCacheThreads, EachThreadWithItsOwnStates) {
   EXPECT_EQ(0, failures[1]);
 }
 
+int get_one(lua_State *L) {
+  lua_pushnumber(L, 1);
+  return 1;
+}
+int get_two(lua_State *L) {
+  lua_pushnumber(L, 2);
+  return 1;
+}
+
+// Tags by name, members and variables of two states in turn: each access
+// is served by its own state's blocks, whichever state the thread's memo
+// held before.
+TEST_F(ObjectTest, StatesInTurnMixTagsMembersAndVariables) {
+  const char *chunk =
+      "for i = 1, 3 do local o = object('Circle', 0) "
+      "if tag(o) ~= want_tag or o.radius ~= want_radius or g ~= want_g then error('wrong') end end";
+  lua_State *other = circlestate(count_get);
+  gribo_genglobalvar(L, "g", get_one, nullptr);
+  gribo_genglobalvar(other, "g", get_two, nullptr);
+  ASSERT_NE(gribo_tag(L, "Circle"), gribo_tag(other, "Circle"));
+  ok("want_tag, want_radius, want_g = " + std::to_string(gribo_tag(L, "Circle")) + ", 2, 1");
+  std::string wants =
+      "want_tag, want_radius, want_g = " + std::to_string(gribo_tag(other, "Circle")) + ", 42, 2";
+  EXPECT_EQ(0, lua_dostring(other, wants.c_str()));
+  for (int round = 0; round < 3; round++) {
+    ok(chunk);
+    EXPECT_EQ(0, lua_dostring(other, chunk)) << round;
+  }
+  lua_close(other);
+  ok(chunk);
+}
+
 TEST_F(ObjectTest, CacheBelongsToItsState) {
   ok("assert(c.radius == 2 and c:area() == 12)");
   TearDown();
