@@ -109,6 +109,10 @@ static inline int griboI_memoholds(lua_State *L) {
 const struct griboI_blocks *griboI_fetchblocks(lua_State *L);
 /* The same, an error when the library is not open in the state. */
 const struct griboI_blocks *griboI_openblocks(lua_State *L);
+/* The blocks of the state, from the memo when it holds the state. */
+static inline const struct griboI_blocks *griboI_blocksof(lua_State *L) {
+  return griboI_memoholds(L) ? &griboI_memo : griboI_fetchblocks(L);
+}
 
 /* Tags by name, cached per state (gribo_tc): 0 when not cached */
 void griboI_tc_init(lua_State *L);

@@ -71,10 +71,7 @@ void griboI_mc_invalidate(lua_State *L, struct griboI_mcache *mc, int values) {
 }
 
 void griboI_mc_changed(lua_State *L) {
-  struct griboI_mcache *mc;
-  griboI_getregistry(L, GRIBO_REG_MCACHE);
-  mc = (struct griboI_mcache *)lua_touserdata(L, -1);
-  lua_pop(L, 1);
+  struct griboI_mcache *mc = griboI_blocksof(L)->mc;
   if (mc == NULL) return;
   griboI_getregistry(L, GRIBO_REG_MVALUES);
   invalidate(L, mc, lua_gettop(L));
@@ -119,11 +116,8 @@ void griboI_mc_push(lua_State *L) {
 }
 
 void griboI_mc_watch(lua_State *L, int lo) {
-  struct griboI_mcache *mc;
+  struct griboI_mcache *mc = griboI_blocksof(L)->mc;
   lo = griboI_absindex(L, lo);
-  griboI_getregistry(L, GRIBO_REG_MCACHE);
-  mc = (struct griboI_mcache *)lua_touserdata(L, -1);
-  lua_pop(L, 1);
   if (mc == NULL || !lua_istable(L, lo) || lua_tag(L, lo) != LUA_TTABLE) return;
   lua_pushvalue(L, lo);
   lua_settag(L, mc->watched);

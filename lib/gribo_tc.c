@@ -79,9 +79,7 @@ const struct griboI_blocks *griboI_openblocks(lua_State *L) {
 }
 
 /* The state's table, NULL before the library is opened in it. */
-static inline struct griboI_tagcache *cacheof(lua_State *L) {
-  return griboI_memoholds(L) ? griboI_memo.tc : griboI_fetchblocks(L)->tc;
-}
+static inline struct griboI_tagcache *cacheof(lua_State *L) { return griboI_blocksof(L)->tc; }
 
 /* The gc event of the block: its state is being closed. */
 static int closed(lua_State *L) {

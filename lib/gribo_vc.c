@@ -60,12 +60,9 @@ void griboI_vc_storeset(lua_State *L, struct griboI_vcache *vc, int t, lua_CFunc
 }
 
 void griboI_vc_drop(lua_State *L, int t) {
-  struct griboI_vcache *vc;
+  struct griboI_vcache *vc = griboI_blocksof(L)->vc;
   struct griboI_vcentry *e;
   const void *p = lua_topointer(L, t);
-  griboI_vc_push(L);
-  vc = (struct griboI_vcache *)lua_touserdata(L, -1);
-  lua_pop(L, 1);
   if (vc == NULL) return;
   e = griboI_vc_entry(vc, p);
   if (e->table != p) return;
