@@ -86,14 +86,6 @@ LUA_API lua_CFunction lua_tocfunction(lua_State *L, int index);
 LUA_API void *lua_touserdata(lua_State *L, int index);
 LUA_API const void *lua_topointer(lua_State *L, int index);
 
-/* one-lookup reads for argument checks (this engine's additions) */
-/* The string at index (a number is converted in place) with its length in
- *len when len is not NULL; NULL, and *len untouched, for any other value. */
-LUA_API const char *lua_tolstr(lua_State *L, int index, size_t *len);
-/* The number at index (a convertible string is converted in place) in *n:
-   1 when it is a number, 0 when not, LUA_TNONE when index names no value. */
-LUA_API int lua_tonumberat(lua_State *L, int index, double *n);
-
 /* push functions (C -> stack) */
 LUA_API void lua_pushnil(lua_State *L);
 LUA_API void lua_pushnumber(lua_State *L, double n);

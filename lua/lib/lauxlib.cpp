@@ -7,6 +7,7 @@
 
 #include "lauxlib.h"
 #include "luadebug.h"
+#include "luaext.h"
 
 /* Room a buffer may take on the stack before it folds all its pieces. */
 #define BUFFER_MAXLEVEL (LUA_MINSTACK / 2)

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "calls.h"
+#include "luaext.h"
 #include "check.h"
 #include "function.h"
 #include "gc.h"

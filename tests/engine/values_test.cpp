@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "helpers.h"
+#include "luaext.h"
 
 using ValuesTest = EngineTest;
 

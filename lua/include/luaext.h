@@ -1,0 +1,28 @@
+/*
+** luaext.h -- this engine's additions to the C API, for its own libraries.
+** Not installed: code meant to run on any Lua 4.0 does not use them.
+*/
+#ifndef luaext_h
+#define luaext_h
+
+#include <stddef.h>
+
+#include "lua.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* One-lookup reads for argument checks. */
+/* The string at index (a number is converted in place) with its length in
+ *len when len is not NULL; NULL, and *len untouched, for any other value. */
+LUA_API const char *lua_tolstr(lua_State *L, int index, size_t *len);
+/* The number at index (a convertible string is converted in place) in *n:
+   1 when it is a number, 0 when not, LUA_TNONE when index names no value. */
+LUA_API int lua_tonumberat(lua_State *L, int index, double *n);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
