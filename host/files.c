@@ -269,6 +269,14 @@ static int files_section(lua_State *L) {
   return 1;
 }
 
+/* nil, the reason (errno, else EIO) and the side of a copy that failed. */
+static int copyfailed(lua_State *L, int side) {
+  lua_pushnil(L);
+  lua_pushstring(L, strerror(errno ? errno : EIO));
+  lua_pushnumber(L, side);
+  return 3;
+}
+
 /* _copysection(from, to): writes the whole text of the section from at the
    end of the handle to; 1, or nil, the reason and the side that failed (1
    reading from, 2 writing to). */
@@ -279,24 +287,14 @@ static int files_copysection(lua_State *L) {
   size_t n;
   if (!from || !to) lua_error(L, "_copysection: no file handle");
   errno = 0;
-  if (fflush(from) != 0 || ferror(from) || fseek(from, 0, SEEK_SET) != 0) goto readfailed;
+  if (fflush(from) != 0 || ferror(from) || fseek(from, 0, SEEK_SET) != 0) return copyfailed(L, 1);
   while ((n = fread(buf, 1, sizeof buf, from)) > 0) {
     errno = 0;
-    if (fwrite(buf, 1, n, to) != n) {
-      lua_pushnil(L);
-      lua_pushstring(L, strerror(errno ? errno : EIO));
-      lua_pushnumber(L, 2);
-      return 3;
-    }
+    if (fwrite(buf, 1, n, to) != n) return copyfailed(L, 2);
   }
-  if (ferror(from)) goto readfailed;
+  if (ferror(from)) return copyfailed(L, 1);
   lua_pushnumber(L, 1);
   return 1;
-readfailed:
-  lua_pushnil(L);
-  lua_pushstring(L, strerror(errno ? errno : EIO));
-  lua_pushnumber(L, 1);
-  return 3;
 }
 
 /* _digest(s): a number that stands for the text s (64-bit FNV-1a over its
