@@ -99,16 +99,30 @@ static int str_char(lua_State *L) {
 #define MAXMATCHDEPTH 1000 /* recursion bound: one level per pattern item or so */
 #define PATTERN_SPECIALS "^$*+?.([%-"
 
+/* A set of one search with the bytes already tested against it: a
+   backtracking match tests the same bytes against the same sets again and
+   again. The first SET_MEMOS sets reached are kept; others are decoded at
+   each test. */
+#define SET_MEMOS 4
+
+struct SetMemo {
+  const char *p;  /* the set's `[' */
+  const char *ec; /* its closing `]' */
+  unsigned int known[8], in[8];
+};
+
 struct MatchState {
   const char *src_init;
   const char *src_end;
   lua_State *L;
   int level; /* captures opened so far */
   int depth;
+  int nsets;
   struct {
     const char *init;
     long len;
   } capture[MAXCAPTURES];
+  SetMemo sets[SET_MEMOS];
 };
 
 static const char *match(MatchState *ms, const char *s, const char *p);
@@ -203,8 +217,56 @@ static inline int class_single(int c, const char *p, const char *ep) {
 
 int luaI_singlematch(int c, const char *p, const char *ep) { return class_single(c, p, ep); }
 
+static SetMemo *set_memo_add(MatchState *ms, const char *p, const char *ec);
+
+/* The memo of the set at p (its `]' at ec, or NULL: found here), or NULL
+   when the set is malformed or no memo is left. */
+static inline SetMemo *set_memo(MatchState *ms, const char *p, const char *ec) {
+  for (int i = 0; i < ms->nsets; i++)
+    if (ms->sets[i].p == p) return &ms->sets[i];
+  return set_memo_add(ms, p, ec);
+}
+
+static SetMemo *set_memo_add(MatchState *ms, const char *p, const char *ec) {
+  if (ms->nsets == SET_MEMOS) return NULL;
+  if (!ec && !(ec = set_close(p + 1))) return NULL;
+  SetMemo *m = &ms->sets[ms->nsets++];
+  m->p = p;
+  m->ec = ec;
+  memset(m->known, 0, sizeof m->known);
+  memset(m->in, 0, sizeof m->in);
+  return m;
+}
+
+static inline int memo_match(SetMemo *m, int c) {
+  unsigned int bit = 1u << (c & 31);
+  int w = c >> 5;
+  if (!(m->known[w] & bit)) {
+    m->known[w] |= bit;
+    if (set_match(c, m->p, m->ec)) m->in[w] |= bit;
+  }
+  return (m->in[w] & bit) != 0;
+}
+
+/* class_single within a search, with the memo m of a set (or NULL). */
+static inline int class_test(SetMemo *m, int c, const char *p, const char *ep) {
+  return m ? memo_match(m, c) : class_single(c, p, ep);
+}
+
+/* class_end within a search; *m is the memo of a set (else NULL). */
+static inline const char *item_end(MatchState *ms, const char *p, SetMemo **m) {
+  *m = NULL;
+  if (*p == '[' && (*m = set_memo(ms, p, NULL))) return (*m)->ec + 1;
+  return class_end(ms->L, p);
+}
+
+/* The memo of the set an item's class is, or NULL. */
+static inline SetMemo *item_memo(MatchState *ms, const char *p, const char *ep) {
+  return *p == '[' ? set_memo(ms, p, ep - 1) : NULL;
+}
+
 static inline int single_match(MatchState *ms, const char *s, const char *p, const char *ep) {
-  return s < ms->src_end && class_single(uchar(*s), p, ep);
+  return s < ms->src_end && class_test(item_memo(ms, p, ep), uchar(*s), p, ep);
 }
 
 static const char *match_balance(MatchState *ms, const char *s, const char *p) {
@@ -256,7 +318,11 @@ static const char *class_run(MatchState *ms, const char *s, const char *p, const
   const char *end = ms->src_end;
   switch (*p) {
     case '.': return end;
-    case '[': return run_while(s, end, [p, ep](int c) { return set_match(c, p, ep - 1); });
+    case '[': {
+      SetMemo *m = set_memo(ms, p, ep - 1);
+      if (m) return run_while(s, end, [m](int c) { return memo_match(m, c); });
+      return run_while(s, end, [p, ep](int c) { return set_match(c, p, ep - 1); });
+    }
     case '%': break;
     default: return run_while(s, end, [p](int c) { return c == uchar(*p); });
   }
@@ -274,7 +340,7 @@ static const char *class_run(MatchState *ms, const char *s, const char *p, const
 /* The item at p when it is a single class (with or without a suffix);
    its class ends at *ep. Else NULL, also for a malformed item, which the
    match itself reports. */
-static const char *class_item(const char *p, const char **ep) {
+static const char *class_item(MatchState *ms, const char *p, const char **ep) {
   const char *e;
   switch (*p) {
     case '\0':
@@ -288,10 +354,12 @@ static const char *class_item(const char *p, const char **ep) {
       if (p[1] == '\0' || p[1] == 'b' || isdigit(uchar(p[1]))) return NULL;
       e = p + 2;
       break;
-    case '[':
-      if (!(e = set_close(p + 1))) return NULL;
+    case '[': {
+      SetMemo *m = set_memo(ms, p, NULL);
+      if (!(e = m ? m->ec : set_close(p + 1))) return NULL;
       e++;
       break;
+    }
     default: e = p + 1;
   }
   *ep = e;
@@ -313,7 +381,8 @@ static const char *class_item(const char *p, const char **ep) {
 struct Lead {
   int n;
   const char *item[MAXLEAD]; /* each item's class ... */
-  const char *end[MAXLEAD];  /* ... and its end */
+  const char *end[MAXLEAD];  /* ... its end */
+  SetMemo *memo[MAXLEAD];    /* ... and the memo of a set */
 };
 
 /* Captures of ms still open. */
@@ -324,7 +393,7 @@ static int open_captures(const MatchState *ms) {
   return open;
 }
 
-static void lead_init(const MatchState *ms, const char *p, Lead *lead) {
+static void lead_init(MatchState *ms, const char *p, Lead *lead) {
   int level = ms->level, opened = 0, closed = 0, unmatched = 0, steps = 0, n = 0;
   lead->n = 0;
   for (;;) {
@@ -336,9 +405,10 @@ static void lead_init(const MatchState *ms, const char *p, Lead *lead) {
       steps++, p++;
     } else {
       const char *e;
-      if (n == MAXLEAD || !class_item(p, &e)) return;
+      if (n == MAXLEAD || !class_item(ms, p, &e)) return;
       lead->item[n] = p;
       lead->end[n] = e;
+      lead->memo[n] = item_memo(ms, p, e);
       n++, steps++;
       if (*e != '?' && *e != '*' && *e != '-') break;
       p = e + 1;
@@ -350,12 +420,12 @@ static void lead_init(const MatchState *ms, const char *p, Lead *lead) {
 }
 
 /* Can a match of the lead's pattern begin at s? */
-static inline int lead_allows(const MatchState *ms, const Lead *lead, const char *s) {
+static inline int lead_allows(MatchState *ms, const Lead *lead, const char *s) {
   if (lead->n == 0) return 1;
   if (s >= ms->src_end) return 0;
   int c = uchar(*s);
   for (int i = 0; i < lead->n; i++)
-    if (class_single(c, lead->item[i], lead->end[i])) return 1;
+    if (class_test(lead->memo[i], c, lead->item[i], lead->end[i])) return 1;
   return 0;
 }
 
@@ -431,8 +501,9 @@ static const char *match_items(MatchState *ms, const char *s, const char *p) {
         break;
       default: break;
     }
-    const char *ep = class_end(ms->L, p);
-    int m = single_match(ms, s, p, ep);
+    SetMemo *memo;
+    const char *ep = item_end(ms, p, &memo);
+    int m = s < ms->src_end && class_test(memo, uchar(*s), p, ep);
     switch (*ep) {
       case '?': {
         const char *res;
@@ -465,6 +536,7 @@ static void match_init(MatchState *ms, lua_State *L, const char *s, size_t l) {
   ms->src_end = s + l;
   ms->level = 0;
   ms->depth = 0;
+  ms->nsets = 0;
 }
 
 static void push_capture(MatchState *ms, int i) {
@@ -564,14 +636,14 @@ static const char *table_skip(const unsigned char *can, const char *s, const cha
 }
 
 /* The first position from s on that the lead allows, or the end. */
-static const char *lead_skip(const MatchState *ms, const Lead *lead, const char *s) {
+static const char *lead_skip(MatchState *ms, const Lead *lead, const char *s) {
   while (s < ms->src_end && !lead_allows(ms, lead, s)) s++;
   return s;
 }
 
 /* The first position from s on where a match can begin; NULL when none
    can before the subject's end (with no filter, s itself, even at end). */
-static inline const char *start_next(const MatchState *ms, const StartFinder *sf, const char *s) {
+static inline const char *start_next(MatchState *ms, const StartFinder *sf, const char *s) {
   const char *end = ms->src_end;
   if (sf->lit >= 0) return (const char *)memchr(s, sf->lit, (size_t)(end - s));
   if (sf->use_table) {
@@ -648,6 +720,7 @@ static void add_replacement(MatchState *ms, luaL_Buffer *b) {
   lua_pushvalue(L, 3);
   int n = push_captures(ms);
   lua_rawcall(L, n, 1);
+  ms->nsets = 0; /* the function may have changed the locale */
   if (lua_isstring(L, -1)) luaL_addvalue(b);
   else lua_pop(L, 1);
 }

@@ -278,6 +278,11 @@ local expansions = {
   {"a.b", "^(.*)(%.?)(b)", pack(1, 3, "a.", "", "b")},
   {"[[x]]", "%[(.-)%]%]", pack(1, 5, "[x")},
   {"  a", "%s*()a", pack(1, 3, "")},
+  -- sets tested again while backtracking: more sets than are remembered,
+  -- one set text at several places
+  {"ab1 cd2;", "^([%a][%a%d]*)[%s]*([%l][%w]*)[%d]*[;]", pack(1, 8, "ab1", "cd2")},
+  {"aXbYc", "^([%l]+)[%u]([%l]+)[%u]([%l]+)$", pack(1, 5, "a", "b", "c")},
+  {"x_1 y", "([%w_]*)[%w_]%s", pack(1, 4, "x_")},
 }
 for i = 1, getn(expansions) do
   local c = expansions[i]
@@ -296,6 +301,7 @@ raises(strfind, {"aac", "a*)b"}, "invalid pattern capture", "a close with none o
 raises(strfind, {"ccc", ")b+"}, "invalid pattern capture", "a close with none open first")
 raises(strfind, {"aac", strrep("(", 31) .. "a*((b"}, "too many captures", "too many captures after x*")
 raises(strfind, {"bb", "^" .. strrep("a-", 998) .. "b*c*d"}, "pattern too complex", "depth bound before x*y")
+raises(strfind, {"aab", "[a]*[b]+[c"}, "malformed pattern (missing `]')", "a malformed set reached after sets in use")
 
 -- format --------------------------------------------------------------------
 local long = strrep("x", 150)
