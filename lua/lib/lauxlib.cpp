@@ -9,9 +9,6 @@
 #include "luadebug.h"
 #include "luaext.h"
 
-/* Room a buffer may take on the stack before it folds all its pieces. */
-#define BUFFER_MAXLEVEL (LUA_MINSTACK / 2)
-
 LUALIB_API int luaL_findstring(const char *name, const char *const list[]) {
   for (int i = 0; list[i]; i++)
     if (strcmp(list[i], name) == 0) return i;
@@ -88,30 +85,64 @@ LUALIB_API void luaL_openlib(lua_State *L, const struct luaL_reg *l, int n) {
 }
 
 /*
- * String buffers. Full arrays are moved onto the stack as pieces; the pieces
- * are kept in decreasing size from the bottom up (a binary counter), so each
- * byte is copied O(log n) times and few stack slots are used.
+ * String buffers. When the array fills up, its bytes move to one block on
+ * the stack (a userdata: its used length, its capacity, the bytes), which
+ * doubles as it grows, so each byte is copied a bounded number of times and
+ * the buffer holds one stack slot (B->level is 1 with a block, else 0).
+ * The result is interned once, at the end.
  */
 
-static int buffer_flush(luaL_Buffer *B) {
-  size_t l = (size_t)(B->p - B->buffer);
-  if (l == 0) return 0;
-  lua_pushlstring(B->L, B->buffer, l);
-  B->p = B->buffer;
-  B->level++;
-  return 1;
+struct BufferBlock {
+  size_t used, size;
+  /* size bytes follow */
+};
+
+static char *block_bytes(BufferBlock *k) { return (char *)(k + 1); }
+
+/* The block at stack index idx with room for n more bytes. A new block
+   takes the old one's place. */
+static BufferBlock *block_reserve(lua_State *L, int idx, size_t n) {
+  BufferBlock *k = (BufferBlock *)lua_touserdata(L, idx);
+  if (n <= k->size - k->used) return k;
+  size_t size = k->size;
+  while (size - k->used < n) {
+    if (size > ((size_t)-1 - sizeof(BufferBlock)) / 2) lua_error(L, "not enough memory");
+    size *= 2;
+  }
+  BufferBlock *grown = (BufferBlock *)lua_newuserdata(L, sizeof(BufferBlock) + size);
+  grown->used = k->used;
+  grown->size = size;
+  memcpy(block_bytes(grown), block_bytes(k), k->used);
+  int at = idx < 0 ? lua_gettop(L) + idx : idx; /* idx as counted before the push */
+  lua_insert(L, at);
+  lua_remove(L, at + 1);
+  return grown;
 }
 
-static void buffer_fold(luaL_Buffer *B) {
+/* Appends s[0..l) to the block, made at stack index idx if there is none
+   (idx is -1: the top, or -2: below the value at the top). */
+static void block_add(luaL_Buffer *B, int idx, const char *s, size_t l) {
   lua_State *L = B->L;
-  while (B->level >= 2 && lua_strlen(L, -2) <= lua_strlen(L, -1)) {
-    lua_concat(L, 2);
-    B->level--;
-  }
-  if (B->level > BUFFER_MAXLEVEL) {
-    lua_concat(L, B->level);
+  if (B->level == 0) {
+    size_t size = 2 * LUAL_BUFFERSIZE;
+    while (size < l) size *= 2;
+    BufferBlock *k = (BufferBlock *)lua_newuserdata(L, sizeof(BufferBlock) + size);
+    k->used = 0;
+    k->size = size;
+    if (idx == -2) lua_insert(L, -2);
     B->level = 1;
   }
+  BufferBlock *k = block_reserve(L, idx, l);
+  memcpy(block_bytes(k) + k->used, s, l);
+  k->used += l;
+}
+
+/* Moves the array's bytes to the block. */
+static void buffer_flush(luaL_Buffer *B, int idx) {
+  size_t l = (size_t)(B->p - B->buffer);
+  if (l == 0) return;
+  block_add(B, idx, B->buffer, l);
+  B->p = B->buffer;
 }
 
 LUALIB_API void luaL_buffinit(lua_State *L, luaL_Buffer *B) {
@@ -121,7 +152,7 @@ LUALIB_API void luaL_buffinit(lua_State *L, luaL_Buffer *B) {
 }
 
 LUALIB_API char *luaL_prepbuffer(luaL_Buffer *B) {
-  if (buffer_flush(B)) buffer_fold(B);
+  buffer_flush(B, -1);
   return B->buffer;
 }
 
@@ -132,18 +163,13 @@ LUALIB_API void luaL_addlstring(luaL_Buffer *B, const char *s, size_t l) {
     B->p += l;
     return;
   }
-  if (l < LUAL_BUFFERSIZE) { /* fill the array, then start a new one */
-    memcpy(B->p, s, room);
-    B->p += room;
-    luaL_prepbuffer(B);
-    memcpy(B->p, s + room, l - room);
-    B->p += l - room;
-    return;
+  buffer_flush(B, -1);
+  if (l < LUAL_BUFFERSIZE) {
+    memcpy(B->p, s, l);
+    B->p += l;
+  } else {
+    block_add(B, -1, s, l);
   }
-  buffer_flush(B); /* a large piece goes to the stack as it is */
-  lua_pushlstring(B->L, s, l);
-  B->level++;
-  buffer_fold(B);
 }
 
 LUALIB_API void luaL_addstring(luaL_Buffer *B, const char *s) { luaL_addlstring(B, s, strlen(s)); }
@@ -155,17 +181,24 @@ LUALIB_API void luaL_addvalue(luaL_Buffer *B) {
   if (l <= (size_t)(&B->buffer[LUAL_BUFFERSIZE] - B->p)) {
     if (s) memcpy(B->p, s, l);
     B->p += l;
-    lua_pop(L, 1);
-    return;
+  } else {
+    buffer_flush(B, -2);
+    block_add(B, -2, s, l);
   }
-  if (buffer_flush(B)) lua_insert(L, -2); /* the array's piece goes below the value */
-  B->level++;
-  buffer_fold(B);
+  lua_pop(L, 1);
 }
 
 LUALIB_API void luaL_pushresult(luaL_Buffer *B) {
-  buffer_flush(B);
-  if (B->level == 0) lua_pushlstring(B->L, "", 0);
-  else if (B->level > 1) lua_concat(B->L, B->level);
+  lua_State *L = B->L;
+  size_t l = (size_t)(B->p - B->buffer);
+  if (B->level == 0) {
+    lua_pushlstring(L, B->buffer, l);
+  } else {
+    buffer_flush(B, -1);
+    BufferBlock *k = (BufferBlock *)lua_touserdata(L, -1);
+    lua_pushlstring(L, block_bytes(k), k->used);
+    lua_remove(L, -2);
+  }
+  B->p = B->buffer;
   B->level = 1;
 }
