@@ -64,8 +64,11 @@ function classVariable:supcode ()
  output(" return 1;\n}\n\n")
 
  if strfind(self.mod, "const") then return end
+ -- the new value: after the object in a class; where the write event puts
+ -- it for a global that runs as a plain call
  local narg = 1
- if class then narg = 2 end
+ if class then narg = 2
+ elseif not self:inmodule() and self:isplain() then narg = 3 end
  self.csetname = self:cfuncname("griboI_set")
  self:outcomment("set function", class)
  output("static int " .. self.csetname .. "(lua_State* gribo_S)\n{")
@@ -75,13 +78,20 @@ function classVariable:supcode ()
  output(" return 0;\n}\n\n")
 end
 
--- Generated accessors run as plain calls (gribo_gen...var), but for an
--- object held by value, whose assignment runs the type's own code.
+-- Generated accessors run as plain calls, but for an object held by
+-- value, whose assignment runs the type's own code.
+function classVariable:isplain ()
+ return basicctype(self.type) or self.ptr ~= ""
+end
+
+-- A plain global's setter reads the event's position (gribo_eventglobalvar).
 function classVariable:register ()
- if not basicctype(self.type) and self.ptr == "" then
+ if not self:isplain() then
   self:outregister("var")
- else
+ elseif self:inclass() or self:inmodule() then
   self:outregister("var", "gribo_gen")
+ else
+  self:outregister("var", "gribo_event")
  end
 end
 

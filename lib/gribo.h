@@ -110,6 +110,10 @@ void gribo_tablevar(lua_State *L, const char *parent, const char *name, lua_CFun
    writes: a getter fails only on an object without an address, a setter
    reports a refused value with gribo_seterror; both run as plain calls. */
 void gribo_genglobalvar(lua_State *L, const char *name, lua_CFunction get, lua_CFunction set);
+/* As gribo_genglobalvar, for a setter that reads the new value at position
+   3, where the write event leaves it (the name at 1, the accessor table at
+   2): the handler calls it without moving anything. */
+void gribo_eventglobalvar(lua_State *L, const char *name, lua_CFunction get, lua_CFunction set);
 void gribo_gentablevar(lua_State *L, const char *parent, const char *name, lua_CFunction get,
                        lua_CFunction set);
 void gribo_globalarray(lua_State *L, const char *name, lua_CFunction get, lua_CFunction set);

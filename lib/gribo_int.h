@@ -137,9 +137,16 @@ void griboI_callget(lua_State *L, int direct, int object, int key);
    positions; a failure has been reported. The frame's values from position
    1 up to the value are no longer needed by the caller. */
 void griboI_callset(lua_State *L, int direct, int object, int value);
+/* The values of the table of plain accessors: where a setter reads its
+   value. Every write event has it at position 3; a moved setter reads it
+   at position 1 (2 after its object), where the handler moves it. */
+#define GRIBO_SET_MOVED 1
+#define GRIBO_SET_INPLACE 3
 /* The accessor on top as a plain C function when it may run as one for
-   the object at that position (0: none); NULL otherwise. */
-lua_CFunction griboI_directof(lua_State *L, int direct, int object);
+   the object at that position (0: none); NULL otherwise. form, when not
+   NULL, receives the accessor's form (0: not plain), whether or not it may
+   run as a plain call. */
+lua_CFunction griboI_directof(lua_State *L, int direct, int object, int *form);
 /* Runs a plain getter: one value left on top. */
 static inline void griboI_rundirectget(lua_State *L, lua_CFunction get) {
   int n = get(L);
@@ -249,7 +256,8 @@ void griboI_mc_storewrite(lua_State *L, struct griboI_mcache *mc, int values, in
 struct griboI_vcentry {
   const void *table; /* the accessor table's address; NULL: free */
   lua_CFunction get; /* NULL: not known to be plain */
-  lua_CFunction set;
+  lua_CFunction set; /* in place: reads the value where the event puts it */
+  lua_CFunction movedset;
 };
 struct griboI_vcache {
   struct griboI_vcentry entry[GRIBO_VC_SIZE];
@@ -267,7 +275,7 @@ static inline struct griboI_vcentry *griboI_vc_entry(struct griboI_vcache *vc, c
 }
 /* The table at t serves get (or set) as a plain call. */
 void griboI_vc_storeget(lua_State *L, struct griboI_vcache *vc, int t, lua_CFunction get);
-void griboI_vc_storeset(lua_State *L, struct griboI_vcache *vc, int t, lua_CFunction set);
+void griboI_vc_storeset(lua_State *L, struct griboI_vcache *vc, int t, lua_CFunction set, int form);
 /* The accessors of the table at t changed. */
 void griboI_vc_drop(lua_State *L, int t);
 

@@ -136,7 +136,7 @@ static int watchedlevel(lua_State *L, int up, int t) {
 /* Calls the getter on top found for the object and key; a plain one is
    noted in the walk. */
 static void walkget(lua_State *L, int up, int object, int key, struct walk *w) {
-  lua_CFunction f = w != NULL ? griboI_directof(L, up + UP_DIRECT, object) : NULL;
+  lua_CFunction f = w != NULL ? griboI_directof(L, up + UP_DIRECT, object, NULL) : NULL;
   if (f != NULL) {
     w->accessor = f;
     griboI_rundirectget(L, f);
@@ -199,8 +199,9 @@ static int oo_settable(lua_State *L, int up, int object, int start, int key, int
       lua_pushvalue(L, key);
       lua_rawget(L, -2);
       if (!lua_isnil(L, -1)) {
-        lua_CFunction f = w != NULL ? griboI_directof(L, up + UP_DIRECT, object) : NULL;
-        if (f != NULL) {
+        int form = 0;
+        lua_CFunction f = w != NULL ? griboI_directof(L, up + UP_DIRECT, object, &form) : NULL;
+        if (f != NULL && form == GRIBO_SET_MOVED) {
           if (w->cacheable) /* recorded before the call changes the frame */
             griboI_mc_storewrite(L, (struct griboI_mcache *)lua_touserdata(L, up + UP_CACHE), up + UP_VALUES,
                                  lua_tag(L, object), key, f);

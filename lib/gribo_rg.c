@@ -93,29 +93,37 @@ void gribo_globalvar(lua_State *L, const char *name, lua_CFunction get, lua_CFun
 }
 
 /* Pops the value on top; a C function joins the accessors that run as
-   plain calls (the value as stored: every push of a C function makes a
-   new value). */
-static void markdirect(lua_State *L) {
+   plain calls in the form given (the value as stored: every push of a C
+   function makes a new value). */
+static void markdirect(lua_State *L, int form) {
   if (lua_iscfunction(L, -1)) {
     griboI_getregistry(L, GRIBO_REG_DIRECT);
     lua_insert(L, -2);
-    lua_pushnumber(L, 1);
+    lua_pushnumber(L, form);
     lua_rawset(L, -3);
   }
   lua_pop(L, 1);
 }
 
-void gribo_genglobalvar(lua_State *L, const char *name, lua_CFunction get, lua_CFunction set) {
+static void genglobalvar(lua_State *L, const char *name, lua_CFunction get, lua_CFunction set, int setform) {
   int t;
   gribo_globalvar(L, name, get, set);
   lua_getglobals(L);
   griboI_rawfield(L, lua_gettop(L), name);
   t = lua_gettop(L);
   griboI_rawfield(L, t, ".get");
-  markdirect(L);
+  markdirect(L, GRIBO_SET_MOVED);
   griboI_rawfield(L, t, ".set");
-  markdirect(L);
+  markdirect(L, setform);
   lua_pop(L, 2);
+}
+
+void gribo_genglobalvar(lua_State *L, const char *name, lua_CFunction get, lua_CFunction set) {
+  genglobalvar(L, name, get, set, GRIBO_SET_MOVED);
+}
+
+void gribo_eventglobalvar(lua_State *L, const char *name, lua_CFunction get, lua_CFunction set) {
+  genglobalvar(L, name, get, set, GRIBO_SET_INPLACE);
 }
 
 /* Pushes the entry name of the accessor table field of the table on top. */
@@ -132,9 +140,9 @@ void gribo_gentablevar(lua_State *L, const char *parent, const char *name, lua_C
   gribo_tablevar(L, parent, name, get, set);
   lua_getglobal(L, parent);
   accessorof(L, ".get", name);
-  markdirect(L);
+  markdirect(L, GRIBO_SET_MOVED);
   accessorof(L, ".set", name);
-  markdirect(L);
+  markdirect(L, GRIBO_SET_MOVED);
   lua_pop(L, 1);
 }
 

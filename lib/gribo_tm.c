@@ -46,16 +46,19 @@ void griboI_tm_setclass(lua_State *L, int lo) { settag(L, lo, GRIBO_TAG_CLASS); 
    already sit where they expect them, when their object (if they take
    one) has an address and the stack has room; any other accessor gets a
    protected call. */
-lua_CFunction griboI_directof(lua_State *L, int direct, int object) {
+lua_CFunction griboI_directof(lua_State *L, int direct, int object, int *form) {
   lua_CFunction f = lua_tocfunction(L, -1);
-  int yes;
-  if (f == NULL || lua_stackspace(L) < LUA_MINSTACK) return NULL;
+  int found = 0;
+  if (f != NULL && (form != NULL || lua_stackspace(L) >= LUA_MINSTACK)) {
+    lua_pushvalue(L, -1);
+    lua_rawget(L, direct);
+    found = (int)lua_tonumber(L, -1);
+    lua_pop(L, 1);
+  }
+  if (form != NULL) *form = found;
+  if (found == 0 || lua_stackspace(L) < LUA_MINSTACK) return NULL;
   if (object != 0 && (object != 1 || lua_touserdata(L, 1) == NULL)) return NULL;
-  lua_pushvalue(L, -1);
-  lua_rawget(L, direct);
-  yes = !lua_isnil(L, -1);
-  lua_pop(L, 1);
-  return yes ? f : NULL;
+  return f;
 }
 
 /* The marks: the table of plain accessors, or the variable cache block. */
@@ -92,7 +95,7 @@ void griboI_setrefused(lua_State *L) {
 }
 
 void griboI_callget(lua_State *L, int direct, int object, int key) {
-  lua_CFunction get = object == 0 || key == 2 ? griboI_directof(L, direct, object) : NULL;
+  lua_CFunction get = object == 0 || key == 2 ? griboI_directof(L, direct, object, NULL) : NULL;
   if (get != NULL) {
     griboI_rundirectget(L, get);
     return;
@@ -104,15 +107,25 @@ void griboI_callget(lua_State *L, int direct, int object, int key) {
   if (lua_call(L, object != 0 ? 2 : 0, 1) != 0) lua_pushnil(L);
 }
 
+/* An in-place setter reads the event's arguments as they stand: called
+   protected, it gets them again. */
 void griboI_callset(lua_State *L, int direct, int object, int value) {
-  lua_CFunction set = griboI_directof(L, direct, object);
-  if (set != NULL) {
-    griboI_rundirectset(L, direct, set, object != 0 ? 2 : 1, value);
-    return;
+  int form;
+  lua_CFunction set = griboI_directof(L, direct, object, &form);
+  if (set != NULL && form == GRIBO_SET_INPLACE) {
+    lua_pushvalue(L, direct);
+    griboI_runmarkedset(L, set);
+  } else if (set != NULL) griboI_rundirectset(L, direct, set, object != 0 ? 2 : 1, value);
+  else if (form == GRIBO_SET_INPLACE) {
+    lua_pushvalue(L, 1);
+    lua_pushvalue(L, 2);
+    lua_pushvalue(L, value);
+    lua_call(L, 3, 0);
+  } else {
+    if (object != 0) lua_pushvalue(L, object);
+    lua_pushvalue(L, value);
+    lua_call(L, object != 0 ? 2 : 1, 0);
   }
-  if (object != 0) lua_pushvalue(L, object);
-  lua_pushvalue(L, value);
-  lua_call(L, object != 0 ? 2 : 1, 0);
 }
 
 /* Bound global variables: (name, accessor table [, new value]). The
@@ -132,7 +145,7 @@ static GRIBO_NOINLINE int global_getslow(lua_State *L, struct griboI_vcache *vc)
   int direct = pushdirect(L);
   lua_CFunction get;
   griboI_rawfield(L, 2, ".get");
-  get = griboI_directof(L, direct, 0);
+  get = griboI_directof(L, direct, 0, NULL);
   if (get != NULL) griboI_vc_storeget(L, vc, 2, get);
   griboI_callget(L, direct, 0, 0);
   return 1;
@@ -149,12 +162,23 @@ static int global_getglobal(lua_State *L) {
 
 static GRIBO_NOINLINE int global_setslow(lua_State *L, struct griboI_vcache *vc) {
   int direct = pushdirect(L);
+  int form;
   lua_CFunction set;
   griboI_rawfield(L, 2, ".set");
   if (lua_isnil(L, -1)) lua_error(L, "value of const variable cannot be changed");
-  set = griboI_directof(L, direct, 0);
-  if (set != NULL) griboI_vc_storeset(L, vc, 2, set);
+  set = griboI_directof(L, direct, 0, &form);
+  if (set != NULL) griboI_vc_storeset(L, vc, 2, set, form);
   griboI_callset(L, direct, 0, 3);
+  return 0;
+}
+
+/* A cached moved setter, or none. */
+static GRIBO_NOINLINE int global_setother(lua_State *L, struct griboI_vcache *vc, const void *t) {
+  const struct griboI_vcentry *e = griboI_vc_entry(vc, t);
+  if (e->table != t || e->movedset == NULL) return global_setslow(L, vc);
+  lua_remove(L, 1); /* the value moves to where the setter reads it */
+  lua_remove(L, 1);
+  griboI_runmarkedset(L, e->movedset);
   return 0;
 }
 
@@ -163,9 +187,7 @@ static int global_setglobal(lua_State *L) {
   const void *t = lua_topointer(L, 2);
   const struct griboI_vcentry *e = griboI_vc_entry(vc, t);
   lua_CFunction set = e->set;
-  if (e->table != t || set == NULL) return global_setslow(L, vc);
-  lua_remove(L, 1); /* the value moves to where the setter reads it */
-  lua_remove(L, 1);
+  if (e->table != t || set == NULL) return global_setother(L, vc, t);
   griboI_runmarkedset(L, set);
   return 0;
 }

@@ -45,6 +45,7 @@ static struct griboI_vcentry *claim(lua_State *L, struct griboI_vcache *vc, int 
     e->table = p;
     e->get = NULL;
     e->set = NULL;
+    e->movedset = NULL;
   }
   return e;
 }
@@ -54,9 +55,11 @@ void griboI_vc_storeget(lua_State *L, struct griboI_vcache *vc, int t, lua_CFunc
   if (e != NULL) e->get = get;
 }
 
-void griboI_vc_storeset(lua_State *L, struct griboI_vcache *vc, int t, lua_CFunction set) {
+void griboI_vc_storeset(lua_State *L, struct griboI_vcache *vc, int t, lua_CFunction set, int form) {
   struct griboI_vcentry *e = claim(L, vc, griboI_absindex(L, t));
-  if (e != NULL) e->set = set;
+  if (e == NULL) return;
+  e->set = form == GRIBO_SET_INPLACE ? set : NULL;
+  e->movedset = form == GRIBO_SET_INPLACE ? NULL : set;
 }
 
 void griboI_vc_drop(lua_State *L, int t) {
@@ -68,4 +71,5 @@ void griboI_vc_drop(lua_State *L, int t) {
   if (e->table != p) return;
   e->get = NULL;
   e->set = NULL;
+  e->movedset = NULL;
 }
