@@ -326,8 +326,10 @@ int griboI_tc_site(lua_State *L, const char *type, griboI_tagsite *site);
    is istype in gribo_tt.c; tests/lib/fast_test.cpp checks both agree). A position
    above the stack top reads as an empty slot (no tag, no type, number 0). */
 #ifndef GRIBO_NO_FAST_PATHS
+/* A number or a string carries its type as its tag. */
 static inline int griboI_istype_fast(lua_State *L, int narg, int tag, int def) {
-  if (narg > 0 && lua_tag(L, narg) == tag) return 1;
+  if (narg > 0 && (tag == LUA_TNUMBER || tag == LUA_TSTRING ? lua_type(L, narg) : lua_tag(L, narg)) == tag)
+    return 1;
   return gribo_istype(L, narg, tag, def);
 }
 

@@ -46,9 +46,12 @@ void gribo_error(lua_State *L, const char *msg) {
 
 /* The text is copied, so that it outlives the exception object. */
 int gribo_seterror(lua_State *L, const char *msg) {
-  if (!griboI_isdirectmark(L)) gribo_error(L, msg);
+  int mark = griboI_directmark(L);
+  if (mark == GRIBO_MARK_NONE) gribo_error(L, msg);
   lua_pushstring(L, msg);
-  return -1;
+  if (mark == GRIBO_MARK_RETURN) return -1;
+  griboI_setrefused(L);
+  return 0;
 }
 
 int gribo_exception(const char *what) {

@@ -134,8 +134,9 @@ int griboI_gettag(lua_State *L, const char *key);
    of the getters and setters that may run as plain calls. */
 void griboI_callget(lua_State *L, int direct, int object, int key);
 /* Calls the setter on top with the object (0: none) and the value at those
-   positions; a failure has been reported. The frame's values from position
-   1 up to the value are no longer needed by the caller. */
+   positions, an in-place setter with the event's arguments (positions 1,
+   2 and the value); a failure has been reported. The frame's values from
+   position 1 up to the value are no longer needed by the caller. */
 void griboI_callset(lua_State *L, int direct, int object, int value);
 /* The values of the table of plain accessors: where a setter reads its
    value. Every write event has it at position 3; a moved setter reads it
@@ -162,9 +163,12 @@ void griboI_setrefused(lua_State *L);
 static inline void griboI_runmarkedset(lua_State *L, lua_CFunction set) {
   if (set(L) < 0) griboI_setrefused(L);
 }
-/* Whether the value on top marks a plain call of a setter: the table of
-   plain accessors, or the variable cache block. */
-int griboI_isdirectmark(lua_State *L);
+/* Whether the value on top marks a plain call of a setter: not, or with
+   the refusal returned to the caller (the table of plain accessors), or
+   reported at once (the variable cache block, the mark of the write
+   handler of globals). */
+enum { GRIBO_MARK_NONE, GRIBO_MARK_RETURN, GRIBO_MARK_REPORT };
+int griboI_directmark(lua_State *L);
 void griboI_tm_using(lua_State *L, int lo);
 
 /* Classes, objects and script instances (gribo_oo) */

@@ -61,15 +61,21 @@ lua_CFunction griboI_directof(lua_State *L, int direct, int object, int *form) {
   return f;
 }
 
-/* The marks: the table of plain accessors, or the variable cache block. */
-int griboI_isdirectmark(lua_State *L) {
-  int yes;
-  if (lua_istable(L, -1)) griboI_getregistry(L, GRIBO_REG_DIRECT);
-  else if (lua_isuserdata(L, -1)) griboI_vc_push(L);
-  else return 0;
-  yes = lua_equal(L, -1, -2);
+/* The marks: the table of plain accessors, whose caller reports a
+   refusal, or the variable cache block, under which the refusal is
+   reported at once. */
+int griboI_directmark(lua_State *L) {
+  int mark;
+  if (lua_istable(L, -1)) {
+    griboI_getregistry(L, GRIBO_REG_DIRECT);
+    mark = GRIBO_MARK_RETURN;
+  } else if (lua_isuserdata(L, -1)) {
+    griboI_vc_push(L);
+    mark = GRIBO_MARK_REPORT;
+  } else return GRIBO_MARK_NONE;
+  if (!lua_equal(L, -1, -2)) mark = GRIBO_MARK_NONE;
   lua_pop(L, 1);
-  return yes;
+  return mark;
 }
 
 /* Raises the refusal of a setter (message) under the caller's protection. */
@@ -108,7 +114,7 @@ void griboI_callget(lua_State *L, int direct, int object, int key) {
 }
 
 /* An in-place setter reads the event's arguments as they stand: called
-   protected, it gets them again. */
+   protected, it gets them again, the first two from positions 1 and 2. */
 void griboI_callset(lua_State *L, int direct, int object, int value) {
   int form;
   lua_CFunction set = griboI_directof(L, direct, object, &form);
@@ -156,8 +162,7 @@ static int global_getglobal(lua_State *L) {
   const void *t = lua_topointer(L, 2);
   const struct griboI_vcentry *e = griboI_vc_entry(vc, t);
   if (e->table != t || e->get == NULL) return global_getslow(L, vc);
-  griboI_rundirectget(L, e->get);
-  return 1;
+  return e->get(L); /* the engine takes the getter's first result, nil for none */
 }
 
 static GRIBO_NOINLINE int global_setslow(lua_State *L, struct griboI_vcache *vc) {
@@ -188,8 +193,7 @@ static int global_setglobal(lua_State *L) {
   const struct griboI_vcentry *e = griboI_vc_entry(vc, t);
   lua_CFunction set = e->set;
   if (e->table != t || set == NULL) return global_setother(L, vc, t);
-  griboI_runmarkedset(L, set);
-  return 0;
+  return set(L); /* under this handler's mark gribo_seterror reports and gives 0 */
 }
 
 /* (accessor table, key, value): every assignment to an accessor table. */

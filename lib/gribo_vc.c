@@ -4,6 +4,10 @@
 ** handler looked, so that the next read or write calls them without the
 ** ".get"/".set" lookup and the test against the table of plain accessors.
 **
+** A setter is held apart by its form: one registered in place reads the
+** value where the write event leaves it and runs as it stands; one in the
+** older form has the value moved to position 1 first.
+**
 ** Entries are found by the accessor table's address. A table is kept alive
 ** by a values table for as long as an entry names it, so its address cannot
 ** come back as another table's. An entry is stored only after the test has

@@ -29,6 +29,21 @@ int set_b(lua_State *L) {
   b = lua_tonumber(L, 1);
   return 0;
 }
+// The setter in the form that reads the write event's arguments as they
+// stand: the name at 1, the accessor table at 2, the value at 3.
+double e = 0;
+int writes_e = 0, moved_e = 0;
+int get_e(lua_State *L) {
+  lua_pushnumber(L, e);
+  return 1;
+}
+int set_e(lua_State *L) {
+  if (!gribo_istype(L, 3, LUA_TNUMBER, 0)) return gribo_seterror(L, "#vinvalid type in variable assignment.");
+  writes_e++;
+  if (lua_type(L, 1) != LUA_TSTRING || lua_type(L, 2) != LUA_TTABLE) moved_e++;
+  e = lua_tonumber(L, 3);
+  return 0;
+}
 int hand_get(lua_State *L) {
   reads_hand++;
   lua_pushnumber(L, -1);
@@ -44,7 +59,8 @@ class VariableCacheTest : public LibTest {
     LibTest::SetUp();
     a = 1;
     b = 2;
-    reads_a = writes_a = reads_hand = 0;
+    e = 5;
+    reads_a = writes_a = reads_hand = writes_e = moved_e = 0;
   }
   // Registers a and b and uses both accessors of each once, so that the
   // cache holds them.
@@ -80,6 +96,63 @@ TEST_F(VariableCacheTest, CachedAccessorsServeEveryAccess) {
   EXPECT_EQ((Strings{"value of const variable cannot be changed"}), reported("k = 1; reached = 1", true));
   EXPECT_EQ(0, number("reached"));
   EXPECT_EQ(2, b);
+}
+
+// A setter registered with gribo_eventglobalvar finds the event's arguments
+// where the event left them, on the first write and on the cached ones.
+TEST_F(VariableCacheTest, InPlaceSettersReadTheEventsArguments) {
+  gribo_eventglobalvar(L, "e", get_e, set_e);
+  ok("for i = 1, 5 do e = e + i end; function acc(n) return rawget(globals(), n) end");
+  EXPECT_EQ(20, e);
+  EXPECT_EQ(5, writes_e);
+  EXPECT_EQ(0, moved_e) << "the name and the accessor table stay below the value";
+  EXPECT_EQ((Strings{refused, refused}), reported("e = 'x'; e = 'y'; after = e", false));
+  EXPECT_EQ(20, number("after"));
+  // called as a Lua function, the setter raises its refusal; given the
+  // value alone, it finds none at position 3 and refuses it too
+  EXPECT_EQ(
+      (Strings{refused,
+               "invalid type in variable assignment.\n     value is '[no object]'; 'number' expected.\n"}),
+      reported("local set = acc('e')['.set'] call(set, {nil, nil, 'z'}, 'x'); call(set, {1}, 'x'); after = 1",
+               false));
+  EXPECT_EQ(1, number("after"));
+  EXPECT_EQ(20, e);
+  gribo_eventglobalvar(L, "k", get_b, nullptr);
+  ok("x = k; x = k");
+  EXPECT_EQ((Strings{"value of const variable cannot be changed"}), reported("k = 1; reached = 1", true));
+  EXPECT_EQ(0, number("reached"));
+}
+
+// Each setter keeps its own form wherever a script stores it: an in-place
+// one under another global, in a module, a class or an object's class, and
+// a moved one under a global registered in place. Each is run twice (the
+// second write may be served by a cache), then refuses a string.
+TEST_F(VariableCacheTest, SettersKeepTheirFormWhereverTheyAreStored) {
+  struct Case {
+    const char *store, *target;
+    double *value;
+  } cases[] = {
+      {"acc('a')['.set'] = acc('e')['.set']", "a", &e}, {"acc('e')['.set'] = acc('a')['.set']", "e", &a},
+      {"m['.set'].x = acc('e')['.set']", "m.x", &e},    {"C['.set'].x = acc('e')['.set']", "C.x", &e},
+      {"C['.set'].x = acc('e')['.set']", "o.x", &e},
+  };
+  gribo_module(L, "m");
+  gribo_usertype(L, "C");
+  gribo_cclass(L, "C", "");
+  lua_pushusertag(L, &b, gribo_tag(L, "C"));
+  lua_setglobal(L, "o");
+  for (const Case &c : cases) {
+    cached();
+    gribo_eventglobalvar(L, "e", get_e, set_e);
+    e = 5;
+    ok(c.store);
+    ok(std::string(c.target) + " = 8; " + c.target + " = 9");
+    EXPECT_EQ(9, *c.value) << c.store << " / " << c.target;
+    EXPECT_EQ(Strings{refused}, reported(std::string(c.target) + " = 'x'; after = 2", false)) << c.target;
+    EXPECT_EQ(2, number("after"));
+    EXPECT_EQ(9, *c.value) << c.target;
+    ok("after = nil");
+  }
 }
 
 // Assigning an accessor through the accessor table replaces the cached one
