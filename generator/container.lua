@@ -162,12 +162,19 @@ function classContainer:istypedef (t)
  return nil
 end
 
--- Calls the operation op of every feature in order, with the arguments a, b.
+-- Calls the operation op of every feature in order, with the arguments a, b:
+-- its class's (a feature holds no operation of its own; a bare record
+-- without a class does), unless that is the root's empty one.
 function classContainer:each (op, a, b)
+ local empty = _emptyops[op]
  local i = 1
  while i <= self.n do
   local f = self[i]
-  f[op](f, a, b)
+  local class = f._base or f
+  local fn = class[op]
+  if fn ~= empty then
+   fn(f, a, b)
+  end
   i = i + 1
  end
 end

@@ -423,6 +423,12 @@ end
 function classFeature:unregister ()
 end
 
+-- The root's operations that do nothing, by name.
+_emptyops = {}
+foreach({"decltag", "preamble", "supcode", "register", "unregister"}, function (_, op)
+ _emptyops[op] = classFeature[op]
+end)
+
 -- No class table holds a parent, so it is read raw: a feature without one
 -- (the package) would otherwise climb its whole chain of bases.
 function classFeature:inparent (kind)

@@ -35,6 +35,7 @@ _walks = {
 -- and typeorder, the user types of the tag walks; gclimit, the heap size
 -- (KB) at which the stream collects next.
 function _Stream (walk)
+ _classwalks = {}
  return {walk = walk, upto = _walks.n, errors = {}, types = {}, typeorder = {n = 0}, gclimit = 0}
 end
 
@@ -64,6 +65,29 @@ function _streamsections (s)
  return sections
 end
 
+-- The walks a class takes part in, by class: the number of each walk
+-- whose operation is the class's own rather than the root's empty one,
+-- followed by that operation. A feature holds no operation of its own: its
+-- class has them; a bare record without a class holds its own.
+-- A walk that does nothing for a feature is not entered: that leaves the
+-- output, its rule's state and the current container as they would be.
+_classwalks = {}
+
+function _walksof (class)
+ local ops = {}
+ local w = 1
+ while w <= _walks.n do
+  local op = _walks[w].op
+  if class[op] ~= _emptyops[op] then
+   tinsert(ops, w)
+   tinsert(ops, class[op])
+  end
+  w = w + 1
+ end
+ _classwalks[class] = ops
+ return ops
+end
+
 -- Runs the walks still running on each finished feature of the package p
 -- from index i on, dropping each once walked; the index after the last
 -- one when none failed. A failure leaves s.feature at the feature it
@@ -73,12 +97,15 @@ function _walkfeatures (p, i)
  local s = _stream
  local sections = s.sections
  local package = s.package
- local walks, container = _walks, classContainer
+ local walks, container, classwalks = _walks, classContainer, _classwalks
  while i <= p.n and s.upto > 0 do
   local f = p[i]
   s.feature = i
-  local w = 1
-  while w <= s.upto do
+  local class = f._base or f
+  local ops = classwalks[class] or _walksof(class)
+  local k = 1
+  local w = ops[1]
+  while w and w <= s.upto do
    local walk = walks[w]
    s.at = w
    if walk.curr then
@@ -94,12 +121,13 @@ function _walkfeatures (p, i)
    if walk.watched and not s.written then
     write = _watchedwrite
    end
-   f[walk.op](f)
+   ops[k + 1](f)
    write = _streamplainwrite
    if sec then
     sec.cont = _cont
    end
-   w = w + 1
+   k = k + 2
+   w = ops[k]
   end
   p[i] = nil
   i = i + 1
