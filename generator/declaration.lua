@@ -73,49 +73,60 @@ end
 -- a reference, or nil.
 function classDeclaration.pointer (s, kind)
  local typemod = classDeclaration.typemod
- local cut = classDeclaration.cut
  local twice = classDeclaration.twice
+ -- the searches of a split that cannot find its pattern are skipped: a
+ -- pointer followed by a reference needs both marks, by a pointer two stars
+ local star = strfind(s, "*", 1, 1)
+ local amp = strfind(s, "&", 1, 1)
  local i = 1
  while i <= 2 do
-  local t = cut(s, twice[i][1], twice[i][2])
-  if t.n == 2 then
-   if kind == "func" then error("#invalid function return type: " .. s) end
-   local type, mod = typemod(t[1])
-   return _Declaration{type = type, mod = mod, name = t[2], ptr = "*", ret = twice[i][1], kind = kind}
+  if star and ((i == 1 and amp) or (i == 2 and strfind(s, "*", star + 1, 1))) then
+   local t = split(s, twice[i][2])
+   if t.n == 2 then
+    if kind == "func" then error("#invalid function return type: " .. s) end
+    local type, mod = typemod(t[1])
+    return _Declaration{type = type, mod = mod, name = t[2], ptr = "*", ret = twice[i][1], kind = kind}
+   end
   end
   i = i + 1
  end
- local t = cut(s, "&", "&")
- if t.n == 2 then
-  local type, mod = typemod(t[1])
-  return _Declaration{type = type, mod = mod, name = t[2], ptr = "&", kind = kind}
+ if amp then
+  local t = split(s, "&")
+  if t.n == 2 then
+   local type, mod = typemod(t[1])
+   return _Declaration{type = type, mod = mod, name = t[2], ptr = "&", kind = kind}
+  end
+ end
+ if not star then
+  return nil
  end
  -- stars inside brackets belong to a dimension, not to a pointer
  local hidden = s
  if strfind(s, "[", 1, 1) then
   hidden = gsub(s, "(%b[])", function (b) local h = gsub(b, "%*", "\1") return h end)
  end
- t = cut(hidden, "*", "%*")
+ if hidden ~= s then
+  local t = classDeclaration.cut(hidden, "*", "%*")
+  if t.n == 2 then
+   local type, mod = typemod(gsub(t[1], "\1", "*"))
+   local name = gsub(t[2], "\1", "*")
+   return _Declaration{type = type, mod = mod, name = name, ptr = "*", kind = kind}
+  end
+  return nil
+ end
+ -- a star at plain text: the pieces of a split at the pattern of a star
+ local t = _splitplain(trim(s), "*")
  if t.n == 2 then
-  local type, mod = typemod(gsub(t[1], "\1", "*"))
-  local name = gsub(t[2], "\1", "*")
-  return _Declaration{type = type, mod = mod, name = name, ptr = "*", kind = kind}
+  local type, mod = typemod(t[1])
+  return _Declaration{type = type, mod = mod, name = t[2], ptr = "*", kind = kind}
  end
  return nil
 end
 
--- The fields of which classDeclaration holds defaults (text values).
-_decldefaults = {n = 0}
-foreach(classDeclaration, function (k, v)
- if type(v) == "string" then
-  tinsert(_decldefaults, k)
- end
-end)
-
 -- Completes a table of declaration fields. A declaration of kind "var"
 -- (a parameter, variable or array, whose class derives from
--- classDeclaration) holds the defaults it lacks itself, so that reading
--- them needs no lookup in its class.
+-- classDeclaration) holds the defaults it lacks itself (each text field
+-- of classDeclaration), so that reading them needs no lookup in its class.
 function _Declaration (t)
  if t.name and t.name ~= "" then
   if strfind(t.name, "@", 1, 1) then
@@ -128,15 +139,14 @@ function _Declaration (t)
   if strfind(t.lname, "[", 1, 1) then t.lname = gsub(t.lname, "%[.-%]", "") end
  end
  if t.kind == "var" then
-  local d = _decldefaults
-  local i = 1
-  while i <= d.n do
-   local k = d[i]
-   if not t[k] then
-    t[k] = classDeclaration[k]
-   end
-   i = i + 1
-  end
+  local d = classDeclaration
+  if not t.mod then t.mod = d.mod end
+  if not t.type then t.type = d.type end
+  if not t.ptr then t.ptr = d.ptr end
+  if not t.name then t.name = d.name end
+  if not t.dim then t.dim = d.dim end
+  if not t.ret then t.ret = d.ret end
+  if not t.def then t.def = d.def end
  end
  _feature(t, classDeclaration)
  classDeclaration.checkname(t)
@@ -244,7 +254,7 @@ end
 -- filled element by element, so its local drops the const; in an array of
 -- pointers (const char* v[2]) the const is the pointee's, and stays.
 function classDeclaration:localmod ()
- if self:isconstarray() and not strfind(self.type, "*", 1, 1) then
+ if classDeclaration.isconstarray(self) and not strfind(self.type, "*", 1, 1) then
   return classDeclaration.modtext(classDeclaration.dropword(self.mod, "const"))
  end
  return classDeclaration.modtext(self.mod)
@@ -332,27 +342,27 @@ function classDeclaration:outchecktype (narg)
  if self.dim ~= "" then
   return "gribo_istype(gribo_S," .. narg .. ",LUA_TTABLE,0)"
  end
- local inttype = self:inttype()
+ local inttype = classDeclaration.inttype(self)
  if inttype then
-  return "gribo_isinteger(gribo_S," .. narg .. "," .. inttype .. "," .. self:defflag() .. ")"
+  return "gribo_isinteger(gribo_S," .. narg .. "," .. inttype .. "," .. classDeclaration.defflag(self) .. ")"
  end
  local test = "gribo_istype"
- if self:needsobject() then test = "gribo_isobject" end
- return test .. "(gribo_S," .. narg .. "," .. self.tag .. "," .. self:defflag() .. ")"
+ if classDeclaration.needsobject(self) then test = "gribo_isobject" end
+ return test .. "(gribo_S," .. narg .. "," .. self.tag .. "," .. classDeclaration.defflag(self) .. ")"
 end
 
 -- The local that receives the argument at narg. The storage of a
 -- variable-size array is taken by getarray, once every test has passed.
 function classDeclaration:declare (narg)
- local mod = self:localmod()
+ local mod = classDeclaration.localmod(self)
  local type = self.type
  local star = ""
  if self.ptr ~= "" then star = "*" end
- local def = self:defvalue()
+ local def = classDeclaration.defvalue(self)
  if self.dim ~= "" then
-  if self:isvardim() then
+  if classDeclaration.isvardim(self) then
    output(" ", mod .. type .. star .. "* " .. self.name .. ";")
-  elseif self:isobjectarray() then
+  elseif classDeclaration.isobjectarray(self) then
    output("#ifdef __cplusplus\n")
    output(" ", mod .. type .. "* " .. self.name .. ";")
    output("#else\n")
@@ -374,7 +384,7 @@ function classDeclaration:declare (narg)
   end
   output(" ", mod .. type .. " " .. self.name .. " = ((" .. cast .. type .. ") ", "gribo_get" .. t .. get)
   if rawget(self, "refptr") then
-   output(" ", mod .. type .. "* " .. self:refname() .. " = &" .. self.name .. ";")
+   output(" ", mod .. type .. "* " .. classDeclaration.refname(self) .. " = &" .. self.name .. ";")
   end
  else
   output(" ", mod .. type .. "* " .. self.name .. " = ((" .. mod .. type .. "*) ", "gribo_getusertype" .. get)
@@ -388,7 +398,7 @@ end
 function classDeclaration:testarray (narg)
  if self.dim == "" then return end
  local test
- local inttype = self:inttype()
+ local inttype = classDeclaration.inttype(self)
  if inttype then
   test = "gribo_arrayisinteger(gribo_S," .. narg .. "," .. inttype .. ","
  elseif not isbasic(self.type) and self.ptr == "" then
@@ -396,8 +406,8 @@ function classDeclaration:testarray (narg)
  else
   test = "gribo_arrayistype(gribo_S," .. narg .. "," .. self.tag .. ","
  end
- test = test .. self.dim .. "," .. self:defflag() .. ")"
- if self:isvardim() then
+ test = test .. self.dim .. "," .. classDeclaration.defflag(self) .. ")"
+ if classDeclaration.isvardim(self) then
   test = "gribo_isdimension(gribo_S," .. narg .. ",(double)(" .. self.dim .. ")) || !" .. test
  end
  output(" if (!" .. test .. ")")
@@ -408,24 +418,24 @@ end
 -- by the state, and the copy of the table at narg into the local array.
 function classDeclaration:getarray (narg)
  if self.dim == "" then return end
- local mod = self:localmod()
+ local mod = classDeclaration.localmod(self)
  local type = self.type
  local star = ""
  if self.ptr ~= "" then star = "*" end
- if self:isobjectarray() then
+ if classDeclaration.isobjectarray(self) then
   output("#ifdef __cplusplus\n")
   output(" ", self.name .. " = gribo_newobjects<" .. mod .. type .. ">(gribo_S," .. self.dim .. ");")
-  if self:isvardim() then output("#else\n") end
+  if classDeclaration.isvardim(self) then output("#else\n") end
  end
- if self:isvardim() then
+ if classDeclaration.isvardim(self) then
   local et = mod .. type .. star
   output(" ", self.name .. " = (" .. et .. "*) gribo_newarray(gribo_S," .. self.dim .. ",sizeof(" .. type .. star .. "));")
  end
- if self:isobjectarray() then output("#endif\n") end
+ if classDeclaration.isobjectarray(self) then output("#endif\n") end
  output(" {")
  output(" int i;")
  output(" for(i=0; i<" .. self.dim .. ";i++)")
- local field = "(gribo_S," .. narg .. ",i+1," .. self:defvalue() .. "));"
+ local field = "(gribo_S," .. narg .. ",i+1," .. classDeclaration.defvalue(self) .. "));"
  local t = isbasic(type)
  if t then
   output(" ", self.name .. "[i] = ((" .. mod .. type .. ") ", "gribo_getfield" .. t .. field)
@@ -478,7 +488,7 @@ end
 -- Writes the local array back into the table at narg; arrays of const
 -- elements were not changed by the call and are left alone.
 function classDeclaration:setarray (narg)
- if self.dim == "" or self:isconstarray() then return end
+ if self.dim == "" or classDeclaration.isconstarray(self) then return end
  local name = self.name
  output(" {")
  output(" int i;")
@@ -505,9 +515,9 @@ function classDeclaration:refname ()
 end
 
 function classDeclaration:passtext ()
- if rawget(self, "refptr") then return self:refname()
- elseif self.ptr == "&" or self:isobjectvalue() then return "*" .. self.name
- elseif self:iswritablestring() then
+ if rawget(self, "refptr") then return classDeclaration.refname(self)
+ elseif self.ptr == "&" or classDeclaration.isobjectvalue(self) then return "*" .. self.name
+ elseif classDeclaration.iswritablestring(self) then
   -- the callee may write into the text: it gets a copy, not the Lua string
   return "((" .. classDeclaration.modtext(self.mod) .. self.type .. ")gribo_stringarg(gribo_S,(const char*)" .. self.name .. "))"
  elseif self.ret == "*" then return "&" .. self.name
@@ -528,7 +538,7 @@ function classDeclaration:retvalue ()
  local t, ctype = basicctype(self.type)
  if t then
   local value = self.name
-  if rawget(self, "refptr") then value = "*" .. self:refname() end
+  if rawget(self, "refptr") then value = "*" .. classDeclaration.refname(self) end
   output(" gribo_push" .. t .. "(gribo_S,(" .. ctype .. ")" .. value .. ");")
  else
   output(" gribo_pushusertype(gribo_S,(void*)" .. self.name .. "," .. self.tag .. ");")

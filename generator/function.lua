@@ -48,7 +48,14 @@ function _Function (t)
   error("#invalid 'const' specification")
  end
  _member(t, classFunction)
- local class = t:inclass()
+ -- the text fields the head left out are held as their defaults, so that
+ -- reading them needs no lookup in the class
+ local d = classFunction
+ if not t.mod then t.mod = d.mod end
+ if not t.type then t.type = d.type end
+ if not t.ptr then t.ptr = d.ptr end
+ if not t.name then t.name = d.name end
+ local class = classFeature.inclass(t)
  if class then
   if t.name == class then
    t.name = "new"
@@ -61,7 +68,7 @@ function _Function (t)
   end
  end
  if not t.lname then t.lname = t.name end
- t.cname = t:cfuncname("griboI") .. t:overload()
+ t.cname = classFeature.cfuncname(t, "griboI") .. classFunction.overload(t)
  return t
 end
 
@@ -78,7 +85,7 @@ function classFunction:decltag ()
  classDeclaration.decltag(self)
  local i = 1
  while i <= self.args.n do
-  self.args[i]:decltag()
+  classDeclaration.decltag(self.args[i])
   i = i + 1
  end
 end
@@ -90,7 +97,7 @@ end
 
 -- The parameters as the wrapper walks them: the list is empty for (void).
 function classFunction:params ()
- if self:voidlist() then return {n = 0} end
+ if classFunction.voidlist(self) then return {n = 0} end
  return self.args
 end
 
@@ -100,10 +107,10 @@ end
 
 -- The call with its result line; the parameters write themselves.
 function classFunction:outcall (callee, params)
- if self:hasresult() then
+ if classFunction.hasresult(self) then
   local rtype = classDeclaration.modtext(self.mod) .. self.type .. self.ptr
   local cast = rtype
-  if self.ret == "*" then
+  if rawget(self, "ret") == "*" then
    rtype = rtype .. "*"
    cast = rtype
   elseif isbasic(self.type) and strfind(" " .. self.mod .. " ", "%sconst%s") then
@@ -123,7 +130,7 @@ function _passtexts (params, n)
  local i = 1
  while i <= n do
   if i > 1 then text = text .. "," end
-  text = text .. outcalltext(params[i]:passtext())
+  text = text .. outcalltext(classDeclaration.passtext(params[i]))
   i = i + 1
  end
  return text
@@ -133,7 +140,7 @@ end
 function classFunction:outresult ()
  local t, ctype = basicctype(self.type)
  if t then
-  if self.ret == "*" then
+  if rawget(self, "ret") == "*" then
    output(" if (griboI_ret) gribo_push" .. t .. "(gribo_S,(" .. ctype .. ")*griboI_ret);")
    output(" else lua_pushnil(gribo_S);")
   else
@@ -147,7 +154,7 @@ function classFunction:outresult ()
 end
 
 function classFunction:isobjectresult ()
- return self:hasresult() and not isbasic(self.type) and self.ptr == ""
+ return classFunction.hasresult(self) and not isbasic(self.type) and self.ptr == ""
 end
 
 -- The call of a function that returns an object by value and the push of
@@ -157,7 +164,7 @@ end
 function classFunction:outobjectresult (callee, params)
  output(" void* griboI_clone;")
  output(" {")
- self:outcall(callee, params)
+ classFunction.outcall(self, callee, params)
  output("#ifdef __cplusplus\n")
  output(" griboI_clone = gribo_trycopy(griboI_ret);")
  output("#else\n")
@@ -176,7 +183,7 @@ function _eachparam (params, first, op)
  local i = 1
  while i <= params.n do
   local p = params[i]
-  p[op](p, first + i - 1)
+  op(p, first + i - 1)
   i = i + 1
  end
 end
@@ -187,10 +194,10 @@ end
 -- index of the first parameter, the parameters, and arrays when one of
 -- them is an array.
 function classFunction:supcode ()
- local class = self:inclass()
+ local class = classFeature.inclass(self)
  local static = isstatic(self.mod)
  if static then self.mod = gsub(self.mod, "^static%s*", "") end
- local w = {class = class, static = static, first = 1, params = self:params()}
+ local w = {class = class, static = static, first = 1, params = classFunction.params(self)}
  -- whether a parameter is an array (the array steps do nothing for others)
  local i = 1
  while i <= w.params.n do
@@ -209,7 +216,7 @@ function classFunction:supcode ()
  else
   head = "/* function: " .. self.name .. " */\n"
  end
- head = head .. "static int " .. self.cname .. "(lua_State* gribo_S)\n{\n" .. self:teststext(w)
+ head = head .. "static int " .. self.cname .. "(lua_State* gribo_S)\n{\n" .. classFunction.teststext(self, w)
  -- compiled as C++, an exception that escapes the body is raised as a Lua
  -- error once its handler has ended (nothing in C); a destructor is left
  -- to the language's own rule
@@ -219,13 +226,13 @@ function classFunction:supcode ()
  else
   output(head .. "\n else\n {")
  end
- self:outlocals(w)
- local nret = self:outinvoke(w)
+ classFunction.outlocals(self, w)
+ local nret = classFunction.outinvoke(self, w)
  local tail = " }\n return " .. nret .. ";"
  if guarded then
   tail = " }\n GRIBO_CATCH(gribo_S)\n }\n return " .. nret .. ";"
  end
- output(tail .. "\n" .. self:fallbacktext() .. "\n}\n\n")
+ output(tail .. "\n" .. classFunction.fallbacktext(self) .. "\n}\n\n")
 end
 
 -- The condition that sends a call whose arguments do not fit to the
@@ -242,7 +249,7 @@ function classFunction:teststext (w)
  local i = 1
  while i <= params.n do
   if isbasic(params[i].type) ~= "value" then
-   text = text .. " !" .. params[i]:outchecktype(w.first + i - 1) .. " ||\n"
+   text = text .. " !" .. classDeclaration.outchecktype(params[i], w.first + i - 1) .. " ||\n"
   end
   i = i + 1
  end
@@ -262,10 +269,10 @@ function classFunction:outlocals (w)
  if w.withself then
   output(" if (!self) gribo_error(gribo_S,\"invalid 'self' in function '" .. self.name .. "'\");")
  end
- _eachparam(w.params, w.first, "declare")
+ _eachparam(w.params, w.first, classDeclaration.declare)
  if w.arrays then
-  _eachparam(w.params, w.first, "testarray")
-  _eachparam(w.params, w.first, "getarray")
+  _eachparam(w.params, w.first, classDeclaration.testarray)
+  _eachparam(w.params, w.first, classDeclaration.getarray)
  end
 end
 
@@ -279,31 +286,31 @@ function classFunction:outinvoke (w)
  elseif class and self.name == "operator&[]" then
   -- the value is the last parameter; the others are the index
   output(" self->operator[](" .. _passtexts(params, params.n - 1))
-  output(") = ", params[params.n]:passtext() .. ";")
+  output(") = ", classDeclaration.passtext(params[params.n]) .. ";")
  else
   local callee = self.name
   if class and self.name == "new" then callee = "new " .. class
   elseif class and w.static then callee = class .. "::" .. self.name
   elseif class then callee = "self->" .. self.name end
   output(" {")
-  if self:isobjectresult() then
-   self:outobjectresult(callee, params)
+  if classFunction.isobjectresult(self) then
+   classFunction.outobjectresult(self, callee, params)
    nret = 1
   else
-   self:outcall(callee, params)
-   if self:hasresult() then
-    self:outresult()
+   classFunction.outcall(self, callee, params)
+   if classFunction.hasresult(self) then
+    classFunction.outresult(self)
     nret = 1
    end
   end
   local i = 1
   while i <= params.n do
-   nret = nret + params[i]:retvalue()
+   nret = nret + classDeclaration.retvalue(params[i])
    i = i + 1
   end
   output(" }")
   if w.arrays then
-   _eachparam(params, w.first, "setarray")
+   _eachparam(params, w.first, classDeclaration.setarray)
   end
  end
  return nret
@@ -321,12 +328,12 @@ function classFunction:fallbacktext ()
 end
 
 function classFunction:register ()
- local parent = parentarg(self:inclass() or self:inmodule())
+ local parent = parentarg(classFeature.inclass(self) or classFeature.inmodule(self))
  output(" gribo_function(gribo_S," .. parent .. ",\"" .. self.lname .. "\"," .. self.cname .. ");")
 end
 
 function classFunction:unregister ()
- if not self:inclass() and not self:inmodule() then
+ if not classFeature.inclass(self) and not classFeature.inmodule(self) then
   outunsetglobal(self.lname)
  end
 end
