@@ -370,19 +370,28 @@ static const char *class_item(MatchState *ms, const char *p, const char **ep) {
  * Where the pattern from some point on can begin a match: the first byte
  * it consumes matches one of its leading items, those that may match
  * nothing (x*, x- or x?) up to the first that must match a byte, across
- * captures that open or close. Positions where no leading item matches
- * are not tried. There is no lead (n == 0, every position is tried) when
- * the pattern may match nothing or leads with an item that is not a
- * single class, when a capture on the way could raise (too many open, a
- * close with none open), or near the depth bound: errors stay as they are.
+ * captures that open or close; a balance %bxy must match its x. When that
+ * first item stands alone and matches exactly one byte, the byte after it
+ * must likewise begin the rest of the pattern (the second rank). Positions
+ * the lead rules out are not tried. There is no lead (n == 0, every
+ * position is tried) when the pattern may match nothing or leads with an
+ * item that is not a single class, when a capture on the way could raise
+ * (too many open, a close with none open), or near the depth bound: errors
+ * stay as they are; a second rank is kept only under the same conditions.
  */
 #define MAXLEAD 4
 
 struct Lead {
-  int n;
+  int n;                     /* items of the first byte: item[0 .. n) */
+  int n2;                    /* items of the second byte: item[n .. n + n2) */
   const char *item[MAXLEAD]; /* each item's class ... */
-  const char *end[MAXLEAD];  /* ... its end */
+  const char *end[MAXLEAD];  /* ... its end (NULL: the byte *item itself) */
   SetMemo *memo[MAXLEAD];    /* ... and the memo of a set */
+};
+
+/* What the items scanned so far do to captures and depth. */
+struct LeadScan {
+  int level, opened, closed, unmatched, steps;
 };
 
 /* Captures of ms still open. */
@@ -393,47 +402,91 @@ static int open_captures(const MatchState *ms) {
   return open;
 }
 
-static void lead_init(MatchState *ms, const char *p, Lead *lead) {
-  int level = ms->level, opened = 0, closed = 0, unmatched = 0, steps = 0, n = 0;
-  lead->n = 0;
+/* Adds the leading items from p on to lead->item[*n ..]; returns the end
+   of the item that must match, or NULL when there is no usable one. */
+static const char *lead_scan(MatchState *ms, const char *p, Lead *lead, int *n, LeadScan *sc) {
   for (;;) {
     if (*p == '(') {
-      if (level >= MAXCAPTURES) return;
-      level++, opened++, steps++, p++;
-    } else if (*p == ')') {
-      if (++closed - opened > unmatched) unmatched = closed - opened;
-      steps++, p++;
-    } else {
-      const char *e;
-      if (n == MAXLEAD || !class_item(ms, p, &e)) return;
-      lead->item[n] = p;
-      lead->end[n] = e;
-      lead->memo[n] = item_memo(ms, p, e);
-      n++, steps++;
-      if (*e != '?' && *e != '*' && *e != '-') break;
-      p = e + 1;
+      if (sc->level >= MAXCAPTURES) return NULL;
+      sc->level++, sc->opened++, sc->steps++, p++;
+      continue;
     }
+    if (*p == ')') {
+      if (++sc->closed - sc->opened > sc->unmatched) sc->unmatched = sc->closed - sc->opened;
+      sc->steps++, p++;
+      continue;
+    }
+    if (*n == MAXLEAD) return NULL;
+    int i = (*n)++;
+    sc->steps++;
+    if (p[0] == '%' && p[1] == 'b' && p[2] != '\0' && p[3] != '\0') {
+      lead->item[i] = p + 2;
+      lead->end[i] = NULL;
+      lead->memo[i] = NULL;
+      return p + 4;
+    }
+    const char *e;
+    if (!class_item(ms, p, &e)) return NULL;
+    lead->item[i] = p;
+    lead->end[i] = e;
+    lead->memo[i] = item_memo(ms, p, e);
+    if (*e != '?' && *e != '*' && *e != '-') return e;
+    p = e + 1;
   }
+}
+
+/* No capture on the way raises and the depth bound is far. */
+static int lead_safe(const MatchState *ms, const LeadScan *sc) {
   /* each close needs a capture open before the pattern's point */
-  if (unmatched > 0 && unmatched > open_captures(ms)) return;
-  if (ms->depth + 2 * steps + 2 < MAXMATCHDEPTH) lead->n = n;
+  if (sc->unmatched > 0 && sc->unmatched > open_captures(ms)) return 0;
+  return ms->depth + 2 * sc->steps + 2 < MAXMATCHDEPTH;
+}
+
+static void lead_init(MatchState *ms, const char *p, Lead *lead) {
+  LeadScan sc = {ms->level, 0, 0, 0, 0};
+  int n = 0;
+  lead->n = lead->n2 = 0;
+  const char *e = lead_scan(ms, p, lead, &n, &sc);
+  if (!e || !lead_safe(ms, &sc)) return;
+  lead->n = n;
+  if (n != 1 || lead->end[0] == NULL || *e == '+') return;
+  if (lead_scan(ms, e, lead, &n, &sc) && lead_safe(ms, &sc)) lead->n2 = n - 1;
+}
+
+__attribute__((always_inline)) static inline int lead_byte(const Lead *lead, int i, int c) {
+  if (!lead->end[i]) return c == uchar(*lead->item[i]);
+  return class_test(lead->memo[i], c, lead->item[i], lead->end[i]);
 }
 
 /* Can a match of the lead's pattern begin at s? */
-static inline int lead_allows(MatchState *ms, const Lead *lead, const char *s) {
+__attribute__((always_inline)) static inline int lead_allows(MatchState *ms, const Lead *lead,
+                                                             const char *s) {
   if (lead->n == 0) return 1;
   if (s >= ms->src_end) return 0;
-  int c = uchar(*s);
-  for (int i = 0; i < lead->n; i++)
-    if (class_test(lead->memo[i], c, lead->item[i], lead->end[i])) return 1;
+  int c = uchar(*s), i = 0;
+  while (!lead_byte(lead, i, c))
+    if (++i == lead->n) return 0;
+  if (lead->n2 == 0) return 1;
+  if (++s >= ms->src_end) return 0;
+  c = uchar(*s);
+  for (i = lead->n; i < lead->n + lead->n2; i++)
+    if (lead_byte(lead, i, c)) return 1;
   return 0;
 }
 
 /* An expansion with more than one place to go on from tries the rest of
-   the pattern only where its lead allows. */
+   the pattern at its first LEAD_AFTER places at once; a longer backtrack
+   builds the rest's lead and tries only where it allows. */
+#define LEAD_AFTER 2
+
 static const char *max_expand(MatchState *ms, const char *s, const char *p, const char *ep) {
   long n = (long)(class_run(ms, s, p, ep) - s);
-  if (n == 0) return match(ms, s, ep + 1);
+  for (int k = 0; k < LEAD_AFTER; k++, n--) {
+    if (n < 0) return NULL;
+    const char *res = match(ms, s + n, ep + 1);
+    if (res) return res;
+  }
+  if (n < 0) return NULL;
   Lead lead;
   lead_init(ms, ep + 1, &lead);
   for (; n >= 0; n--) {
@@ -445,12 +498,14 @@ static const char *max_expand(MatchState *ms, const char *s, const char *p, cons
 }
 
 static const char *min_expand(MatchState *ms, const char *s, const char *p, const char *ep) {
-  const char *res = match(ms, s, ep + 1);
-  if (res || !single_match(ms, s, p, ep)) return res;
+  for (int k = 0; k < LEAD_AFTER; k++, s++) {
+    const char *res = match(ms, s, ep + 1);
+    if (res || !single_match(ms, s, p, ep)) return res;
+  }
   Lead lead;
   lead_init(ms, ep + 1, &lead);
-  for (;;) {
-    s++;
+  for (;; s++) {
+    const char *res;
     if (lead_allows(ms, &lead, s) && (res = match(ms, s, ep + 1))) return res;
     if (!single_match(ms, s, p, ep)) return NULL;
   }

@@ -283,6 +283,11 @@ local expansions = {
   {"ab1 cd2;", "^([%a][%a%d]*)[%s]*([%l][%w]*)[%d]*[;]", pack(1, 8, "ab1", "cd2")},
   {"aXbYc", "^([%l]+)[%u]([%l]+)[%u]([%l]+)$", pack(1, 5, "a", "b", "c")},
   {"x_1 y", "([%w_]*)[%w_]%s", pack(1, 4, "x_")},
+  -- the byte after a lone item, and a balance, lead the rest
+  {"int f (a) x", "^([%w_][%w_%s]*[%w_])%s*(%b())", pack(1, 9, "int f", "(a)")},
+  {"x (a) (b)", "%s*(%b())", pack(2, 5, "(a)")},
+  {"ab [c]", "[%w ]*%w%s*(%b[])", pack(1, 6, "[c]")},
+  {"aaaa;aab;", "a*b;", pack(6, 9)},
 }
 for i = 1, getn(expansions) do
   local c = expansions[i]
@@ -301,6 +306,9 @@ raises(strfind, {"aac", "a*)b"}, "invalid pattern capture", "a close with none o
 raises(strfind, {"ccc", ")b+"}, "invalid pattern capture", "a close with none open first")
 raises(strfind, {"aac", strrep("(", 31) .. "a*((b"}, "too many captures", "too many captures after x*")
 raises(strfind, {"bb", "^" .. strrep("a-", 998) .. "b*c*d"}, "pattern too complex", "depth bound before x*y")
+raises(strfind, {"xyxxx", "[xy]*y)z"}, "invalid pattern capture", "a close with none open after the lead's item")
+raises(strfind, {"xyxxx", "[xy]*y" .. strrep("(", 33) .. "z"}, "too many captures", "too many captures after the lead's item")
+raises(strfind, {"xyxxx", "[xy]*y%b("}, "unbalanced pattern", "an unbalanced balance after the lead's item")
 raises(strfind, {"aab", "[a]*[b]+[c"}, "malformed pattern (missing `]')", "a malformed set reached after sets in use")
 
 -- format --------------------------------------------------------------------
