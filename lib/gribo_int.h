@@ -256,12 +256,17 @@ void griboI_mc_storewrite(lua_State *L, struct griboI_mcache *mc, int values, in
                           lua_CFunction set);
 
 /* Variable cache (gribo_vc): see its file comment */
-#define GRIBO_VC_SIZE 256
+#define GRIBO_VC_BITS 8
+#define GRIBO_VC_SIZE (1 << GRIBO_VC_BITS)
+/* An access that an entry does not serve calls the handler's slow path,
+   which an entry holds in place of an accessor (gribo_tm). */
+int griboI_tm_getglobalslow(lua_State *L);
+int griboI_tm_setglobalslow(lua_State *L);
 struct griboI_vcentry {
   const void *table; /* the accessor table's address; NULL: free */
-  lua_CFunction get; /* NULL: not known to be plain */
-  lua_CFunction set; /* in place: reads the value where the event puts it */
-  lua_CFunction movedset;
+  lua_CFunction get;
+  lua_CFunction set;      /* in place: reads the value where the event puts it */
+  lua_CFunction movedset; /* NULL: none */
 };
 struct griboI_vcache {
   struct griboI_vcentry entry[GRIBO_VC_SIZE];
@@ -274,8 +279,8 @@ static inline struct griboI_vcache *griboI_vc_of(lua_State *L) {
 }
 /* The entry where the accessor table at address t is cached, if anywhere. */
 static inline struct griboI_vcentry *griboI_vc_entry(struct griboI_vcache *vc, const void *t) {
-  uintptr_t a = (uintptr_t)t;
-  return &vc->entry[((a >> 4) ^ (a >> 12)) % GRIBO_VC_SIZE];
+  /* Fibonacci hashing: the top bits of the product mix every bit */
+  return &vc->entry[(uint64_t)(uintptr_t)t * 0x9E3779B97F4A7C15u >> (64 - GRIBO_VC_BITS)];
 }
 /* The table at t serves get (or set) as a plain call. */
 void griboI_vc_storeget(lua_State *L, struct griboI_vcache *vc, int t, lua_CFunction get);

@@ -147,7 +147,18 @@ static int pushdirect(lua_State *L) {
   return lua_gettop(L);
 }
 
-static GRIBO_NOINLINE int global_getslow(lua_State *L, struct griboI_vcache *vc) {
+/* The cache entry of the accessor table at position 2, when the memo
+   holds the state and the entry names the table; NULL otherwise. */
+static inline const struct griboI_vcentry *cachedentry(lua_State *L) {
+  const void *t = lua_topointer(L, 2);
+  const struct griboI_vcentry *e;
+  if (!griboI_memoholds(L)) return NULL;
+  e = griboI_vc_entry(griboI_memo.vc, t);
+  return e->table == t ? e : NULL;
+}
+
+GRIBO_NOINLINE int griboI_tm_getglobalslow(lua_State *L) {
+  struct griboI_vcache *vc = griboI_vc_of(L);
   int direct = pushdirect(L);
   lua_CFunction get;
   griboI_rawfield(L, 2, ".get");
@@ -157,15 +168,15 @@ static GRIBO_NOINLINE int global_getslow(lua_State *L, struct griboI_vcache *vc)
   return 1;
 }
 
+/* An entry's getter is the cached one or the slow path. */
 static int global_getglobal(lua_State *L) {
-  struct griboI_vcache *vc = griboI_vc_of(L);
-  const void *t = lua_topointer(L, 2);
-  const struct griboI_vcentry *e = griboI_vc_entry(vc, t);
-  if (e->table != t || e->get == NULL) return global_getslow(L, vc);
+  const struct griboI_vcentry *e = cachedentry(L);
+  if (e == NULL) return griboI_tm_getglobalslow(L);
   return e->get(L); /* the engine takes the getter's first result, nil for none */
 }
 
-static GRIBO_NOINLINE int global_setslow(lua_State *L, struct griboI_vcache *vc) {
+static GRIBO_NOINLINE int global_setslow(lua_State *L) {
+  struct griboI_vcache *vc = griboI_vc_of(L);
   int direct = pushdirect(L);
   int form;
   lua_CFunction set;
@@ -177,23 +188,21 @@ static GRIBO_NOINLINE int global_setslow(lua_State *L, struct griboI_vcache *vc)
   return 0;
 }
 
-/* A cached moved setter, or none. */
-static GRIBO_NOINLINE int global_setother(lua_State *L, struct griboI_vcache *vc, const void *t) {
-  const struct griboI_vcentry *e = griboI_vc_entry(vc, t);
-  if (e->table != t || e->movedset == NULL) return global_setslow(L, vc);
+/* A cached moved setter, or the slow path. */
+GRIBO_NOINLINE int griboI_tm_setglobalslow(lua_State *L) {
+  const struct griboI_vcentry *e = cachedentry(L);
+  if (e == NULL || e->movedset == NULL) return global_setslow(L);
   lua_remove(L, 1); /* the value moves to where the setter reads it */
   lua_remove(L, 1);
   griboI_runmarkedset(L, e->movedset);
   return 0;
 }
 
+/* An entry's in-place setter is the cached one or the slow path. */
 static int global_setglobal(lua_State *L) {
-  struct griboI_vcache *vc = griboI_vc_of(L);
-  const void *t = lua_topointer(L, 2);
-  const struct griboI_vcentry *e = griboI_vc_entry(vc, t);
-  lua_CFunction set = e->set;
-  if (e->table != t || set == NULL) return global_setother(L, vc, t);
-  return set(L); /* under this handler's mark gribo_seterror reports and gives 0 */
+  const struct griboI_vcentry *e = cachedentry(L);
+  if (e == NULL) return griboI_tm_setglobalslow(L);
+  return e->set(L); /* under this handler's mark gribo_seterror reports and gives 0 */
 }
 
 /* (accessor table, key, value): every assignment to an accessor table. */

@@ -6,7 +6,9 @@
 **
 ** A setter is held apart by its form: one registered in place reads the
 ** value where the write event leaves it and runs as it stands; one in the
-** older form has the value moved to position 1 first.
+** older form has the value moved to position 1 first. Where an entry knows
+** no plain getter or in-place setter it holds the handler's slow path, so
+** a handler whose table the entry names calls what the entry holds.
 **
 ** Entries are found by the accessor table's address. A table is kept alive
 ** by a values table for as long as an entry names it, so its address cannot
@@ -19,15 +21,24 @@
 ** The handlers reach the block of their state through the thread's memo of
 ** the state's blocks (gribo_tc).
 */
-#include <string.h>
-
 #include "gribo_int.h"
 
 #define GRIBO_REG_VVALUES "gribo_variable_values"
 
+/* Serves no access: every one takes the slow path. */
+static void empty(struct griboI_vcentry *e) {
+  e->get = griboI_tm_getglobalslow;
+  e->set = griboI_tm_setglobalslow;
+  e->movedset = NULL;
+}
+
 void griboI_vc_init(lua_State *L) {
   struct griboI_vcache *vc = (struct griboI_vcache *)lua_newuserdata(L, sizeof *vc);
-  memset(vc, 0, sizeof *vc);
+  int i;
+  for (i = 0; i < GRIBO_VC_SIZE; i++) {
+    vc->entry[i].table = NULL;
+    empty(&vc->entry[i]);
+  }
   griboI_setregistry(L, GRIBO_REG_VCACHE);
   lua_newtable(L);
   griboI_setregistry(L, GRIBO_REG_VVALUES);
@@ -47,9 +58,7 @@ static struct griboI_vcentry *claim(lua_State *L, struct griboI_vcache *vc, int 
     lua_rawseti(L, -2, (int)(e - vc->entry) + 1);
     lua_pop(L, 1);
     e->table = p;
-    e->get = NULL;
-    e->set = NULL;
-    e->movedset = NULL;
+    empty(e);
   }
   return e;
 }
@@ -62,8 +71,8 @@ void griboI_vc_storeget(lua_State *L, struct griboI_vcache *vc, int t, lua_CFunc
 void griboI_vc_storeset(lua_State *L, struct griboI_vcache *vc, int t, lua_CFunction set, int form) {
   struct griboI_vcentry *e = claim(L, vc, griboI_absindex(L, t));
   if (e == NULL) return;
-  e->set = form == GRIBO_SET_INPLACE ? set : NULL;
-  e->movedset = form == GRIBO_SET_INPLACE ? NULL : set;
+  if (form == GRIBO_SET_INPLACE) e->set = set;
+  else e->movedset = set;
 }
 
 void griboI_vc_drop(lua_State *L, int t) {
@@ -72,8 +81,5 @@ void griboI_vc_drop(lua_State *L, int t) {
   const void *p = lua_topointer(L, t);
   if (vc == NULL) return;
   e = griboI_vc_entry(vc, p);
-  if (e->table != p) return;
-  e->get = NULL;
-  e->set = NULL;
-  e->movedset = NULL;
+  if (e->table == p) empty(e);
 }

@@ -33,7 +33,7 @@ static Value *index_value(lua_State *L, int idx) {
 }
 
 // read(value) for the value at an index, or absent when the index names no
-// value: the queries that run on every member access skip index_value's
+// value: the queries that run on every member or variable access skip index_value's
 // null result.
 template <class R, class F>
 static inline R read_index(lua_State *L, int idx, R absent, F read) {
@@ -207,8 +207,9 @@ LUA_API void *lua_touserdata(lua_State *L, int index) {
 }
 
 LUA_API const void *lua_topointer(lua_State *L, int index) {
-  Value *o = index_value(L, index);
-  return o && (o->tt == T_TABLE || o->tt == T_FUNCTION) ? o->v.p : nullptr;
+  return read_index(L, index, static_cast<const void *>(nullptr), [](Value *o) -> const void * {
+    return o->tt == T_TABLE || o->tt == T_FUNCTION ? o->v.p : nullptr;
+  });
 }
 
 // --- pushing -------------------------------------------------------------------
