@@ -198,7 +198,10 @@ end
 
 -- The forms of the parse loop, tried in this order at the start of the
 -- remaining text. Each form lists its patterns (alternatives tried in turn),
--- each with the call that hands the captures to the constructor; a form
+-- each with the call that hands the captures to the constructor, and
+-- ahead when the pattern's text up to some character is all white space,
+-- letters, digits and _@*&~: the character that must come after that run
+-- (_PARSE_RUN) for the pattern to match, so that it is tried only there; a form
 -- takes part once its constructor (ctor) is defined. A form's name is how
 -- comments refer to it; "code block" and "verbatim line"
 -- leave _curr_code alone (nocode).
@@ -234,15 +237,15 @@ _parse_forms = {
   ctor = "Operator", name = "operator"},
  -- a function declaration
  {{"^%s*([~_%w][_@%w%s%*&]*[_%w])%s*(%b())%s*(c?o?n?s?t?)%s*=?%s*0?%s*;%s*",
-   function (d, a, c) Function(d, a, c) end},
+   function (d, a, c) Function(d, a, c) end; ahead = "("},
   {"^%s*([_%w])%s*(%b())%s*(c?o?n?s?t?)%s*;%s*",
-   function (d, a, c) Function(d, a, c) end};
+   function (d, a, c) Function(d, a, c) end; ahead = "("};
   ctor = "Function", name = "function"},
  -- a function with a body (the body is dropped)
  {{"^%s*([~_%w][_@%w%s%*&]*[_%w])%s*(%b())%s*(c?o?n?s?t?)%s*%b{}%s*",
-   function (d, a, c) Function(d, a, c) end},
+   function (d, a, c) Function(d, a, c) end; ahead = "("},
   {"^%s*([_%w])%s*(%b())%s*(c?o?n?s?t?)%s*%b{}%s*",
-   function (d, a, c) Function(d, a, c) end};
+   function (d, a, c) Function(d, a, c) end; ahead = "("};
   ctor = "Function", name = "function with body"},
  -- a class or struct; a forward declaration binds nothing, and a base
  -- clause never runs over another construct
@@ -259,7 +262,7 @@ _parse_forms = {
    function (s) Typedef(s) end};
   ctor = "Typedef", name = "typedef"},
  {{"^%s*([_%w][_@%s%w%d%*&]*[_%w%d])%s*;%s*",
-   function (s) Variable(s) end};
+   function (s) Variable(s) end; ahead = ";"};
   ctor = "Variable", name = "variable"},
  {{"^%s*([_%w][][_@%s%w%d%*&]*[]_%w%d])%s*;%s*",
    function (s) Array(s) end};
@@ -409,7 +412,8 @@ function _parse_alternatives ()
    while form[j] do
     local p = form[j][1]
     local first, word = _parse_start(p)
-    tinsert(alts, {p, form[j][2]; nocode = form.nocode, ctor = form.ctor, first = first, word = word})
+    tinsert(alts, {p, form[j][2]; nocode = form.nocode, ctor = form.ctor, first = first, word = word,
+     ahead = form[j].ahead})
     j = j + 1
    end
   end
@@ -600,15 +604,33 @@ function classContainer:seen (ctor, text, clean, at)
  return nil
 end
 
+-- The run that the forms' ahead follows, and the character after it at
+-- the start of the remaining text ("" at its end). A step finds it
+-- (_parse_after) when a form first needs it; it is a global, since at the
+-- nesting limit a local of doparse's would not fit on the stack.
+_PARSE_RUN = "^[%s_@%w%*&~]*(.?)"
+
 -- One step: the first form that matches at pos builds its feature; returns
 -- the position after the match.
 function classContainer:doparse (s, pos)
  local alts = _parse_tried(_parse_alts or _parse_alternatives(), s, pos)
  local i = 1
  _parse_pos = pos
+ _parse_after = nil
  while alts[i] do
   local alt = alts[i]
-  local b, e, c1, c2, c3, c4 = strfind(s, alt[1], pos)
+  local b, e, c1, c2, c3, c4
+  if alt.ahead then
+   if not _parse_after then
+    b, e, _parse_after = strfind(s, _PARSE_RUN, pos)
+   end
+   b = nil
+   if _parse_after == alt.ahead then
+    b, e, c1, c2, c3, c4 = strfind(s, alt[1], pos)
+   end
+  else
+   b, e, c1, c2, c3, c4 = strfind(s, alt[1], pos)
+  end
   if b then
    -- b becomes whether the construct is clean (a local of its own would
    -- count at every level of nesting)

@@ -360,7 +360,8 @@ do
   "class A { int b; };", "classA { int b; };", "class A;", "struct S;",
   "struct S : public B { int a; };", "structure s;", "moduleX (int a);", "int a;",
   "int a[4];", "_x y;", "\001x = 1\002", "$verbatim\n", "  \n\011 int a;", "", "  ",
-  "-x;", "(int) a;",
+  "-x;", "(int) a;", "unsigned long int* f@g (char* s) const;", "A& operator= (const A& a);",
+  "~A () { }", "T& f ();", "int (*f) (int a);",
  }
  i = 1
  while texts[i] do
@@ -376,6 +377,11 @@ do
      k = k + 1
     end
     check("tried " .. show(text) .. " " .. alts[j][1], tried[k] ~= nil, 1)
+    -- a form with ahead is tried only where that character ends the run
+    if alts[j].ahead then
+     local _, _, after = strfind(text, _PARSE_RUN)
+     check("ahead " .. show(text) .. " " .. alts[j][1], after, alts[j].ahead)
+    end
    end
    j = j + 1
   end
