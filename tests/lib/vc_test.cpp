@@ -70,6 +70,12 @@ class VariableCacheTest : public LibTest {
     ok("local x = a; a = x; x = b; b = x; function acc(n) return rawget(globals(), n) end");
     reads_a = writes_a = 0;
   }
+  // The read-only k, once read, raises the const error on a write.
+  void readonly() {
+    ok("x = k; x = k");
+    EXPECT_EQ((Strings{"value of const variable cannot be changed"}), reported("k = 1; reached = 1", true));
+    EXPECT_EQ(0, number("reached"));
+  }
 };
 
 TEST_F(VariableCacheTest, CachedAccessorsServeEveryAccess) {
@@ -92,9 +98,7 @@ TEST_F(VariableCacheTest, CachedAccessorsServeEveryAccess) {
   EXPECT_EQ(1, number("after"));
   EXPECT_EQ(16, a);
   gribo_genglobalvar(L, "k", get_b, nullptr);
-  ok("x = k; x = k");
-  EXPECT_EQ((Strings{"value of const variable cannot be changed"}), reported("k = 1; reached = 1", true));
-  EXPECT_EQ(0, number("reached"));
+  readonly();
   EXPECT_EQ(2, b);
 }
 
@@ -118,9 +122,7 @@ TEST_F(VariableCacheTest, InPlaceSettersReadTheEventsArguments) {
   EXPECT_EQ(1, number("after"));
   EXPECT_EQ(20, e);
   gribo_eventglobalvar(L, "k", get_b, nullptr);
-  ok("x = k; x = k");
-  EXPECT_EQ((Strings{"value of const variable cannot be changed"}), reported("k = 1; reached = 1", true));
-  EXPECT_EQ(0, number("reached"));
+  readonly();
 }
 
 // Each setter keeps its own form wherever a script stores it: an in-place
