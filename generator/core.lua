@@ -338,6 +338,30 @@ function outcalltext (s)
  return s
 end
 
+-- Two fragments as output writes them in turn, neither empty: a blank
+-- between them when a ends in no glue character and b begins like a word.
+function outjoined (a, b)
+ if not %_output_gluecode[%strbyte(a, -1)] and %_output_word[%strbyte(b)] then
+  return a .. " " .. b
+ end
+ return a .. b
+end
+
+-- The text that output(" ", s) writes at the start of a line, for s not
+-- empty: lines gathered into one output call are built of these. (Two
+-- blanks are joined: the embedding of the scripts reduces runs of blanks.)
+function outindented (s)
+ if %_output_word[%strbyte(s)] then
+  s = " " .. " " .. s
+ else
+  s = " " .. s
+ end
+ if %_output_eolcode[%strbyte(s, -1)] then
+  return s .. "\n"
+ end
+ return s
+end
+
 -- Several fragments (the list all): their text by the rule, written at
 -- once. Whether a blank may come before a fragment depends on the last
 -- character of the fragment before it that is not empty, or on _cont.

@@ -351,8 +351,10 @@ function classDeclaration:outchecktype (narg)
  return test .. "(gribo_S," .. narg .. "," .. self.tag .. "," .. classDeclaration.defflag(self) .. ")"
 end
 
--- The local that receives the argument at narg. The storage of a
--- variable-size array is taken by getarray, once every test has passed.
+-- The text of the local that receives the argument at narg (the lines of
+-- a wrapper are built as text, each as output writes it at the start of a
+-- line, and written by one output call). The storage of a variable-size
+-- array is taken by getarray, once every test has passed.
 function classDeclaration:declare (narg)
  local mod = classDeclaration.localmod(self)
  local type = self.type
@@ -361,17 +363,12 @@ function classDeclaration:declare (narg)
  local def = classDeclaration.defvalue(self)
  if self.dim ~= "" then
   if classDeclaration.isvardim(self) then
-   output(" ", mod .. type .. star .. "* " .. self.name .. ";")
+   return outindented(mod .. type .. star .. "* " .. self.name .. ";")
   elseif classDeclaration.isobjectarray(self) then
-   output("#ifdef __cplusplus\n")
-   output(" ", mod .. type .. "* " .. self.name .. ";")
-   output("#else\n")
-   output(" ", mod .. type, self.name .. "[" .. self.dim .. "];")
-   output("#endif\n")
-  else
-   output(" ", mod .. type .. star, self.name .. "[" .. self.dim .. "];")
+   return "#ifdef __cplusplus\n" .. outindented(mod .. type .. "* " .. self.name .. ";") ..
+    "#else\n" .. outindented(outjoined(mod .. type, self.name .. "[" .. self.dim .. "];")) .. "#endif\n"
   end
-  return
+  return outindented(outjoined(mod .. type .. star, self.name .. "[" .. self.dim .. "];"))
  end
  local t = isbasic(type)
  local get = "(gribo_S," .. narg .. "," .. def .. "));"
@@ -382,21 +379,21 @@ function classDeclaration:declare (narg)
   if not strfind(type, "*", 1, 1) then
    cast = classDeclaration.modtext(classDeclaration.dropword(self.mod, "const"))
   end
-  output(" ", mod .. type .. " " .. self.name .. " = ((" .. cast .. type .. ") ", "gribo_get" .. t .. get)
+  local text = outindented(outjoined(mod .. type .. " " .. self.name .. " = ((" .. cast .. type .. ") ", "gribo_get" .. t .. get))
   if rawget(self, "refptr") then
-   output(" ", mod .. type .. "* " .. classDeclaration.refname(self) .. " = &" .. self.name .. ";")
+   text = text .. outindented(mod .. type .. "* " .. classDeclaration.refname(self) .. " = &" .. self.name .. ";")
   end
- else
-  output(" ", mod .. type .. "* " .. self.name .. " = ((" .. mod .. type .. "*) ", "gribo_getusertype" .. get)
+  return text
  end
+ return outindented(outjoined(mod .. type .. "* " .. self.name .. " = ((" .. mod .. type .. "*) ", "gribo_getusertype" .. get))
 end
 
--- Dimension and element tests of the table at narg; a failed test jumps
--- to the wrapper's failure label. Every array test of a wrapper comes
--- before any array storage is taken, so that label is never reached with
--- storage on the stack.
+-- The text of the dimension and element tests of the table at narg; a
+-- failed test jumps to the wrapper's failure label. Every array test of a
+-- wrapper comes before any array storage is taken, so that label is never
+-- reached with storage on the stack.
 function classDeclaration:testarray (narg)
- if self.dim == "" then return end
+ if self.dim == "" then return "" end
  local test
  local inttype = classDeclaration.inttype(self)
  if inttype then
@@ -410,41 +407,41 @@ function classDeclaration:testarray (narg)
  if classDeclaration.isvardim(self) then
   test = "gribo_isdimension(gribo_S," .. narg .. ",(double)(" .. self.dim .. ")) || !" .. test
  end
- output(" if (!" .. test .. ")")
- output(" goto gribo_lerror;")
+ return " if (!" .. test .. ")\n goto gribo_lerror;\n"
 end
 
--- The storage of a variable-size array or of an array of objects, owned
--- by the state, and the copy of the table at narg into the local array.
+-- The text of the storage of a variable-size array or of an array of
+-- objects, owned by the state, and of the copy of the table at narg into
+-- the local array.
 function classDeclaration:getarray (narg)
- if self.dim == "" then return end
+ if self.dim == "" then return "" end
  local mod = classDeclaration.localmod(self)
  local type = self.type
  local star = ""
  if self.ptr ~= "" then star = "*" end
- if classDeclaration.isobjectarray(self) then
-  output("#ifdef __cplusplus\n")
-  output(" ", self.name .. " = gribo_newobjects<" .. mod .. type .. ">(gribo_S," .. self.dim .. ");")
-  if classDeclaration.isvardim(self) then output("#else\n") end
+ local objects = classDeclaration.isobjectarray(self)
+ local vardim = classDeclaration.isvardim(self)
+ local text = ""
+ if objects then
+  text = "#ifdef __cplusplus\n" .. outindented(self.name .. " = gribo_newobjects<" .. mod .. type .. ">(gribo_S," .. self.dim .. ");")
+  if vardim then text = text .. "#else\n" end
  end
- if classDeclaration.isvardim(self) then
+ if vardim then
   local et = mod .. type .. star
-  output(" ", self.name .. " = (" .. et .. "*) gribo_newarray(gribo_S," .. self.dim .. ",sizeof(" .. type .. star .. "));")
+  text = text .. outindented(self.name .. " = (" .. et .. "*) gribo_newarray(gribo_S," .. self.dim .. ",sizeof(" .. type .. star .. "));")
  end
- if classDeclaration.isobjectarray(self) then output("#endif\n") end
- output(" {")
- output(" int i;")
- output(" for(i=0; i<" .. self.dim .. ";i++)")
+ if objects then text = text .. "#endif\n" end
+ text = text .. " {\n int i;\n for(i=0; i<" .. self.dim .. ";i++)\n"
  local field = "(gribo_S," .. narg .. ",i+1," .. classDeclaration.defvalue(self) .. "));"
  local t = isbasic(type)
  if t then
-  output(" ", self.name .. "[i] = ((" .. mod .. type .. ") ", "gribo_getfield" .. t .. field)
+  text = text .. outindented(outjoined(self.name .. "[i] = ((" .. mod .. type .. ") ", "gribo_getfield" .. t .. field))
  elseif self.ptr == "" then
-  output(" ", self.name .. "[i] = *((" .. mod .. type .. "*) ", "gribo_getfieldusertype" .. field)
+  text = text .. outindented(outjoined(self.name .. "[i] = *((" .. mod .. type .. "*) ", "gribo_getfieldusertype" .. field))
  else
-  output(" ", self.name .. "[i] = ((" .. mod .. type .. "*) ", "gribo_getfieldusertype" .. field)
+  text = text .. outindented(outjoined(self.name .. "[i] = ((" .. mod .. type .. "*) ", "gribo_getfieldusertype" .. field))
  end
- output(" }")
+ return text .. " }\n"
 end
 
 -- Stores the value at narg into the C lvalue access: a string into a
@@ -472,37 +469,30 @@ function classDeclaration:outassign (access, narg)
  end
 end
 
--- A heap copy of value, owned by Lua, handed to the push text push (which
--- receives the owned pointer and the tag).
+-- The text of a heap copy of value, owned by Lua, handed to the push text
+-- push (which receives the owned pointer and the tag).
 function outclone (type, value, addr, push, tag)
- output(" {")
- output("#ifdef __cplusplus\n")
- output(" void* griboI_clone = gribo_newcopy(gribo_S," .. value .. ");")
- output("#else\n")
- output(" void* griboI_clone = gribo_copy(gribo_S,(void*)" .. addr .. ",sizeof(" .. type .. "));")
- output("#endif\n")
- output(" " .. push .. "gribo_doclone(gribo_S,griboI_clone," .. tag .. ")," .. tag .. ");")
- output(" }")
+ return " {\n#ifdef __cplusplus\n void* griboI_clone = gribo_newcopy(gribo_S," .. value .. ");\n#else\n" ..
+  " void* griboI_clone = gribo_copy(gribo_S,(void*)" .. addr .. ",sizeof(" .. type .. "));\n#endif\n" ..
+  outcalltext(" " .. push .. "gribo_doclone(gribo_S,griboI_clone," .. tag .. ")," .. tag .. ");") .. " }\n"
 end
 
--- Writes the local array back into the table at narg; arrays of const
--- elements were not changed by the call and are left alone.
+-- The text that writes the local array back into the table at narg;
+-- arrays of const elements were not changed by the call and are left alone.
 function classDeclaration:setarray (narg)
- if self.dim == "" or classDeclaration.isconstarray(self) then return end
+ if self.dim == "" or classDeclaration.isconstarray(self) then return "" end
  local name = self.name
- output(" {")
- output(" int i;")
- output(" for(i=0; i<" .. self.dim .. ";i++)")
+ local text = " {\n int i;\n for(i=0; i<" .. self.dim .. ";i++)\n"
  local t, ctype = basicctype(self.type)
  if t then
-  output(" gribo_pushfield" .. t .. "(gribo_S," .. narg .. ",i+1,(" .. ctype .. ") " .. name .. "[i]);")
+  text = text .. " gribo_pushfield" .. t .. "(gribo_S," .. narg .. ",i+1,(" .. ctype .. ") " .. name .. "[i]);\n"
  elseif self.ptr ~= "" then
-  output(" gribo_pushfieldusertype(gribo_S," .. narg .. ",i+1,(void*) " .. name .. "[i]," .. self.tag .. ");")
+  text = text .. " gribo_pushfieldusertype(gribo_S," .. narg .. ",i+1,(void*) " .. name .. "[i]," .. self.tag .. ");\n"
  else
-  outclone(self.type, name .. "[i]", "& " .. name .. "[i]",
+  text = text .. outclone(self.type, name .. "[i]", "& " .. name .. "[i]",
    "gribo_pushfieldusertype(gribo_S," .. narg .. ",i+1,", self.tag)
  end
- output(" }")
+ return text .. " }\n"
 end
 
 -- The argument as the C call takes it.
@@ -532,18 +522,16 @@ function classDeclaration:isobjectvalue ()
  return self.dim == "" and self.ptr == "" and not isbasic(self.type)
 end
 
--- Pushes a returned value; 1 if it wrote a push, else 0.
+-- The text that pushes a returned value, and 1; else "" and 0.
 function classDeclaration:retvalue ()
- if self.ret == "" then return 0 end
+ if self.ret == "" then return "", 0 end
  local t, ctype = basicctype(self.type)
  if t then
   local value = self.name
   if rawget(self, "refptr") then value = "*" .. classDeclaration.refname(self) end
-  output(" gribo_push" .. t .. "(gribo_S,(" .. ctype .. ")" .. value .. ");")
- else
-  output(" gribo_pushusertype(gribo_S,(void*)" .. self.name .. "," .. self.tag .. ");")
+  return " gribo_push" .. t .. "(gribo_S,(" .. ctype .. ")" .. value .. ");\n", 1
  end
- return 1
+ return " gribo_pushusertype(gribo_S,(void*)" .. self.name .. "," .. self.tag .. ");\n", 1
 end
 
 -- Prints the named fields in the dump form shared by simple features.

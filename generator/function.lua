@@ -105,8 +105,11 @@ function classFunction:hasresult ()
  return self.type ~= "" and self.type ~= "void"
 end
 
--- The call with its result line; the parameters write themselves.
+-- The text of the call with its result line (a wrapper's lines are built
+-- as text, each as output writes it at the start of a line, and written
+-- by one output call).
 function classFunction:outcall (callee, params)
+ local call = callee .. "(" .. _passtexts(params, params.n) .. ");"
  if classFunction.hasresult(self) then
   local rtype = classDeclaration.modtext(self.mod) .. self.type .. self.ptr
   local cast = rtype
@@ -117,10 +120,9 @@ function classFunction:outcall (callee, params)
    -- a qualifier on a cast to a scalar type means nothing (and warns)
    cast = classDeclaration.modtext(classDeclaration.dropword(self.mod, "const")) .. self.type
   end
-  output(" ", rtype .. " griboI_ret = (" .. cast .. ") ", callee .. "(" .. _passtexts(params, params.n) .. ");")
- else
-  output(" ", callee .. "(" .. _passtexts(params, params.n) .. ");")
+  return outindented(outjoined(rtype .. " griboI_ret = (" .. cast .. ") ", call))
  end
+ return outindented(call)
 end
 
 -- The arguments of a call: the first n parameters as the call takes them,
@@ -136,63 +138,56 @@ function _passtexts (params, n)
  return text
 end
 
--- Pushes the result of the call.
+-- The text that pushes the result of the call.
 function classFunction:outresult ()
  local t, ctype = basicctype(self.type)
  if t then
   if rawget(self, "ret") == "*" then
-   output(" if (griboI_ret) gribo_push" .. t .. "(gribo_S,(" .. ctype .. ")*griboI_ret);")
-   output(" else lua_pushnil(gribo_S);")
-  else
-   output(" gribo_push" .. t .. "(gribo_S,(" .. ctype .. ")griboI_ret);")
+   return " if (griboI_ret) gribo_push" .. t .. "(gribo_S,(" .. ctype .. ")*griboI_ret);\n else lua_pushnil(gribo_S);\n"
   end
+  return " gribo_push" .. t .. "(gribo_S,(" .. ctype .. ")griboI_ret);\n"
  elseif self.ptr == "*" then
-  output(" gribo_pushusertype(gribo_S,(void*)griboI_ret," .. self.tag .. ");")
+  return " gribo_pushusertype(gribo_S,(void*)griboI_ret," .. self.tag .. ");\n"
  elseif self.ptr == "&" then
-  output(" gribo_pushusertype(gribo_S,(void*)&griboI_ret," .. self.tag .. ");")
+  return " gribo_pushusertype(gribo_S,(void*)&griboI_ret," .. self.tag .. ");\n"
  end
+ return ""
 end
 
 function classFunction:isobjectresult ()
  return classFunction.hasresult(self) and not isbasic(self.type) and self.ptr == ""
 end
 
--- The call of a function that returns an object by value and the push of
--- its owned copy. Compiled as C++, the result lives in a scope of its own
--- whose copy raises no Lua error (a failure throws, for the wrapper's
--- handler); the copy is recorded and pushed once the result is gone.
+-- The text of the call of a function that returns an object by value and
+-- of the push of its owned copy. Compiled as C++, the result lives in a
+-- scope of its own whose copy raises no Lua error (a failure throws, for
+-- the wrapper's handler); the copy is recorded and pushed once the result
+-- is gone.
 function classFunction:outobjectresult (callee, params)
- output(" void* griboI_clone;")
- output(" {")
- classFunction.outcall(self, callee, params)
- output("#ifdef __cplusplus\n")
- output(" griboI_clone = gribo_trycopy(griboI_ret);")
- output("#else\n")
- output(" griboI_clone = gribo_copy(gribo_S,(void*)&griboI_ret,sizeof(" .. self.type .. "));")
- output("#endif\n")
- output(" }")
- output("#ifdef __cplusplus\n")
- output(" gribo_setrelease(gribo_S,griboI_clone,griboI_releaseof<" .. self.type .. ">());")
- output("#endif\n")
- output(" gribo_pushusertype(gribo_S,gribo_doclone(gribo_S,griboI_clone," .. self.tag .. ")," .. self.tag .. ");")
+ return " void* griboI_clone;\n {\n" .. classFunction.outcall(self, callee, params) ..
+  "#ifdef __cplusplus\n griboI_clone = gribo_trycopy(griboI_ret);\n#else\n" ..
+  " griboI_clone = gribo_copy(gribo_S,(void*)&griboI_ret,sizeof(" .. self.type .. "));\n#endif\n }\n" ..
+  "#ifdef __cplusplus\n gribo_setrelease(gribo_S,griboI_clone,griboI_releaseof<" .. self.type .. ">());\n#endif\n" ..
+  " gribo_pushusertype(gribo_S,gribo_doclone(gribo_S,griboI_clone," .. self.tag .. ")," .. self.tag .. ");\n"
 end
 
--- Calls the operation op of every parameter with its stack index; the
--- first parameter is at index first.
+-- The texts that the operation op gives for every parameter with its
+-- stack index, in order; the first parameter is at index first.
 function _eachparam (params, first, op)
+ local text = ""
  local i = 1
  while i <= params.n do
-  local p = params[i]
-  op(p, first + i - 1)
+  text = text .. op(params[i], first + i - 1)
   i = i + 1
  end
+ return text
 end
 
 -- The wrapper: the tests of the arguments, the locals that receive them,
--- the call with its results, and the fall-back when a test fails. w holds
--- what the parts share: the class (or nil), static, withself, the stack
--- index of the first parameter, the parameters, and arrays when one of
--- them is an array.
+-- the call with its results, and the fall-back when a test fails, written
+-- by one output call. w holds what the parts share: the class (or nil),
+-- static, withself, the stack index of the first parameter, the
+-- parameters, and arrays when one of them is an array.
 function classFunction:supcode ()
  local class = classFeature.inclass(self)
  local static = isstatic(self.mod)
@@ -209,10 +204,9 @@ function classFunction:supcode ()
  w.withself = class and not static and self.name ~= "new"
  if class then w.first = 2 end
 
- -- the lines up to the body, and from its end, each written by one call
- local head = ""
+ local head
  if class then
-  output("/* method: " .. self.name .. " of class ", class .. " */")
+  head = outcalltext(outjoined("/* method: " .. self.name .. " of class ", class .. " */"))
  else
   head = "/* function: " .. self.name .. " */\n"
  end
@@ -222,17 +216,16 @@ function classFunction:supcode ()
  -- to the language's own rule
  local guarded = not (class and self.name == "delete")
  if guarded then
-  output(head .. "\n else\n {\n GRIBO_TRY {")
+  head = head .. "\n else\n {\n GRIBO_TRY {\n"
  else
-  output(head .. "\n else\n {")
+  head = head .. "\n else\n {\n"
  end
- classFunction.outlocals(self, w)
- local nret = classFunction.outinvoke(self, w)
+ local body, nret = classFunction.outinvoke(self, w)
  local tail = " }\n return " .. nret .. ";"
  if guarded then
   tail = " }\n GRIBO_CATCH(gribo_S)\n }\n return " .. nret .. ";"
  end
- output(tail .. "\n" .. classFunction.fallbacktext(self) .. "\n}\n\n")
+ output(head .. classFunction.outlocals(self, w) .. body .. tail .. "\n" .. classFunction.fallbacktext(self) .. "\n}\n\n")
 end
 
 -- The condition that sends a call whose arguments do not fit to the
@@ -256,64 +249,65 @@ function classFunction:teststext (w)
  return text .. " !gribo_isnoobj(gribo_S," .. (w.first + params.n) .. ")\n )\n goto gribo_lerror;"
 end
 
--- self (tested first) and the parameters read into locals, arrays tested
--- and filled. Compiled as C++, no local is an object with a destructor:
--- such a local would be skipped by a Lua error raised past it.
+-- The text of self (tested first) and of the parameters read into locals,
+-- arrays tested and filled. Compiled as C++, no local is an object with a
+-- destructor: such a local would be skipped by a Lua error raised past it.
 function classFunction:outlocals (w)
  local class = w.class
+ local text = ""
  if w.withself then
   local const = ""
   if self.const == "const" then const = "const " end
-  output(" ", const .. class .. "* self = (" .. const .. class .. "*) ", "gribo_getusertype(gribo_S,1,0);")
+  text = outindented(outjoined(const .. class .. "* self = (" .. const .. class .. "*) ", "gribo_getusertype(gribo_S,1,0);")) ..
+   " if (!self) gribo_error(gribo_S,\"invalid 'self' in function '" .. self.name .. "'\");\n"
  end
- if w.withself then
-  output(" if (!self) gribo_error(gribo_S,\"invalid 'self' in function '" .. self.name .. "'\");")
- end
- _eachparam(w.params, w.first, classDeclaration.declare)
+ text = text .. _eachparam(w.params, w.first, classDeclaration.declare)
  if w.arrays then
-  _eachparam(w.params, w.first, classDeclaration.testarray)
-  _eachparam(w.params, w.first, classDeclaration.getarray)
+  text = text .. _eachparam(w.params, w.first, classDeclaration.testarray) ..
+   _eachparam(w.params, w.first, classDeclaration.getarray)
  end
+ return text
 end
 
--- The call itself and the pushing of its results; returns how many
--- values it pushes.
+-- The text of the call itself and of the pushing of its results, and how
+-- many values it pushes.
 function classFunction:outinvoke (w)
  local class, params = w.class, w.params
- local nret = 0
  if class and self.name == "delete" then
-  output(" delete self;")
+  return " delete self;\n", 0
  elseif class and self.name == "operator&[]" then
   -- the value is the last parameter; the others are the index
-  output(" self->operator[](" .. _passtexts(params, params.n - 1))
-  output(") = ", classDeclaration.passtext(params[params.n]) .. ";")
+  return outcalltext(" self->operator[](" .. _passtexts(params, params.n - 1)) ..
+   outcalltext(outjoined(") = ", classDeclaration.passtext(params[params.n]) .. ";")), 0
+ end
+ local callee = self.name
+ if class and self.name == "new" then callee = "new " .. class
+ elseif class and w.static then callee = class .. "::" .. self.name
+ elseif class then callee = "self->" .. self.name end
+ local text = " {\n"
+ local nret = 0
+ if classFunction.isobjectresult(self) then
+  text = text .. classFunction.outobjectresult(self, callee, params)
+  nret = 1
  else
-  local callee = self.name
-  if class and self.name == "new" then callee = "new " .. class
-  elseif class and w.static then callee = class .. "::" .. self.name
-  elseif class then callee = "self->" .. self.name end
-  output(" {")
-  if classFunction.isobjectresult(self) then
-   classFunction.outobjectresult(self, callee, params)
+  text = text .. classFunction.outcall(self, callee, params)
+  if classFunction.hasresult(self) then
+   text = text .. classFunction.outresult(self)
    nret = 1
-  else
-   classFunction.outcall(self, callee, params)
-   if classFunction.hasresult(self) then
-    classFunction.outresult(self)
-    nret = 1
-   end
-  end
-  local i = 1
-  while i <= params.n do
-   nret = nret + classDeclaration.retvalue(params[i])
-   i = i + 1
-  end
-  output(" }")
-  if w.arrays then
-   _eachparam(params, w.first, classDeclaration.setarray)
   end
  end
- return nret
+ local i = 1
+ while i <= params.n do
+  local push, n = classDeclaration.retvalue(params[i])
+  text = text .. push
+  nret = nret + n
+  i = i + 1
+ end
+ text = text .. " }\n"
+ if w.arrays then
+  text = text .. _eachparam(params, w.first, classDeclaration.setarray)
+ end
+ return text, nret
 end
 
 -- The fall-back lines: arguments that do not fit go to the previous
