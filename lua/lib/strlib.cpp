@@ -665,17 +665,38 @@ static int start_filter(lua_State *L, const char *p, unsigned char *can) {
 }
 
 /* Where a match of an unanchored pattern can begin: at a leading literal
-   (found by memchr), at a byte of a start table (long subjects), or where
-   the pattern's lead allows; anchored or else, at every position. */
+   (found by memchr); when a single class with `*', `-' or `+' comes first
+   and a literal next (`%s*='), at the start of the class's run before the
+   next literal, since no match can begin before it; at a byte of a start
+   table (long subjects); or where the pattern's lead allows; anchored or
+   else, at every position. */
 struct StartFinder {
-  int lit;       /* the leading literal byte, or -1 */
+  int lit;            /* the leading literal byte, or the one after the run, or -1 */
+  const char *run;    /* the run's class, or NULL */
+  const char *runend; /* its end */
+  SetMemo *runmemo;
   int use_table; /* can[] holds the start bytes */
   Lead lead;
   unsigned char can[256];
 };
 
+/* The literal after a leading run at p (see StartFinder), or -1. */
+static int run_literal(MatchState *ms, StartFinder *sf, const char *p) {
+  const char *e;
+  if (*p == '%' && p[1] == 'b') return -1;
+  if (!class_item(ms, p, &e) || (*e != '*' && *e != '-' && *e != '+')) return -1;
+  int lit = first_literal(e + 1);
+  if (lit < 0) return -1;
+  sf->run = p;
+  sf->runend = e;
+  sf->runmemo = item_memo(ms, p, e);
+  return lit;
+}
+
 static void start_init(MatchState *ms, StartFinder *sf, const char *p, int anchor, size_t subject_len) {
+  sf->run = NULL;
   sf->lit = anchor ? -1 : first_literal(p);
+  if (!anchor && sf->lit < 0) sf->lit = run_literal(ms, sf, p);
   sf->use_table =
       !anchor && sf->lit < 0 && subject_len >= FILTER_MIN_SUBJECT && start_filter(ms->L, p, sf->can);
   sf->lead.n = 0;
@@ -696,11 +717,21 @@ static const char *lead_skip(MatchState *ms, const Lead *lead, const char *s) {
   return s;
 }
 
+/* Where the run before the literal at `at' starts (not before s). */
+static const char *run_start(const StartFinder *sf, const char *s, const char *at) {
+  while (at > s && class_test(sf->runmemo, uchar(at[-1]), sf->run, sf->runend)) at--;
+  return at;
+}
+
 /* The first position from s on where a match can begin; NULL when none
    can before the subject's end (with no filter, s itself, even at end). */
-static inline const char *start_next(MatchState *ms, const StartFinder *sf, const char *s) {
+__attribute__((always_inline)) static inline const char *start_next(MatchState *ms, const StartFinder *sf,
+                                                                    const char *s) {
   const char *end = ms->src_end;
-  if (sf->lit >= 0) return (const char *)memchr(s, sf->lit, (size_t)(end - s));
+  if (sf->lit >= 0) {
+    const char *at = (const char *)memchr(s, sf->lit, (size_t)(end - s));
+    return at && sf->run ? run_start(sf, s, at) : at;
+  }
   if (sf->use_table) {
     const char *near = end - s > 8 ? s + 8 : end;
     while (s < near && !sf->can[uchar(*s)]) s++;
@@ -775,7 +806,9 @@ static void add_replacement(MatchState *ms, luaL_Buffer *b) {
   lua_pushvalue(L, 3);
   int n = push_captures(ms);
   lua_rawcall(L, n, 1);
-  ms->nsets = 0; /* the function may have changed the locale */
+  /* the function may have changed the locale: the sets' bytes are tested
+     again (the memos stay where leads point to them) */
+  for (int i = 0; i < ms->nsets; i++) memset(ms->sets[i].known, 0, sizeof ms->sets[i].known);
   if (lua_isstring(L, -1)) luaL_addvalue(b);
   else lua_pop(L, 1);
 }

@@ -240,6 +240,19 @@ end
 raises(strfind, {strrep("c", 300), "c*[a"}, "malformed pattern (missing `]')", "long subject malformed set")
 raises(strfind, {strrep("c", 300), "%b("}, "unbalanced pattern", "long subject unbalanced %b")
 
+-- a run before a literal (x*=, x-=, x+=) is searched from the literals
+local runs = strrep("c", 300) .. " = x  =y=   z; =="
+local run_starts = {"%s*=%s*", "%s-=", "%s+=", "c*=", "[%s=]*=", "x*;", "%s*;", "%s*@", "[^=]*="}
+for i = 1, getn(run_starts) do
+  local p = run_starts[i]
+  for _, s in {runs, strsub(runs, 298)} do
+    same(pack(strfind(s, p)), scan_find(s, p), "run find " .. p)
+    same(pack(gsub(s, p, "<>")), pack(scan_gsub(s, p, "<>")), "run gsub " .. p)
+  end
+end
+same(pack(strfind("  =", "%s*=", 2)), pack(2, 3), "a run starts no earlier than the init")
+raises(strfind, {"a = b", "%s*=["}, "malformed pattern (missing `]')", "a malformed set after the run's literal")
+
 -- a short subject is searched from the bytes the first item matches
 local short = "a  b$x\n1(b(a)) %x.c"
 local short_starts = {"[^%w%s]", "(%p)(%w)", "%.c", "$x", "[)(]+%s", "%S+$", "%d%(", "(((%s)))%s"}
