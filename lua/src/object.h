@@ -25,6 +25,10 @@ struct GCObject {
   GCObject *next;
   uint8_t kind;
   uint8_t marked;
+  // Fields of strings, kept in the room the header's alignment leaves so
+  // that a string's header takes 32 bytes.
+  uint8_t reserved;  // lexer: index of the reserved word + 1, or 0
+  uint32_t hash;
 };
 
 enum : uint8_t { GC_WHITE = 0, GC_BLACK = 1, GC_FIXED = 2 };
@@ -49,12 +53,13 @@ struct Value {
 };
 
 struct TString : GCObject {
-  uint8_t reserved;  // lexer: index of the reserved word + 1, or 0
-  uint32_t hash;
   size_t len;
   TString *hnext;
   // bytes follow the struct, zero-terminated
 };
+
+static_assert(sizeof(TString) == sizeof(GCObject) + sizeof(size_t) + sizeof(TString *),
+              "no padding in a string's header");
 
 inline char *str_data(TString *s) { return reinterpret_cast<char *>(s + 1); }
 inline const char *str_data(const TString *s) { return reinterpret_cast<const char *>(s + 1); }
