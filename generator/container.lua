@@ -22,11 +22,11 @@ function pop ()
 end
 
 function append (t)
- return classContainer.curr:append(t)
+ return classContainer.append(classContainer.curr, t)
 end
 
 function appendtypedef (t)
- return classContainer.curr:appendtypedef(t)
+ return classContainer.appendtypedef(classContainer.curr, t)
 end
 
 -- Type names resolved so far, by container: the modifiers, final types,
@@ -181,13 +181,13 @@ end
 
 function classContainer:decltag ()
  push(self)
- self:each("decltag")
+ classContainer.each(self, "decltag")
  pop()
 end
 
 function classContainer:supcode ()
  push(self)
- self:each("supcode")
+ classContainer.each(self, "supcode")
  pop()
 end
 
@@ -644,7 +644,7 @@ function classContainer:doparse (s, pos)
    if not alt.nocode then
     _curr_code = strsub(s, pos, e)
     _curr_at = _parse_base + pos
-    if self:seen(alt.ctor, _curr_code, b, _curr_at) then
+    if classContainer.seen(self, alt.ctor, _curr_code, b, _curr_at) then
      return e + 1
     end
    end

@@ -23,11 +23,11 @@ function Define (s)
 end
 
 function classDefine:register ()
- output(' gribo_constant(gribo_S,' .. parentarg(self:inmodule()) .. ',"' .. self.lname .. '",' .. self.name .. ');')
+ output(' gribo_constant(gribo_S,' .. parentarg(classFeature.inmodule(self)) .. ',"' .. self.lname .. '",' .. self.name .. ');')
 end
 
 function classDefine:unregister ()
- if not self:inmodule() then
+ if not classFeature.inmodule(self) then
   outunsetglobal(self.lname)
  end
 end

@@ -55,8 +55,8 @@ end
 -- scope is never a class default, so it is read raw: an unscoped
 -- enumeration would otherwise climb its class chain to find nothing.
 function classEnumerate:register ()
- local c = self:inclass()
- local m = self:inmodule()
+ local c = classFeature.inclass(self)
+ local m = classFeature.inmodule(self)
  if rawget(self, "scope") then
   return self:registerscoped(c, m)
  end
@@ -71,7 +71,7 @@ function classEnumerate:register ()
 end
 
 function classEnumerate:unregister ()
- if self:inclass() or self:inmodule() then
+ if classFeature.inclass(self) or classFeature.inmodule(self) then
   return
  end
  if rawget(self, "scope") then

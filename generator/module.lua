@@ -12,14 +12,14 @@ end
 function Module (n, b)
  local t = _Module(_Container({name = n}))
  push(t)
- t:parse(strsub(b, 2, -2))
+ classContainer.parse(t, strsub(b, 2, -2))
  pop()
  return t
 end
 
 function classModule:register ()
  output(' gribo_module(gribo_S,"' .. self.name .. '");')
- self:each("register")
+ classContainer.each(self, "register")
 end
 
 function classModule:unregister ()

@@ -260,7 +260,7 @@ function _streamtypedefs (p)
  local i = _stream.typedefs or 1
  while i <= d.n do
   local t = d[i]
-  if names[t.utype] == t and not t.cname and not t.scoped then
+  if names[t.utype] == t and not rawget(t, "cname") and not rawget(t, "scoped") then
    local key = t.type .. "\001" .. t.mod
    local shared = _typedefmeanings[key]
    if not shared then
