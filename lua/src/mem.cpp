@@ -5,9 +5,14 @@
 // resizes a block with the size it allocated it with, and no block is
 // larger than MAX_BLOCK. Blocks of at most POOL_MAX bytes come from free
 // lists, one per 16-byte size class, carved from 64 KiB slabs that are
-// returned only when the state closes; larger ones go to malloc. The
-// sanitized build skips the pools, so the sanitizer sees every block, and
-// checks the size of each free against the block's own.
+// returned only when the state closes; larger ones go to malloc, and on
+// Linux those of MAP_MIN bytes or more are mapped pages of their own, which
+// go back to the system when freed and grow without a copy. (malloc would
+// map them too, but it raises its own threshold each time one is freed and
+// then serves such blocks from its heap, where freed ones keep their pages:
+// the peak then depends on the order of the frees.) The sanitized build
+// skips the pools and maps, so the sanitizer sees every block, and checks
+// the size of each free against the block's own.
 #include "mem.h"
 
 #include <cstdlib>
@@ -26,6 +31,9 @@
 #endif
 #ifdef MEM_SANITIZED
 #include <malloc.h>
+#elif defined(__linux__)
+#define MEM_MAPPED 1
+#include <sys/mman.h>
 #endif
 
 namespace eng {
@@ -47,7 +55,6 @@ static void raw_free(lua_State *, void *block, size_t oldsize) {
   free(block);
 }
 #else
-static inline bool pooled(size_t size) { return size != 0 && size <= POOL_MAX; }
 static inline size_t size_class(size_t size) { return (size - 1) / POOL_STEP; }
 
 static void *pool_alloc(lua_State *L, size_t size) {
@@ -78,22 +85,63 @@ static void pool_free(lua_State *L, void *block, size_t size) {
   *head = block;
 }
 
-static void *raw_realloc(lua_State *L, void *block, size_t oldsize, size_t newsize) {
-  if (!pooled(oldsize) && !pooled(newsize)) return realloc(block, newsize);
-  if (block && pooled(oldsize) && pooled(newsize) && size_class(oldsize) == size_class(newsize)) return block;
-  void *nb = pooled(newsize) ? pool_alloc(L, newsize) : malloc(newsize);
-  if (nb && block) {
-    memcpy(nb, block, oldsize < newsize ? oldsize : newsize);
-    if (pooled(oldsize)) pool_free(L, block, oldsize);
-    else free(block);
+// Where a block of a size lives.
+enum class Home { POOL, HEAP, MAP };
+#ifdef MEM_MAPPED
+constexpr size_t MAP_MIN = 128 * 1024;
+
+static void *map_alloc(size_t size) {
+  void *b = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return b == MAP_FAILED ? nullptr : b;
+}
+static void *map_resize(void *block, size_t oldsize, size_t newsize) {
+  void *b = mremap(block, oldsize, newsize, MREMAP_MAYMOVE);
+  return b == MAP_FAILED ? nullptr : b;
+}
+static void map_free(void *block, size_t size) { munmap(block, size); }
+#else
+constexpr size_t MAP_MIN = ~size_t(0);
+static void *map_alloc(size_t) { return nullptr; }
+static void *map_resize(void *, size_t, size_t) { return nullptr; }
+static void map_free(void *, size_t) {}
+#endif
+
+static inline Home home_of(size_t size) {
+  return size <= POOL_MAX ? Home::POOL : size < MAP_MIN ? Home::HEAP : Home::MAP;
+}
+
+static void *raw_alloc(lua_State *L, size_t size) {
+  switch (home_of(size)) {
+    case Home::POOL: return pool_alloc(L, size);
+    case Home::HEAP: return malloc(size);
+    case Home::MAP: return map_alloc(size);
   }
-  return nb;
+  return nullptr;
 }
 
 static void raw_free(lua_State *L, void *block, size_t oldsize) {
   if (!block) return;
-  if (pooled(oldsize)) pool_free(L, block, oldsize);
-  else free(block);
+  switch (home_of(oldsize)) {
+    case Home::POOL: pool_free(L, block, oldsize); break;
+    case Home::HEAP: free(block); break;
+    case Home::MAP: map_free(block, oldsize); break;
+  }
+}
+
+static void *raw_realloc(lua_State *L, void *block, size_t oldsize, size_t newsize) {
+  if (!block) return raw_alloc(L, newsize);
+  Home h = home_of(newsize);
+  if (h == home_of(oldsize)) {
+    if (h == Home::HEAP) return realloc(block, newsize);
+    if (h == Home::MAP) return map_resize(block, oldsize, newsize);
+    if (size_class(oldsize) == size_class(newsize)) return block;
+  }
+  void *nb = raw_alloc(L, newsize);
+  if (nb) {
+    memcpy(nb, block, oldsize < newsize ? oldsize : newsize);
+    raw_free(L, block, oldsize);
+  }
+  return nb;
 }
 #endif
 
