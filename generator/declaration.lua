@@ -27,10 +27,19 @@ function classDeclaration.words (s)
 end
 
 -- Type word and modifiers of a piece of declarator: the last word is the
--- type, the words before it are the modifiers.
+-- type, the words before it are the modifiers. Pieces repeat (the types
+-- of a package's parameters), so each one's result is remembered.
+classDeclaration.typemods = {}
+
 function classDeclaration.typemod (piece)
+ local known = classDeclaration.typemods[piece]
+ if known then
+  return known[1], known[2]
+ end
  local w = classDeclaration.words(piece)
- return w[w.n], concat(w, 1, w.n - 1)
+ local type, mod = w[w.n], concat(w, 1, w.n - 1)
+ classDeclaration.typemods[piece] = {type, mod}
+ return type, mod
 end
 
 -- split, for the common case of a text without the separator's mark.
@@ -45,12 +54,16 @@ end
 classDeclaration.twice = {{"&", "%*%s*&"}, {"*", "%*%s*%*"}}
 
 function Declaration (s, kind)
- if strfind(s, "=", 1, 1) then s = gsub(s, "%s*=%s*", "=") end
+ -- whether the text holds a default, a dimension or a Lua name: without
+ -- any, the steps that look for them are skipped
+ local marks = strfind(s, "[=%[@]")
+ if marks and strfind(s, "=", 1, 1) then s = gsub(s, "%s*=%s*", "=") end
  if kind == "var" and (s == "" or s == "void") then
-  return _Declaration{type = "void", kind = kind}
+  return _Declaration({type = "void", kind = kind}, marks)
  end
- if strfind(s, "&", 1, 1) or strfind(s, "*", 1, 1) then
-  local d = classDeclaration.pointer(s, kind)
+ local star, amp = strfind(s, "*", 1, 1), strfind(s, "&", 1, 1)
+ if star or amp then
+  local d = classDeclaration.pointer(s, kind, star, amp, marks)
   if d then return d end
  end
  local w = classDeclaration.words(s)
@@ -61,23 +74,22 @@ function Declaration (s, kind)
    w[w.n] = nil
    w.n = w.n - 1
   end
-  return _Declaration{type = w[w.n], mod = concat(w, 1, w.n - 1), name = name, kind = kind}
+  return _Declaration({type = w[w.n], mod = concat(w, 1, w.n - 1), name = name, kind = kind}, marks)
  end
  if w.n >= 2 then
-  return _Declaration{type = w[w.n - 1], mod = concat(w, 1, w.n - 2), name = w[w.n], kind = kind}
+  return _Declaration({type = w[w.n - 1], mod = concat(w, 1, w.n - 2), name = w[w.n], kind = kind}, marks)
  end
- return _Declaration{name = w[w.n], kind = kind}
+ return _Declaration({name = w[w.n], kind = kind}, marks)
 end
 
--- The declaration of a text holding "&" or "*" that splits at a pointer or
--- a reference, or nil.
-function classDeclaration.pointer (s, kind)
+-- The declaration of a text holding "&" or "*" (where the first of each
+-- stands, or nil) that splits at a pointer or a reference, or nil. marks:
+-- whether the text holds "=", "[" or "@".
+function classDeclaration.pointer (s, kind, star, amp, marks)
  local typemod = classDeclaration.typemod
  local twice = classDeclaration.twice
  -- the searches of a split that cannot find its pattern are skipped: a
  -- pointer followed by a reference needs both marks, by a pointer two stars
- local star = strfind(s, "*", 1, 1)
- local amp = strfind(s, "&", 1, 1)
  local i = 1
  while i <= 2 do
   if star and ((i == 1 and amp) or (i == 2 and strfind(s, "*", star + 1, 1))) then
@@ -85,7 +97,7 @@ function classDeclaration.pointer (s, kind)
    if t.n == 2 then
     if kind == "func" then error("#invalid function return type: " .. s) end
     local type, mod = typemod(t[1])
-    return _Declaration{type = type, mod = mod, name = t[2], ptr = "*", ret = twice[i][1], kind = kind}
+    return _Declaration({type = type, mod = mod, name = t[2], ptr = "*", ret = twice[i][1], kind = kind}, marks)
    end
   end
   i = i + 1
@@ -94,7 +106,7 @@ function classDeclaration.pointer (s, kind)
   local t = split(s, "&")
   if t.n == 2 then
    local type, mod = typemod(t[1])
-   return _Declaration{type = type, mod = mod, name = t[2], ptr = "&", kind = kind}
+   return _Declaration({type = type, mod = mod, name = t[2], ptr = "&", kind = kind}, marks)
   end
  end
  if not star then
@@ -102,7 +114,7 @@ function classDeclaration.pointer (s, kind)
  end
  -- stars inside brackets belong to a dimension, not to a pointer
  local hidden = s
- if strfind(s, "[", 1, 1) then
+ if marks and strfind(s, "[", 1, 1) then
   hidden = gsub(s, "(%b[])", function (b) local h = gsub(b, "%*", "\1") return h end)
  end
  if hidden ~= s then
@@ -110,7 +122,7 @@ function classDeclaration.pointer (s, kind)
   if t.n == 2 then
    local type, mod = typemod(gsub(t[1], "\1", "*"))
    local name = gsub(t[2], "\1", "*")
-   return _Declaration{type = type, mod = mod, name = name, ptr = "*", kind = kind}
+   return _Declaration({type = type, mod = mod, name = name, ptr = "*", kind = kind}, marks)
   end
   return nil
  end
@@ -118,17 +130,17 @@ function classDeclaration.pointer (s, kind)
  local t = _splitplain(trim(s), "*")
  if t.n == 2 then
   local type, mod = typemod(t[1])
-  return _Declaration{type = type, mod = mod, name = t[2], ptr = "*", kind = kind}
+  return _Declaration({type = type, mod = mod, name = t[2], ptr = "*", kind = kind}, marks)
  end
  return nil
 end
 
--- Completes a table of declaration fields. A declaration of kind "var"
--- (a parameter, variable or array, whose class derives from
--- classDeclaration) holds the defaults it lacks itself (each text field
--- of classDeclaration), so that reading them needs no lookup in its class.
-function _Declaration (t)
- if t.name and t.name ~= "" then
+-- Completes a table of declaration fields; marks: whether the text held
+-- "=", "[" or "@" (without any, the name holds none). A declaration holds
+-- the defaults it lacks itself (each text field of classDeclaration), so
+-- that reading them needs no lookup in its class.
+function _Declaration (t, marks)
+ if marks and t.name and t.name ~= "" then
   if strfind(t.name, "@", 1, 1) then
    local n = split(t.name, "@")
    t.name = n[1]
@@ -137,19 +149,19 @@ function _Declaration (t)
    t.lname = t.name
   end
   if strfind(t.lname, "[", 1, 1) then t.lname = gsub(t.lname, "%[.-%]", "") end
+ elseif t.name and t.name ~= "" then
+  t.lname = t.name
  end
- if t.kind == "var" then
-  local d = classDeclaration
-  if not t.mod then t.mod = d.mod end
-  if not t.type then t.type = d.type end
-  if not t.ptr then t.ptr = d.ptr end
-  if not t.name then t.name = d.name end
-  if not t.dim then t.dim = d.dim end
-  if not t.ret then t.ret = d.ret end
-  if not t.def then t.def = d.def end
- end
+ local d = classDeclaration
+ if not t.mod then t.mod = d.mod end
+ if not t.type then t.type = d.type end
+ if not t.ptr then t.ptr = d.ptr end
+ if not t.name then t.name = d.name end
+ if not t.dim then t.dim = d.dim end
+ if not t.ret then t.ret = d.ret end
+ if not t.def then t.def = d.def end
  _feature(t, classDeclaration)
- classDeclaration.checkname(t)
+ classDeclaration.checkname(t, marks)
  classDeclaration.checktype(t)
  return t
 end
@@ -162,7 +174,27 @@ end
 
 -- Fixes the name: a name split from its brackets, the default value, the
 -- dimension and the invented name of an unnamed parameter.
-function classDeclaration:checkname ()
+function classDeclaration:checkname (marks)
+ if marks then
+  classDeclaration.checkmarks(self)
+ end
+ if self.type ~= "" and self.type ~= "void" and self.name == "" then
+  self.name = create_varname()
+  if not self.lname then self.lname = self.name end
+ elseif self.kind == "var" then
+  if self.type == "" and self.name ~= "" then
+   self.type = self.name
+   self.name = create_varname()
+  elseif istype(self.name) then
+   if self.type == "" then self.type = self.name else self.type = self.type .. " " .. self.name end
+   self.name = create_varname()
+  end
+ end
+end
+
+-- The parts of a name held by its marks: a name split from its brackets,
+-- the default value and the dimension.
+function classDeclaration:checkmarks ()
  if strsub(self.name, 1, 1) == "[" and not istype(self.type) then
   local renamed = self.lname ~= gsub(self.name, "%[.-%]", "")
   self.name = self.type .. self.name
@@ -181,18 +213,6 @@ function classDeclaration:checkname ()
   if b then
    self.name = strsub(self.name, 1, b - 1)
    self.dim = dim
-  end
- end
- if self.type ~= "" and self.type ~= "void" and self.name == "" then
-  self.name = create_varname()
-  if not self.lname then self.lname = self.name end
- elseif self.kind == "var" then
-  if self.type == "" and self.name ~= "" then
-   self.type = self.name
-   self.name = create_varname()
-  elseif istype(self.name) then
-   if self.type == "" then self.type = self.name else self.type = self.type .. " " .. self.name end
-   self.name = create_varname()
   end
  end
 end

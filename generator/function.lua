@@ -48,13 +48,6 @@ function _Function (t)
   error("#invalid 'const' specification")
  end
  _member(t, classFunction)
- -- the text fields the head left out are held as their defaults, so that
- -- reading them needs no lookup in the class
- local d = classFunction
- if not t.mod then t.mod = d.mod end
- if not t.type then t.type = d.type end
- if not t.ptr then t.ptr = d.ptr end
- if not t.name then t.name = d.name end
  local class = classFeature.inclass(t)
  if class then
   if t.name == class then
