@@ -55,7 +55,7 @@ function findtypedef (t)
   return cache.mods[t], ft
  end
  local m
- m, ft = c:findtypedef(t)
+ m, ft = classContainer.findtypedef(c, t)
  if ft then
   cache.mods[t] = m
   cache.types[t] = ft
@@ -71,7 +71,7 @@ function istypedef (t)
  local cache = _typecache[c] or _typecacheof(c)
  local known = cache.known[t]
  if not known then
-  known = c:istypedef(t) or 0
+  known = classContainer.istypedef(c, t) or 0
   if t then
    cache.known[t] = known
   end
@@ -113,7 +113,9 @@ function classContainer:overload (lname)
  return format("%02d", v)
 end
 
--- The first typedef of the name, here or in an enclosing container.
+-- The first typedef of the name, here or in an enclosing container. No
+-- class overrides the typedef lookups, so they call one another directly
+-- rather than through the inherited lookup.
 function classContainer:_typedef (t)
  local c = self
  while c do
@@ -131,7 +133,7 @@ _typedef_busy = {}
 
 -- Modifiers (innermost first) and final type of a type name.
 function classContainer:findtypedef (t)
- local d, c = self:_typedef(t)
+ local d, c = classContainer._typedef(self, t)
  if not d then
   return "", t
  end
@@ -140,7 +142,7 @@ function classContainer:findtypedef (t)
   -- typedef struct X X: the name stands for itself, or for an outer typedef
   local p = rawget(c, "parent")
   if p then
-   m, ft = p:findtypedef(t)
+   m, ft = classContainer.findtypedef(p, t)
   else
    m, ft = "", t
   end
@@ -156,7 +158,7 @@ function classContainer:findtypedef (t)
 end
 
 function classContainer:istypedef (t)
- if self:_typedef(t) then
+ if classContainer._typedef(self, t) then
   return 1
  end
  return nil
@@ -307,7 +309,7 @@ end
 -- enumeration's underlying one).
 function isscopedenum (t)
  local c = classContainer.curr
- local d = c and c:_typedef(t)
+ local d = c and classContainer._typedef(c, t)
  return d and d.scoped
 end
 
