@@ -240,6 +240,20 @@ end
 raises(strfind, {strrep("c", 300), "c*[a"}, "malformed pattern (missing `]')", "long subject malformed set")
 raises(strfind, {strrep("c", 300), "%b("}, "unbalanced pattern", "long subject unbalanced %b")
 
+-- what searches learn about a set is kept by its text: many sets of one
+-- length, each searched twice over a short subject of 200 bytes
+local bytes = ""
+for c = 0, 199 do bytes = bytes .. strchar(c) end
+for round = 1, 2 do
+  for i = 0, 25 do
+    local set = "[" .. strchar(65 + i) .. strchar(97 + i) .. "]"
+    local _, n = gsub(bytes, set, "")
+    eq(n, 2, "bytes in " .. set .. ", round " .. round)
+    _, n = gsub(bytes, "[^" .. strchar(48 + i) .. "]", "")
+    eq(n, 199, "bytes outside " .. strchar(48 + i) .. ", round " .. round)
+  end
+end
+
 -- a run before a literal (x*=, x-=, x+=) is searched from the literals
 local runs = strrep("c", 300) .. " = x  =y=   z; =="
 local run_starts = {"%s*=%s*", "%s-=", "%s+=", "c*=", "[%s=]*=", "x*;", "%s*;", "%s*@", "[^=]*="}
