@@ -31,9 +31,7 @@ end
 -- Head of an accessor up to the checked index: the object of a member
 -- array from the proxy's .self field, then the index at position 2.
 function classArray:outhead (what, cname, class, member)
- classVariable.outcomment(self, what, class)
- output("static int " .. cname .. "(lua_State* gribo_S)")
- output("{")
+ output(classVariable.outcomment(self, what, class) .. "static int " .. cname .. "(lua_State* gribo_S)\n{")
  output(" int griboI_index;")
  if member then
   output(" ", class .. "* self;")
@@ -81,7 +79,7 @@ function classArray:supcode ()
    output(" if (!gribo_isinteger(gribo_S,3," .. inttype .. ",0))")
    output(" gribo_error(gribo_S,\"#vinvalid type in array assignment.\");")
   end
-  self:outassign(elem, 3)
+  output(classDeclaration.outassign(self, elem, 3))
  else
   -- an object element takes only an object of its type: a value that is
   -- none would store a foreign pointer or be read through a null one
@@ -89,7 +87,7 @@ function classArray:supcode ()
   if self.ptr == "" then test = "gribo_isobject" end
   output(" if (!" .. test .. "(gribo_S,3," .. self.tag .. ",0))")
   output(" gribo_error(gribo_S,\"#vinvalid type in array assignment.\");")
-  self:outassign(elem, 3)
+  output(classDeclaration.outassign(self, elem, 3))
  end
  output(" return 0;")
  output("}")

@@ -464,29 +464,25 @@ function classDeclaration:getarray (narg)
  return text .. " }\n"
 end
 
--- Stores the value at narg into the C lvalue access: a string into a
--- writable char* as a copy that the state owns (the Lua string may be
--- collected), another basic value through its conversion, an object
--- pointer as it is, and an object by assignment, which compiled as C++ is
--- guarded like a call.
+-- The text that stores the value at narg into the C lvalue access: a
+-- string into a writable char* as a copy that the state owns (the Lua
+-- string may be collected), another basic value through its conversion,
+-- an object pointer as it is, and an object by assignment, which compiled
+-- as C++ is guarded like a call.
 function classDeclaration:outassign (access, narg)
  local t = isbasic(self.type)
  local mod = classDeclaration.modtext(self.mod)
  local cast = "((" .. mod .. self.type .. ") "
  local get = "(gribo_S," .. narg .. ",0));"
  if t == "string" then
-  output(" ", access .. " = " .. cast, "gribo_stringcopy(gribo_S," .. narg .. ",(void*)&" .. access .. "));")
+  return outindented(outjoined(access .. " = " .. cast, "gribo_stringcopy(gribo_S," .. narg .. ",(void*)&" .. access .. "));"))
  elseif t then
-  output(" ", access .. " = " .. cast, "gribo_get" .. t .. get)
+  return outindented(outjoined(access .. " = " .. cast, "gribo_get" .. t .. get))
  elseif self.ptr == "" then
-  output(" GRIBO_TRY")
-  output(" {")
-  output(" ", access .. " = *((" .. mod .. self.type .. "*) ", "gribo_getusertype" .. get)
-  output(" }")
-  output(" GRIBO_CATCH(gribo_S)")
- else
-  output(" ", access .. " = ((" .. mod .. self.type .. "*) ", "gribo_getusertype" .. get)
+  return " GRIBO_TRY {\n" .. outindented(outjoined(access .. " = *((" .. mod .. self.type .. "*) ", "gribo_getusertype" .. get)) ..
+   " }\n GRIBO_CATCH(gribo_S)\n"
  end
+ return outindented(outjoined(access .. " = ((" .. mod .. self.type .. "*) ", "gribo_getusertype" .. get))
 end
 
 -- The text of a heap copy of value, owned by Lua, handed to the push text

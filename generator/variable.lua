@@ -27,55 +27,59 @@ function classVariable:getvalue (class, static)
  return self.name
 end
 
--- The comment line of an accessor: what is "get function" or "set function".
+-- The text of the comment line of an accessor: what is "get function" or
+-- "set function" (an accessor's lines are built as text, each as output
+-- writes it at the start of a line, and written by one output call).
 function classVariable:outcomment (what, class)
  if class then
-  output("/* " .. what .. ": " .. self.name .. " of class ", class .. " */")
- else
-  output("/* " .. what .. ": " .. self.name .. " */")
+  return outcalltext(outjoined("/* " .. what .. ": " .. self.name .. " of class ", class .. " */"))
  end
+ return "/* " .. what .. ": " .. self.name .. " */\n"
 end
 
--- The object of a member, taken from position 1.
+-- The text of the object of a member, taken from position 1.
 function classVariable:outself (class)
- output(" ", class .. "* self = (" .. class .. "*) ", "gribo_getusertype(gribo_S,1,0);")
- output(" if (!self) gribo_error(gribo_S,\"invalid 'self' in accessing variable '" .. self.name .. "'\");")
+ return outindented(outjoined(class .. "* self = (" .. class .. "*) ", "gribo_getusertype(gribo_S,1,0);")) ..
+  " if (!self) gribo_error(gribo_S,\"invalid 'self' in accessing variable '" .. self.name .. "'\");\n"
 end
 
 function classVariable:supcode ()
- local class = self:inclass()
+ local class = classFeature.inclass(self)
  local static = isstatic(self.mod)
  if static then self.mod = gsub(self.mod, "^static%s*", "") end
  local member = class and not static
- local access = self:getvalue(class, static)
+ local access = classVariable.getvalue(self, class, static)
  local t, ctype = basicctype(self.type)
 
- self.cgetname = self:cfuncname("griboI_get")
- self:outcomment("get function", class)
- output("static int " .. self.cgetname .. "(lua_State* gribo_S)\n{")
- if member then self:outself(class) end
+ self.cgetname = classFeature.cfuncname(self, "griboI_get")
+ local text = classVariable.outcomment(self, "get function", class) ..
+  "static int " .. self.cgetname .. "(lua_State* gribo_S)\n{\n"
+ if member then text = text .. classVariable.outself(self, class) end
  if t then
-  output(" gribo_push" .. t .. "(gribo_S,(" .. ctype .. ")" .. access .. ");")
+  text = text .. " gribo_push" .. t .. "(gribo_S,(" .. ctype .. ")" .. access .. ");\n"
  elseif self.ptr == "*" then
-  output(" gribo_pushusertype(gribo_S,(void*)" .. access .. "," .. self.tag .. ");")
+  text = text .. " gribo_pushusertype(gribo_S,(void*)" .. access .. "," .. self.tag .. ");\n"
  else
-  output(" gribo_pushusertype(gribo_S,(void*)&" .. access .. "," .. self.tag .. ");")
+  text = text .. " gribo_pushusertype(gribo_S,(void*)&" .. access .. "," .. self.tag .. ");\n"
  end
- output(" return 1;\n}\n\n")
+ text = text .. " return 1;\n}\n\n"
 
- if strfind(self.mod, "const") then return end
+ if strfind(self.mod, "const") then
+  output(text)
+  return
+ end
  -- the new value: after the object in a class; where the write event puts
  -- it for a global that runs as a plain call
  local narg = 1
  if class then narg = 2
- elseif not self:inmodule() and self:isplain() then narg = 3 end
- self.csetname = self:cfuncname("griboI_set")
- self:outcomment("set function", class)
- output("static int " .. self.csetname .. "(lua_State* gribo_S)\n{")
- if member then self:outself(class) end
- output(" if (!" .. self:outchecktype(narg) .. ")\n return gribo_seterror(gribo_S,\"#vinvalid type in variable assignment.\");")
- self:outassign(access, narg)
- output(" return 0;\n}\n\n")
+ elseif not classFeature.inmodule(self) and classVariable.isplain(self) then narg = 3 end
+ self.csetname = classFeature.cfuncname(self, "griboI_set")
+ text = text .. classVariable.outcomment(self, "set function", class) ..
+  "static int " .. self.csetname .. "(lua_State* gribo_S)\n{\n"
+ if member then text = text .. classVariable.outself(self, class) end
+ output(text .. " if (!" .. classDeclaration.outchecktype(self, narg) ..
+  ")\n return gribo_seterror(gribo_S,\"#vinvalid type in variable assignment.\");\n" ..
+  classDeclaration.outassign(self, access, narg) .. " return 0;\n}\n\n")
 end
 
 -- Generated accessors run as plain calls, but for an object held by
