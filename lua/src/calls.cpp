@@ -138,8 +138,6 @@ void call_packvarargs(lua_State *L, Proto *p, Value *base, int nargs) {
 
 void call_hookentry(lua_State *L, CallInfo *ci) { call_hook(L, ci->callhook, ci, "call"); }
 
-static void call_c(lua_State *L, Value *func, Closure *cl, int nresults);
-
 bool call_precall(lua_State *L, Value *func, int nresults) {
   if (!is_function(func)) func = function_tm(L, func);
   Closure *cl = func->v.cl;
@@ -147,13 +145,13 @@ bool call_precall(lua_State *L, Value *func, int nresults) {
     call_enterlua(L, func, cl, nresults);
     return true;
   }
-  call_c(L, func, cl, nresults);
+  call_cfunction(L, func, cl, nresults);
   return false;
 }
 
 // A C frame writes only what C frames read (no line or pc fields), and
 // returns without the hook test when no call hook is set.
-static void call_c(lua_State *L, Value *func, Closure *cl, int nresults) {
+void call_cfunction(lua_State *L, Value *func, Closure *cl, int nresults) {
   int nups = cl->nups;
   call_checkstack(L, nups + LUA_MINSTACK);
   if (L->ci + 1 >= L->end_ci) call_stackoverflow(L);

@@ -33,6 +33,10 @@ void call_function(lua_State *L, Value *func, int nresults);
 // (the VM runs it); a C function runs at once and false is returned.
 bool call_precall(lua_State *L, Value *func, int nresults);
 
+// Runs C function cl at func (arguments up to top) in a frame of its own;
+// its results end at func as call_precall leaves them.
+void call_cfunction(lua_State *L, Value *func, Closure *cl, int nresults);
+
 // The out-of-line parts of entering and leaving a Lua frame.
 void call_packvarargs(lua_State *L, Proto *p, Value *base, int nargs);
 void call_hookentry(lua_State *L, CallInfo *ci);
@@ -71,7 +75,11 @@ inline void call_enterlua(lua_State *L, Value *func, Closure *cl, int nresults) 
 // Moves the n results at firstres down to res, as many as wanted
 // (LUA_MULTRET: all), missing ones nil; top ends after them.
 inline void call_moveresults(lua_State *L, Value *res, const Value *firstres, int n, int wanted) {
-  if (wanted == LUA_MULTRET) {
+  if (wanted == 1) {  // the commonest call: one result
+    if (n > 0) *res = *firstres;
+    else set_nil(res);
+    L->top = res + 1;
+  } else if (wanted == LUA_MULTRET) {
     for (int i = 0; i < n; i++) res[i] = firstres[i];
     L->top = res + n;
   } else {

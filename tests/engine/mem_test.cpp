@@ -17,7 +17,8 @@ TEST_F(MemTest, ResizesKeepTheBytesAndTheCount) {
     block = static_cast<unsigned char *>(eng::mem_realloc(L, block, size, next));
     ASSERT_NE(block, nullptr);
     size_t kept = size < next ? size : next;
-    for (size_t i = 0; i < kept; i++) ASSERT_EQ(block[i], (unsigned char)(i * 7 + size)) << size << " -> " << next;
+    for (size_t i = 0; i < kept; i++)
+      ASSERT_EQ(block[i], (unsigned char)(i * 7 + size)) << size << " -> " << next;
     for (size_t i = 0; i < next; i++) block[i] = (unsigned char)(i * 7 + next);
     size = next;
     EXPECT_EQ(L->nblocks, before + size) << next;
