@@ -13,8 +13,10 @@
 //
 // Dispatch: where the compiler has labels as values (GCC, Clang) each
 // instruction jumps straight to the next one's code through a table of
-// labels, and a frame with a line hook uses a table whose every entry is
-// the hook step; elsewhere the same cases sit in a portable switch.
+// labels; elsewhere the same cases sit in a portable switch. The loop is
+// built twice, for frames without a line hook and for frames with one
+// (the hook runs before each instruction); entering or returning to a
+// frame of the other kind goes on in the other loop.
 #include "vm.h"
 
 #include <cstdio>
@@ -307,7 +309,11 @@ static inline void vm_index(lua_State *L, const Value *t, const Value *key, Valu
     }                                   \
   } while (0)
 
-void vm_execute(lua_State *L, CallInfo *entry) {
+// Runs frames from L->ci on until the frame `entry' returns (true), or
+// until a frame is entered whose line hook does not match `hooked' (false:
+// vm_execute goes on in the other form).
+template <bool hooked>
+static bool vm_run(lua_State *L, CallInfo *entry) {
   CallInfo *ci;
   Closure *cl;
   const Value *k;
@@ -315,7 +321,6 @@ void vm_execute(lua_State *L, CallInfo *entry) {
   const Instruction *pc;
   Instruction i;
   Value *ra;
-  bool hooked;
 // Instructions that may raise an error or run code record their position
 // first (for messages, debug information and the line of the error).
 #define PROTECT (ci->savedpc = pc)
@@ -329,14 +334,19 @@ void vm_execute(lua_State *L, CallInfo *entry) {
   }                                                                            \
   VM_NEXT
 #if VM_LABELS
-// One label per opcode, in the order of the enumeration.
+// One label per opcode, in the order of the enumeration; a hooked frame
+// runs the hook before each instruction.
 #define VM_CASE(op) L_##op:
 #define VM_NEXT                         \
   do {                                  \
     i = *pc++;                          \
     eng_assert(op_of(i) < NUM_OPCODES); \
     ra = base + arg_a(i);               \
-    goto *disp[op_of(i)];               \
+    if (hooked) {                       \
+      PROTECT;                          \
+      line_hook(L, ci);                 \
+    }                                   \
+    goto *op_labels[op_of(i)];          \
   } while (0)
   static const void *const op_labels[NUM_OPCODES] = {
       &&L_OP_MOVE,     &&L_OP_LOADK,    &&L_OP_LOADNIL, &&L_OP_GETUPVAL, &&L_OP_GETGLOBAL, &&L_OP_SETGLOBAL,
@@ -348,8 +358,6 @@ void vm_execute(lua_State *L, CallInfo *entry) {
       &&L_OP_TFORPREP, &&L_OP_TFORLOOP, &&L_OP_SETLIST, &&L_OP_CLOSURE,
   };
   static_assert(sizeof op_labels / sizeof op_labels[0] == NUM_OPCODES, "a label per opcode");
-  const void *hook_labels[NUM_OPCODES];  // filled when a frame has a line hook
-  const void *const *disp;
 #else
 #define VM_CASE(op) case op:
 #define VM_NEXT continue
@@ -361,18 +369,9 @@ newframe:
   k = cl->p->k;
   base = ci->base;
   pc = ci->savedpc;
-  hooked = ci->linehook != nullptr;
+  if ((ci->linehook != nullptr) != hooked) return false;
 #if VM_LABELS
-  disp = op_labels;
-  if (hooked) {
-    for (const void *&l : hook_labels) l = &&hook_step;
-    disp = hook_labels;
-  }
   VM_NEXT;
-hook_step:
-  PROTECT;
-  line_hook(L, ci);
-  goto *op_labels[op_of(i)];
 #else
   for (;;) {
     i = *pc++;
@@ -530,7 +529,7 @@ hook_step:
     int b = arg_b(i);
     if (b != 0) L->top = ra + b - 1;
     call_postcall(L, ra);
-    if (ci == entry) return;
+    if (ci == entry) return true;
     ci = L->ci;
     if (arg_c(ci->savedpc[-1]) != 0) L->top = ci->top;
     goto newframe;
@@ -599,6 +598,10 @@ hook_step:
 }
 }
 #endif
+}
+
+void vm_execute(lua_State *L, CallInfo *entry) {
+  while (!(L->ci->linehook ? vm_run<true>(L, entry) : vm_run<false>(L, entry))) {}
 }
 
 }  // namespace eng
