@@ -11,8 +11,13 @@ classDeclaration = _class(classFeature, {
  def = "",
 })
 
--- The words of a text, as a list.
+-- The words of a text, as a list. Two words, the common case, are found
+-- by one search.
 function classDeclaration.words (s)
+ local _, _, a, b = strfind(s, "^%s*(%S+)%s+(%S+)%s*$")
+ if a then
+  return {a, b; n = 2}
+ end
  local w = {n = 0}
  local n = 0
  local _, e, x = strfind(s, "(%S+)")
@@ -280,8 +285,20 @@ function classDeclaration:localmod ()
  return classDeclaration.modtext(self.mod)
 end
 
--- The modifiers without the word w.
+-- The modifiers without the word w. Modifiers repeat, so each result is
+-- remembered.
+classDeclaration.dropped = {}
+
 function classDeclaration.dropword (mod, w)
+ local memo = classDeclaration.dropped[w]
+ if not memo then
+  memo = {}
+  classDeclaration.dropped[w] = memo
+ end
+ local known = memo[mod]
+ if known then
+  return known
+ end
  local words = classDeclaration.words(mod)
  local kept = {n = 0}
  local i = 1
@@ -289,7 +306,9 @@ function classDeclaration.dropword (mod, w)
   if words[i] ~= w then tinsert(kept, words[i]) end
   i = i + 1
  end
- return concat(kept, 1, kept.n)
+ known = concat(kept, 1, kept.n)
+ memo[mod] = known
+ return known
 end
 
 function classDeclaration:isconstarray ()
@@ -344,14 +363,27 @@ function classDeclaration:inttype ()
  local m, ft = findtypedef(self.type)
  if _basic[ft] ~= "number" or _floating[ft] then return nil end
  if isscopedenum(self.type) then return "GRIBO_ENUMTYPE(" .. self.type .. ")" end
- local w = classDeclaration.words(self.mod .. " " .. m)
- local text = ""
+ return "GRIBO_INTTYPE(" .. classDeclaration.rangewords(self.mod .. " " .. m) .. ft .. ")"
+end
+
+-- The words of a text that change the range of an integer type, each
+-- followed by a blank; remembered for each text.
+classDeclaration.ranges = {}
+
+function classDeclaration.rangewords (s)
+ local text = classDeclaration.ranges[s]
+ if text then
+  return text
+ end
+ local w = classDeclaration.words(s)
+ text = ""
  local i = 1
  while i <= w.n do
   if _intwords[w[i]] then text = text .. w[i] .. " " end
   i = i + 1
  end
- return "GRIBO_INTTYPE(" .. text .. ft .. ")"
+ classDeclaration.ranges[s] = text
+ return text
 end
 
 -- The test of the argument at narg: a table for an array; for an integer
