@@ -213,20 +213,42 @@ static inline bool order(lua_State *L, int kind, const Value *x, const Value *y)
 
 static inline bool is_strnum(const Value *v) { return v->tt == T_STRING || v->tt == T_NUMBER; }
 
+// memcpy for the short pieces concatenation mostly joins: fixed-size
+// moves instead of a library call.
+static inline void copy_piece(char *d, const char *s, size_t n) {
+  if (n > 16) {
+    memcpy(d, s, n);
+  } else if (n >= 8) {
+    uint64_t x, y;
+    memcpy(&x, s, 8);
+    memcpy(&y, s + n - 8, 8);
+    memcpy(d, &x, 8);
+    memcpy(d + n - 8, &y, 8);
+  } else if (n >= 4) {
+    uint32_t x, y;
+    memcpy(&x, s, 4);
+    memcpy(&y, s + n - 4, 4);
+    memcpy(d, &x, 4);
+    memcpy(d + n - 4, &y, 4);
+  } else {
+    for (size_t i = 0; i < n; i++) d[i] = s[i];
+  }
+}
+
 void vm_concat(lua_State *L, Value *first, Value *last) {
   Value *top = last + 1;
   while (top - first > 1) {
     Value *a = top - 2, *b = top - 1;
     if (is_strnum(a) && is_strnum(b)) {
-      int n = 2;
-      while (top - n > first && is_strnum(top - n - 1)) n++;
+      // the run of strings and numbers that ends at top, and its length
+      int n = 0;
       size_t total = 0;
-      for (int i = n; i > 0; i--) {
-        Value *v = top - i;
+      do {
+        Value *v = top - ++n;
         size_t l = v->tt == T_STRING ? v->v.s->len : 32;
         if (l >= (size_t(1) << 40) - total) call_runerror(L, "string size overflow");
         total += l;
-      }
+      } while (top - n > first && is_strnum(top - n - 1));
       if (total + 1 > L->buffsize) {
         size_t ns = total + 1 < 64 ? 64 : total + 1;
         L->buff = static_cast<char *>(mem_realloc(L, L->buff, L->buffsize, ns));
@@ -236,7 +258,7 @@ void vm_concat(lua_State *L, Value *first, Value *last) {
       for (int i = n; i > 0; i--) {
         Value *v = top - i;
         if (v->tt == T_STRING) {
-          memcpy(L->buff + pos, str_data(v->v.s), v->v.s->len);
+          copy_piece(L->buff + pos, str_data(v->v.s), v->v.s->len);
           pos += v->v.s->len;
         } else {
           pos += size_t(num_format(v->v.n, L->buff + pos));

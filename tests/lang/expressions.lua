@@ -60,6 +60,17 @@ for i = 1, getn(formats) do
 end
 eq(1 .. 2, "12", "number .. number")
 eq(1.5 .. "", "1.5", "number .. string")
+-- runs of pieces of every length up to past 16 bytes, numbers among them
+local alpha = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMN"
+for n = 0, 40 do
+  local p = strsub(alpha, 1, n)
+  local joined = p .. "|" .. p .. 7 .. p
+  local where = " in the run of pieces of " .. n
+  eq(strlen(joined), 3 * n + 2, "length" .. where)
+  eq(strsub(joined, 1, n + 1), p .. "|", "first piece" .. where)
+  eq(strsub(joined, n + 2, 2 * n + 2), strsub(alpha, 1, n) .. "7", "middle pieces" .. where)
+  eq(strsub(joined, 2 * n + 3), p, "last piece" .. where)
+end
 
 -- Arithmetic ---------------------------------------------------------------
 local arith = {
