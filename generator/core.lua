@@ -404,6 +404,17 @@ function _outfragments (all)
  end
 end
 
+-- A whole line, which output would write as it stands: a text that starts
+-- with a blank and ends in ";" (no blank comes before it, a line break
+-- after it). Callers write that start and end out in the text's literals.
+function outline (s)
+ local ok, msg = write(s, "\n")
+ _cont = nil
+ if not ok then
+  _writefailed(msg)
+ end
+end
+
 -- Direct writes (verbatim lines): no blank, no line break added.
 function outwrite (s)
  local ok, msg = write(s)
@@ -414,7 +425,7 @@ end
 
 -- The line of the unregistering code that removes the global name.
 function outunsetglobal (name)
- output(' lua_pushnil(gribo_S); lua_setglobal(gribo_S,"' .. name .. '");')
+ outline(' lua_pushnil(gribo_S); lua_setglobal(gribo_S,"' .. name .. '");')
 end
 
 -- The registering functions' argument that names the enclosing table:

@@ -23,7 +23,7 @@ function Define (s)
 end
 
 function classDefine:register ()
- output(' gribo_constant(gribo_S,' .. parentarg(classFeature.inmodule(self)) .. ',"' .. self.lname .. '",' .. self.name .. ');')
+ outline(' gribo_constant(gribo_S,' .. parentarg(classFeature.inmodule(self)) .. ',"' .. self.lname .. '",' .. self.name .. ');')
 end
 
 function classDefine:unregister ()

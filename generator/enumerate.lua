@@ -65,7 +65,7 @@ function classEnumerate:register ()
   local n = self[i]
   local l = self.lnames[i]
   if c then n = c .. "::" .. n end
-  output(' gribo_constant(gribo_S,' .. parentarg(c or m) .. ',"' .. l .. '",' .. n .. ");")
+  outline(' gribo_constant(gribo_S,' .. parentarg(c or m) .. ',"' .. l .. '",' .. n .. ");")
   i = i + 1
  end
 end

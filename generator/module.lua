@@ -18,7 +18,7 @@ function Module (n, b)
 end
 
 function classModule:register ()
- output(' gribo_module(gribo_S,"' .. self.name .. '");')
+ outline(' gribo_module(gribo_S,"' .. self.name .. '");')
  classContainer.each(self, "register")
 end
 
