@@ -233,15 +233,20 @@ end
 
 -- split at plain text p, of a text s without outer white space, by plain
 -- searches: the same pieces as the pattern gives, since each piece ends at
--- the first p after it and the white space around each p is dropped.
+-- the first p after it and the white space around each p is dropped (a
+-- piece starts after the white space, so only its end is trimmed).
 function _splitplain (s, p)
  local t = {n = 0}
  local len, last = strlen(p), strlen(s)
  local pos = 1
  local b = strfind(s, p, 1, 1)
  while b do
+  local e = b - 1
+  while e >= pos and %_space[strbyte(s, e)] do
+   e = e - 1
+  end
   t.n = t.n + 1
-  t[t.n] = trim(strsub(s, pos, b - 1))
+  t[t.n] = strsub(s, pos, e)
   pos = b + len
   while pos <= last and %_space[strbyte(s, pos)] do
    pos = pos + 1
