@@ -294,6 +294,46 @@ function _linebreaks (s)
  return n
 end
 
+-- Codes of the characters of [%w_].
+_wordcode = {}
+do
+ local b = 0
+ while b <= 255 do
+  if strfind(strchar(b), "^[%w_]") then
+   _wordcode[b] = 1
+  end
+  b = b + 1
+ end
+end
+
+-- gsub(s, "([^%w_])" .. word .. "%s*%*", "%1" .. r) by plain searches for
+-- word: a match is the character before word, which is none of [%w_] and
+-- not the end of the match before, then word, white space and "*".
+function _retype (s, word, r)
+ local out = {n = 0}
+ local from, len, last = 1, strlen(word), strlen(s)
+ local b = strfind(s, word, 2, 1)
+ while b do
+  if b > from and not %_wordcode[strbyte(s, b - 1)] then
+   local e = b + len
+   while e <= last and %_space[strbyte(s, e)] do
+    e = e + 1
+   end
+   if e <= last and strbyte(s, e) == 42 then
+    tinsert(out, strsub(s, from, b - 1))
+    tinsert(out, r)
+    from = e + 1
+   end
+  end
+  b = strfind(s, word, b + 1, 1)
+ end
+ if out.n == 0 then
+  return s
+ end
+ tinsert(out, strsub(s, from))
+ return _join(out)
+end
+
 -- A dropped keyword leaves the white space after it; a line break before
 -- it goes as well, leaving a line mark.
 function _dropword (before, after)
@@ -380,9 +420,11 @@ function classPackage:preprocess ()
  s = _gsubmarked(s, "extern", "(%s?)extern(%s)", _dropword)
  s = _gsubmarked(s, "virtual", "(%s?)virtual(%s)", _dropword)
  s = _gsubmarked(s, "public:", "public:", "")
- s = _gsubmarked(s, "void", "([^%w_])void%s*%*", "%1_userdata ")
- s = _gsubmarked(s, "void", "([^%w_])void%s*%*", "%1_userdata ")
- s = _gsubmarked(s, "char", "([^%w_])char%s*%*", "%1_cstring ")
+ -- void twice: a match takes the character before it, so the second
+ -- of "(void*void*)" is left to the second pass
+ s = _retype(s, "void", "_userdata ")
+ s = _retype(s, "void", "_userdata ")
+ s = _retype(s, "char", "_cstring ")
  s = _gsubmarked(s, "$[", "%$%[(%d+)%]%$", function (n)
   return %blocks[tonumber(n)] or "$[" .. n .. "]$"
  end)

@@ -444,6 +444,7 @@ do
   {"void **", "void ** p", "\n_userdata * p"},
   {"identifiers ending in void or char", "avoid* a; xchar* b;", "\navoid* a; xchar* b;"},
   {"placeholder-like text", "$[\nx = '$7$ $[9]$'\n$]", "\n\001\nx = '$7$ $[9]$'\002\011"},
+  {"pointers in a row", "f(void*void*, char*, char *);", "\nf(_userdata _userdata , _cstring , _cstring );"},
  }
  local i = 1
  while cases[i] do
@@ -451,6 +452,22 @@ do
   local p = _Package(_Container({name = "t", code = c[2]}))
   p:preprocess()
   check("preprocess: " .. c[1], show(p.code), show(c[3]))
+  i = i + 1
+ end
+ -- the pointer types are found by plain searches: the texts that the
+ -- whole-text pattern gives
+ local texts = {
+  "\nvoid* a", "void* a", "(void*void*)", "(void*void*void*)", "x void \t\n *p", "_void*", "9void*",
+  "\nvoid", "\nvoid  ", "\nvoid x*", "*void**", "voidvoid*", " void* void *", "\000void*",
+  "(char*char*)", "\nchar", "unsigned char\011*",
+ }
+ i = 1
+ while texts[i] do
+  local t = texts[i]
+  check("retype " .. show(t), show(_retype(t, "void", "_userdata ")),
+   show(gsub(t, "([^%w_])void%s*%*", "%1_userdata ")))
+  check("retype " .. show(t), show(_retype(t, "char", "_cstring ")),
+   show(gsub(t, "([^%w_])char%s*%*", "%1_cstring ")))
   i = i + 1
  end
 end
