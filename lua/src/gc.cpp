@@ -151,8 +151,15 @@ static void sweep_objects(lua_State *L, bool all) {
   }
 }
 
+// The strings of consecutive buckets lie anywhere in the heap: the sweep
+// asks for the first string of the bucket SWEEP_AHEAD places on while it
+// sweeps the current one, so that their fetches overlap.
+constexpr uint32_t SWEEP_AHEAD = 16;
+
 static void sweep_strings(lua_State *L, bool all) {
   for (uint32_t i = 0; i < L->strsize; i++) {
+    if (i + SWEEP_AHEAD < L->strsize)
+      if (TString *ahead = L->strt[i + SWEEP_AHEAD]) __builtin_prefetch(ahead, 1);
     TString **p = &L->strt[i];
     while (TString *s = *p) {
       if (s->marked == GC_WHITE || all) {
