@@ -174,13 +174,14 @@ function _streamtagtype (t)
  end
 end
 
--- Walks and drops the features the package holds. The parse's current
--- container and output come back after the walks; an error without a
--- message (no memory left) ends the run at once.
+-- Walks and drops the features the package holds (a step may leave none:
+-- a typedef). The parse's current container and output come back after
+-- the walks; an error without a message (no memory left) ends the run at
+-- once.
 function _streamfeatures (p)
  local s = _stream
  local i = 1
- if s.walk and _streamsections(s) then
+ if s.walk and (s.sections or _streamsections(s)) and p.n > 0 then
   local curr, out, cont, name = classContainer.curr, _OUTPUT, _cont, _outname
   local plain, enter = write, _tagtype
   _streamplainwrite = plain
@@ -209,7 +210,9 @@ function _streamfeatures (p)
   i = i + 1
  end
  p.n = 0
- _streamtypedefs(p)
+ if p.typedefs.n >= (s.typedefs or 1) then
+  _streamtypedefs(p)
+ end
  _streampace(s)
 end
 
