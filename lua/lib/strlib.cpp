@@ -779,11 +779,21 @@ static int run_literal(MatchState *ms, StartFinder *sf, const char *p) {
 static void start_init(MatchState *ms, StartFinder *sf, const char *p, int anchor, size_t subject_len) {
   sf->run = NULL;
   sf->lit = anchor ? -1 : first_literal(p);
-  if (!anchor && sf->lit < 0) sf->lit = run_literal(ms, sf, p);
+  sf->lead.n = 0;
+  if (sf->lit >= 0) {
+    /* the rest after a literal without suffix leads the byte after it */
+    const char *rest = p + (*p == '%' ? 2 : 1);
+    if (*rest != '+') lead_init(ms, rest, &sf->lead);
+    return;
+  }
+  if (!anchor) sf->lit = run_literal(ms, sf, p);
   sf->use_table =
       !anchor && sf->lit < 0 && subject_len >= FILTER_MIN_SUBJECT && start_filter(ms->L, p, sf->can);
-  sf->lead.n = 0;
-  if (!anchor && sf->lit < 0 && !sf->use_table) lead_init(ms, p, &sf->lead);
+  if (!anchor && sf->lit < 0) {
+    lead_init(ms, p, &sf->lead);
+    /* a table already holds what the first rank allows */
+    if (sf->use_table && sf->lead.n2 == 0) sf->lead.n = 0;
+  }
 }
 
 /* The first byte from s on that can marks, or end: a long skip, 4 bytes
@@ -800,6 +810,29 @@ static const char *lead_skip(MatchState *ms, const Lead *lead, const char *s) {
   return s;
 }
 
+/* The first leading literal from s on that the rest's lead allows after
+   it, or NULL. */
+static const char *literal_next(MatchState *ms, const StartFinder *sf, const char *s) {
+  const char *end = ms->src_end;
+  for (;;) {
+    const char *at = (const char *)memchr(s, sf->lit, (size_t)(end - s));
+    if (!at || lead_allows(ms, &sf->lead, at + 1)) return at;
+    s = at + 1;
+  }
+}
+
+/* The first start byte of the table from s on that the lead allows, or
+   the end. */
+static const char *table_next(MatchState *ms, const StartFinder *sf, const char *s) {
+  const char *end = ms->src_end;
+  for (;; s++) {
+    const char *near = end - s > 8 ? s + 8 : end;
+    while (s < near && !sf->can[uchar(*s)]) s++;
+    if (s == near) s = table_skip(sf->can, s, end);
+    if (s >= end || sf->lead.n == 0 || lead_allows(ms, &sf->lead, s)) return s;
+  }
+}
+
 /* Where the run before the literal at `at' starts (not before s). */
 static const char *run_start(const StartFinder *sf, const char *s, const char *at) {
   while (at > s && class_test(sf->runmemo, uchar(at[-1]), sf->run, sf->runend)) at--;
@@ -812,13 +845,14 @@ __attribute__((always_inline)) static inline const char *start_next(MatchState *
                                                                     const char *s) {
   const char *end = ms->src_end;
   if (sf->lit >= 0) {
-    const char *at = (const char *)memchr(s, sf->lit, (size_t)(end - s));
-    return at && sf->run ? run_start(sf, s, at) : at;
+    if (sf->run) {
+      const char *at = (const char *)memchr(s, sf->lit, (size_t)(end - s));
+      return at ? run_start(sf, s, at) : at;
+    }
+    return sf->lead.n ? literal_next(ms, sf, s) : (const char *)memchr(s, sf->lit, (size_t)(end - s));
   }
   if (sf->use_table) {
-    const char *near = end - s > 8 ? s + 8 : end;
-    while (s < near && !sf->can[uchar(*s)]) s++;
-    if (s == near) s = table_skip(sf->can, s, end);
+    s = table_next(ms, sf, s);
   } else if (sf->lead.n > 0) {
     s = lead_skip(ms, &sf->lead, s);
   } else {

@@ -231,6 +231,8 @@ local subject = strrep("c", 300) .. "a  b$x\n1" .. strrep("c", 200) .. "(b(a)) %
 local starts = {
   "%s*b", "a%s+b", "[ab]+", "(%s)", "((x))", "%$x", "%b()", "a-b", "x?\n%d", "[^c]", "%S%s",
   "(a)%s*(b)", "z", "%w*%$", "%bxy",
+  -- a literal or a lone first item, then what must follow it
+  "\n%d", "%$%a", "%$(%a)", "(%s)b", "([^c])%(", "c%(b", "%((b)", "b+%(", "%S%(",
 }
 for i = 1, getn(starts) do
   local p = starts[i]
@@ -239,6 +241,8 @@ for i = 1, getn(starts) do
 end
 raises(strfind, {strrep("c", 300), "c*[a"}, "malformed pattern (missing `]')", "long subject malformed set")
 raises(strfind, {strrep("c", 300), "%b("}, "unbalanced pattern", "long subject unbalanced %b")
+raises(strfind, {strrep("c", 300) .. "xz", "[x])y"}, "invalid pattern capture", "long subject: a close after the first item")
+raises(strfind, {"ccxz", "x)%d"}, "invalid pattern capture", "a close after the leading literal")
 
 -- what searches learn about a set is kept by its text: many sets of one
 -- length, each searched twice over a short subject of 200 bytes
