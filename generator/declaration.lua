@@ -61,8 +61,9 @@ classDeclaration.twice = {{"&", "%*%s*&"}, {"*", "%*%s*%*"}}
 function Declaration (s, kind)
  -- whether the text holds a default, a dimension or a Lua name: without
  -- any, the steps that look for them are skipped
- local marks = strfind(s, "[=%[@]")
- if marks and strfind(s, "=", 1, 1) then s = gsub(s, "%s*=%s*", "=") end
+ local eq = strfind(s, "=", 1, 1)
+ local marks = eq or strfind(s, "[", 1, 1) or strfind(s, "@", 1, 1)
+ if eq then s = gsub(s, "%s*=%s*", "=") end
  if kind == "var" and (s == "" or s == "void") then
   return _Declaration({type = "void", kind = kind}, marks)
  end
@@ -245,7 +246,7 @@ end
 
 function classDeclaration:decltag ()
  classDeclaration.unscope(self)
- local _, tag = tagvar(self.type, strfind(self.mod, "const"))
+ local _, tag = tagvar(self.type, self.mod ~= "" and strfind(self.mod, "const", 1, 1))
  self.tag = tag
 end
 
@@ -255,7 +256,7 @@ end
 function classDeclaration:unscope ()
  local c = classContainer.curr
  if not c or self.type == "" then return end
- local d, where = c:_typedef(self.type)
+ local d, where = classContainer._typedef(c, self.type)
  if not d or where.type ~= "class" then return end
  if d.cname then
   self.type = d.cname

@@ -12,6 +12,7 @@ classFunction = _class(classFeature, {
 
 -- True when the modifiers begin with the word static.
 function isstatic (mod)
+ if mod == "" then return nil end
  return strfind(mod, "^static$") or strfind(mod, "^static%s")
 end
 
@@ -27,7 +28,7 @@ end
 -- The parameters of a list with its parentheses, in order.
 function arguments (a)
  local inner = strsub(a, 2, -2)
- if strfind(inner, "[()]") then
+ if strfind(inner, "(", 1, 1) or strfind(inner, ")", 1, 1) then
   if strfind(inner, "%(%s*%*") then
    error("#invalid parameter list: function pointers are not supported")
   end
