@@ -359,8 +359,28 @@ _floating = {["float"] = 1, ["double"] = 1}
 _intwords = {["signed"] = 1, ["unsigned"] = 1, ["short"] = 1, ["long"] = 1}
 
 -- The argument of GRIBO_INTTYPE for the type of the declaration (typedefs
--- resolved), or nil when it is not an integer C type.
+-- resolved), or nil when it is not an integer C type. Each type and
+-- modifiers' answer is kept with the container's resolved type names (0
+-- for none), which a new typedef empties.
 function classDeclaration:inttype ()
+ local c = classContainer.curr
+ local cache = c and (_typecache[c] or _typecacheof(c))
+ local key = self.type .. "\1" .. self.mod
+ if cache then
+  if not cache.ints then cache.ints = {} end
+  local known = cache.ints[key]
+  if known then
+   if known == 0 then return nil end
+   return known
+  end
+ end
+ local text = classDeclaration.findinttype(self) or 0
+ if cache then cache.ints[key] = text end
+ if text == 0 then return nil end
+ return text
+end
+
+function classDeclaration:findinttype ()
  local m, ft = findtypedef(self.type)
  if _basic[ft] ~= "number" or _floating[ft] then return nil end
  if isscopedenum(self.type) then return "GRIBO_ENUMTYPE(" .. self.type .. ")" end

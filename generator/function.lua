@@ -35,10 +35,11 @@ function arguments (a)
   error("#invalid parameter list: a parameter in parentheses")
  end
  local l = split(inner, ",")
- local args = {n = 0}
+ local n = l.n
+ local args = {n = n}
  local i = 1
- while i <= l.n do
-  tinsert(args, Declaration(l[i], "var"))
+ while i <= n do
+  args[i] = Declaration(l[i], "var")
   i = i + 1
  end
  return args
