@@ -33,8 +33,8 @@ _walks = {
 -- made); feature, the index of the feature being walked; sections, by
 -- walk number; written, set once the close function's walk writes; types
 -- and typeorder, the user types of the tag walks; gclimit, the heap size
--- (KB) at which the stream collects next, and gcfloor and gcbudget, set at
--- its first collection (_streampace).
+-- (KB) at which the stream collects next, and gcbudget, set at its first
+-- collection (_streampace).
 function _Stream (walk)
  _classwalks = {}
  return {walk = walk, upto = _walks.n, errors = {}, types = {}, typeorder = {n = 0}, gclimit = 0}
@@ -220,27 +220,20 @@ end
 -- collection. Most of a streamed run's heap is garbage that one construct
 -- leaves, while what stays live grows with the package: the stream
 -- collects once the heap has grown past what was live by _STREAM_GROWTH
--- plus _STREAM_BUDGET times the size of the package, and never below the
--- heap the run held when the stream began (reading the package), since
--- growing back to it adds little to the peak. A limit above the collector's
--- own becomes the collector's threshold. Sizes in KB.
+-- plus _STREAM_BUDGET times the size of the package. A limit above the
+-- collector's own becomes the collector's threshold. Sizes in KB.
 _STREAM_GROWTH = 1.25
 _STREAM_SLACK = 64
 _STREAM_BUDGET = 1
 
 function _streampace (s)
- local used = gcinfo()
- if used > s.gclimit then
-  if not s.gcfloor then
-   s.gcfloor = used
+ if gcinfo() > s.gclimit then
+  if not s.gcbudget then
    s.gcbudget = strlen(s.package and s.package.code or "") / 1024 * _STREAM_BUDGET + _STREAM_SLACK
   end
   collectgarbage()
   local live = gcinfo()
   local limit = live * _STREAM_GROWTH + s.gcbudget
-  if limit < s.gcfloor then
-   limit = s.gcfloor
-  end
   if limit > 2 * live then
    collectgarbage(limit + _STREAM_SLACK)
   end
