@@ -466,6 +466,7 @@ static const char *class_item(MatchState *ms, const char *p, const char **ep) {
 
 struct Lead {
   int n;                     /* items of the first byte: item[0 .. n) */
+  int end_ok;                /* the rest may match at the subject's end */
   int n2;                    /* items of the second byte: item[n .. n + n2) */
   const char *item[MAXLEAD]; /* each item's class ... */
   const char *end[MAXLEAD];  /* ... its end (NULL: the byte *item itself) */
@@ -475,6 +476,7 @@ struct Lead {
 /* What the items scanned so far do to captures and depth. */
 struct LeadScan {
   int level, opened, closed, unmatched, steps;
+  int at_end; /* the items reached a final `$' */
 };
 
 /* Captures of ms still open. */
@@ -498,6 +500,10 @@ static const char *lead_scan(MatchState *ms, const char *p, Lead *lead, int *n, 
       if (++sc->closed - sc->opened > sc->unmatched) sc->unmatched = sc->closed - sc->opened;
       sc->steps++, p++;
       continue;
+    }
+    if (p[0] == '$' && p[1] == '\0') {
+      sc->at_end = 1;
+      return NULL;
     }
     if (*n == MAXLEAD) return NULL;
     int i = (*n)++;
@@ -526,10 +532,16 @@ static int lead_safe(const MatchState *ms, const LeadScan *sc) {
 }
 
 static void lead_init(MatchState *ms, const char *p, Lead *lead) {
-  LeadScan sc = {ms->level, 0, 0, 0, 0};
+  LeadScan sc = {ms->level, 0, 0, 0, 0, 0};
   int n = 0;
-  lead->n = lead->n2 = 0;
+  lead->n = lead->n2 = lead->end_ok = 0;
   const char *e = lead_scan(ms, p, lead, &n, &sc);
+  if (!e && sc.at_end && lead_safe(ms, &sc)) {
+    /* only items that may match nothing, then the end */
+    lead->n = n;
+    lead->end_ok = 1;
+    return;
+  }
   if (!e || !lead_safe(ms, &sc)) return;
   lead->n = n;
   if (n != 1 || lead->end[0] == NULL || *e == '+') return;
@@ -541,11 +553,14 @@ __attribute__((always_inline)) static inline int lead_byte(const Lead *lead, int
   return class_test(lead->memo[i], c, lead->item[i], lead->end[i]);
 }
 
+static inline int lead_active(const Lead *lead) { return lead->n > 0 || lead->end_ok; }
+
 /* Can a match of the lead's pattern begin at s? */
 __attribute__((always_inline)) static inline int lead_allows(MatchState *ms, const Lead *lead,
                                                              const char *s) {
-  if (lead->n == 0) return 1;
-  if (s >= ms->src_end) return 0;
+  if (!lead_active(lead)) return 1;
+  if (s >= ms->src_end) return lead->end_ok;
+  if (lead->n == 0) return 0;
   int c = uchar(*s), i = 0;
   while (!lead_byte(lead, i, c))
     if (++i == lead->n) return 0;
@@ -779,7 +794,7 @@ static int run_literal(MatchState *ms, StartFinder *sf, const char *p) {
 static void start_init(MatchState *ms, StartFinder *sf, const char *p, int anchor, size_t subject_len) {
   sf->run = NULL;
   sf->lit = anchor ? -1 : first_literal(p);
-  sf->lead.n = 0;
+  sf->lead.n = sf->lead.end_ok = 0;
   if (sf->lit >= 0) {
     /* the rest after a literal without suffix leads the byte after it */
     const char *rest = p + (*p == '%' ? 2 : 1);
@@ -792,7 +807,7 @@ static void start_init(MatchState *ms, StartFinder *sf, const char *p, int ancho
   if (!anchor && sf->lit < 0) {
     lead_init(ms, p, &sf->lead);
     /* a table already holds what the first rank allows */
-    if (sf->use_table && sf->lead.n2 == 0) sf->lead.n = 0;
+    if (sf->use_table && sf->lead.n2 == 0) sf->lead.n = sf->lead.end_ok = 0;
   }
 }
 
@@ -829,7 +844,7 @@ static const char *table_next(MatchState *ms, const StartFinder *sf, const char 
     const char *near = end - s > 8 ? s + 8 : end;
     while (s < near && !sf->can[uchar(*s)]) s++;
     if (s == near) s = table_skip(sf->can, s, end);
-    if (s >= end || sf->lead.n == 0 || lead_allows(ms, &sf->lead, s)) return s;
+    if (s >= end || !lead_active(&sf->lead) || lead_allows(ms, &sf->lead, s)) return s;
   }
 }
 
@@ -849,12 +864,14 @@ __attribute__((always_inline)) static inline const char *start_next(MatchState *
       const char *at = (const char *)memchr(s, sf->lit, (size_t)(end - s));
       return at ? run_start(sf, s, at) : at;
     }
-    return sf->lead.n ? literal_next(ms, sf, s) : (const char *)memchr(s, sf->lit, (size_t)(end - s));
+    return lead_active(&sf->lead) ? literal_next(ms, sf, s)
+                                  : (const char *)memchr(s, sf->lit, (size_t)(end - s));
   }
   if (sf->use_table) {
     s = table_next(ms, sf, s);
-  } else if (sf->lead.n > 0) {
+  } else if (lead_active(&sf->lead)) {
     s = lead_skip(ms, &sf->lead, s);
+    if (s >= end && sf->lead.end_ok) return end;
   } else {
     return s;
   }

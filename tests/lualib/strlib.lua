@@ -233,6 +233,8 @@ local starts = {
   "(a)%s*(b)", "z", "%w*%$", "%bxy",
   -- a literal or a lone first item, then what must follow it
   "\n%d", "%$%a", "%$(%a)", "(%s)b", "([^c])%(", "c%(b", "%((b)", "b+%(", "%S%(",
+  -- what may match nothing, then the end
+  "%s*$", "(%s*)$", "c*$", "%s-$", "x?$", "$",
 }
 for i = 1, getn(starts) do
   local p = starts[i]
@@ -314,6 +316,9 @@ local expansions = {
   {"ab1 cd2;", "^([%a][%a%d]*)[%s]*([%l][%w]*)[%d]*[;]", pack(1, 8, "ab1", "cd2")},
   {"aXbYc", "^([%l]+)[%u]([%l]+)[%u]([%l]+)$", pack(1, 5, "a", "b", "c")},
   {"x_1 y", "([%w_]*)[%w_]%s", pack(1, 4, "x_")},
+  {"  ab c  ", "^%s*(.-)%s*$", pack(1, 8, "ab c")},
+  {"k = v", "^(%S+)%s+(%S+)%s*$", pack(nil)},
+  {"k  v ", "^(%S+)%s+(%S+)%s*$", pack(1, 5, "k", "v")},
   -- the byte after a lone item, and a balance, lead the rest
   {"int f (a) x", "^([%w_][%w_%s]*[%w_])%s*(%b())", pack(1, 9, "int f", "(a)")},
   {"x (a) (b)", "%s*(%b())", pack(2, 5, "(a)")},
