@@ -96,9 +96,10 @@ function classDeclaration.pointer (s, kind, star, amp, marks)
  local twice = classDeclaration.twice
  -- the searches of a split that cannot find its pattern are skipped: a
  -- pointer followed by a reference needs both marks, by a pointer two stars
+ local star2 = star and strfind(s, "*", star + 1, 1)
  local i = 1
  while i <= 2 do
-  if star and ((i == 1 and amp) or (i == 2 and strfind(s, "*", star + 1, 1))) then
+  if (i == 1 and star and amp) or (i == 2 and star2) then
    local t = split(s, twice[i][2])
    if t.n == 2 then
     if kind == "func" then error("#invalid function return type: " .. s) end
@@ -132,13 +133,13 @@ function classDeclaration.pointer (s, kind, star, amp, marks)
   end
   return nil
  end
- -- a star at plain text: the pieces of a split at the pattern of a star
- local t = _splitplain(trim(s), "*")
- if t.n == 2 then
-  local type, mod = typemod(t[1])
-  return _Declaration({type = type, mod = mod, name = t[2], ptr = "*", kind = kind}, marks)
+ -- a star at plain text: a split at the pattern of a star gives two
+ -- pieces only when it is the one star
+ if star2 then
+  return nil
  end
- return nil
+ local type, mod = typemod(trim(strsub(s, 1, star - 1)))
+ return _Declaration({type = type, mod = mod, name = trim(strsub(s, star + 1)), ptr = "*", kind = kind}, marks)
 end
 
 -- Completes a table of declaration fields; marks: whether the text held
