@@ -51,4 +51,19 @@ TEST(Wrappers, TestsFollowTheTypeBehindATypedef) {
   for (const auto &c : cases) EXPECT_NE(binding(c.pkg).find(c.line), std::string::npos) << c.pkg;
 }
 
+// What an integer type's name tests is remembered per scope: a module's
+// typedef of the name, and the outer one again after the module.
+TEST(Wrappers, IntegerTestsFollowTheTypedefInScope) {
+  std::string out = binding(
+      "typedef short T;\nint f (T a);\nmodule m {\n typedef long T;\n int g (T a, unsigned T b);\n}\n"
+      "int h (T a, unsigned T b);\n");
+  size_t p = 0;
+  for (const char *text : {"griboI_geom_f00(", "GRIBO_INTTYPE(short),0)", "griboI_geom_m_g00(",
+                           "GRIBO_INTTYPE(long),0)", "GRIBO_INTTYPE(unsigned long),0)", "griboI_geom_h00(",
+                           "GRIBO_INTTYPE(short),0)", "GRIBO_INTTYPE(unsigned short),0)"}) {
+    p = out.find(text, p);
+    ASSERT_NE(p, std::string::npos) << "missing, in order: " << text << "\n" << out;
+  }
+}
+
 }  // namespace
