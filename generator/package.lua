@@ -306,32 +306,42 @@ do
  end
 end
 
--- gsub(s, "([^%w_])" .. word .. "%s*%*", "%1" .. r) by plain searches for
--- word: a match is the character before word, which is none of [%w_] and
--- not the end of the match before, then word, white space and "*".
+-- gsub(s, "([^%w_])" .. word .. "%s*%*", "%1" .. r), whose searches would
+-- try every character: each place where word, white space and "*" stand
+-- is found by plain searches and is a match when the character before
+-- word is none of [%w_] and not the end of the match before; then one
+-- gsub of those places, which starts only at word, replaces the matches.
 function _retype (s, word, r)
- local out = {n = 0}
- local from, len, last = 1, strlen(word), strlen(s)
- local b = strfind(s, word, 2, 1)
+ local matches = {n = 0}
+ local len, last, ended = strlen(word), strlen(s), 0
+ local b = strfind(s, word, 1, 1)
  while b do
-  if b > from and not %_wordcode[strbyte(s, b - 1)] then
-   local e = b + len
-   while e <= last and %_space[strbyte(s, e)] do
-    e = e + 1
-   end
-   if e <= last and strbyte(s, e) == 42 then
-    tinsert(out, strsub(s, from, b - 1))
-    tinsert(out, r)
-    from = e + 1
+  local e = b + len
+  while e <= last and %_space[strbyte(s, e)] do
+   e = e + 1
+  end
+  if e <= last and strbyte(s, e) == 42 then
+   if b - 1 > ended and not %_wordcode[strbyte(s, b - 1)] then
+    ended = e
+    tinsert(matches, 1)
+   else
+    tinsert(matches, 0)
    end
   end
   b = strfind(s, word, b + 1, 1)
  end
- if out.n == 0 then
+ if ended == 0 then
   return s
  end
- tinsert(out, strsub(s, from))
- return _join(out)
+ local place = {0}
+ local t = gsub(s, "(" .. word .. "%s*%*)", function (m)
+  %place[1] = %place[1] + 1
+  if %matches[%place[1]] == 1 then
+   return %r
+  end
+  return m
+ end)
+ return t
 end
 
 -- A dropped keyword leaves the white space after it; a line break before
