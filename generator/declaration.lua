@@ -454,7 +454,7 @@ function classDeclaration:declare (narg)
    cast = classDeclaration.modtext(classDeclaration.dropword(self.mod, "const"))
   end
   local text = outindented(outjoined(mod .. type .. " " .. self.name .. " = ((" .. cast .. type .. ") ", "gribo_get" .. t .. get))
-  if rawget(self, "refptr") then
+  if self.ret ~= "" and rawget(self, "refptr") then
    text = text .. outindented(mod .. type .. "* " .. classDeclaration.refname(self) .. " = &" .. self.name .. ";")
   end
   return text
@@ -565,7 +565,8 @@ function classDeclaration:setarray (narg)
  return text .. " }\n"
 end
 
--- The argument as the C call takes it.
+-- The argument as the C call takes it (only a returned value has a
+-- pointer to refer to, refptr).
 -- An object passed by value is held as a pointer and copied by the call
 -- itself, so that no C++ object lives in the wrapper's frame.
 -- The pointer through which a reference to a pointer to a basic value is
@@ -575,7 +576,7 @@ function classDeclaration:refname ()
 end
 
 function classDeclaration:passtext ()
- if rawget(self, "refptr") then return classDeclaration.refname(self)
+ if self.ret ~= "" and rawget(self, "refptr") then return classDeclaration.refname(self)
  elseif self.ptr == "&" or classDeclaration.isobjectvalue(self) then return "*" .. self.name
  elseif classDeclaration.iswritablestring(self) then
   -- the callee may write into the text: it gets a copy, not the Lua string
