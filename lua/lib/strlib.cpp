@@ -575,7 +575,7 @@ __attribute__((always_inline)) static inline int lead_allows(MatchState *ms, con
 /* An expansion with more than one place to go on from tries the rest of
    the pattern at its first LEAD_AFTER places at once; a longer backtrack
    builds the rest's lead and tries only where it allows. */
-#define LEAD_AFTER 2
+#define LEAD_AFTER 1
 
 static const char *max_expand(MatchState *ms, const char *s, const char *p, const char *ep) {
   long n = (long)(class_run(ms, s, p, ep) - s);
@@ -791,7 +791,10 @@ static int run_literal(MatchState *ms, StartFinder *sf, const char *p) {
   return lit;
 }
 
-static void start_init(MatchState *ms, StartFinder *sf, const char *p, int anchor, size_t subject_len) {
+/* whole: the search goes through the whole subject (gsub), so a table's
+   lead is worth building. */
+static void start_init(MatchState *ms, StartFinder *sf, const char *p, int anchor, size_t subject_len,
+                       int whole) {
   sf->run = NULL;
   sf->lit = anchor ? -1 : first_literal(p);
   sf->lead.n = sf->lead.end_ok = 0;
@@ -804,7 +807,7 @@ static void start_init(MatchState *ms, StartFinder *sf, const char *p, int ancho
   if (!anchor) sf->lit = run_literal(ms, sf, p);
   sf->use_table =
       !anchor && sf->lit < 0 && subject_len >= FILTER_MIN_SUBJECT && start_filter(ms->L, p, sf->can);
-  if (!anchor && sf->lit < 0) {
+  if (!anchor && sf->lit < 0 && (whole || !sf->use_table)) {
     lead_init(ms, p, &sf->lead);
     /* a table already holds what the first rank allows */
     if (sf->use_table && sf->lead.n2 == 0) sf->lead.n = sf->lead.end_ok = 0;
@@ -838,7 +841,8 @@ static const char *literal_next(MatchState *ms, const StartFinder *sf, const cha
 
 /* The first start byte of the table from s on that the lead allows, or
    the end. */
-static const char *table_next(MatchState *ms, const StartFinder *sf, const char *s) {
+__attribute__((always_inline)) static inline const char *table_next(MatchState *ms, const StartFinder *sf,
+                                                                    const char *s) {
   const char *end = ms->src_end;
   for (;; s++) {
     const char *near = end - s > 8 ? s + 8 : end;
@@ -900,7 +904,7 @@ static int str_find(lua_State *L) {
   if (anchor) p++;
   const char *s1 = s + init;
   StartFinder sf;
-  start_init(&ms, &sf, p, anchor, ls - (size_t)init);
+  start_init(&ms, &sf, p, anchor, ls - (size_t)init, 0);
   do {
     if (!(s1 = start_next(&ms, &sf, s1))) break;
     ms.level = 0;
@@ -968,7 +972,7 @@ static int str_gsub(lua_State *L) {
   luaL_buffinit(L, &b);
   long n = 0;
   StartFinder sf;
-  start_init(&ms, &sf, p, anchor, srcl);
+  start_init(&ms, &sf, p, anchor, srcl, 1);
   while (n < max_s) {
     /* copy up to the next place a match can start */
     const char *stop = start_next(&ms, &sf, src);
