@@ -100,7 +100,7 @@ end
 
 -- The global holds the proxy itself, whose events concern its elements.
 function classArray:unregister ()
- if self:inclass() or self:inmodule() then return end
+ if classFeature.inholder(self) then return end
  outunsetglobal(self.lname)
 end
 

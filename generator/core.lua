@@ -487,6 +487,16 @@ function classFeature:inmodule ()
  return classFeature.inparent(self, "module")
 end
 
+-- The name of the class or module that holds the feature, or nil: inclass
+-- or inmodule, with one read of the parent.
+function classFeature:inholder ()
+ local p = rawget(self, "parent")
+ if p and (p.type == "class" or p.type == "module") then
+  return p.name
+ end
+ return nil
+end
+
 -- C name of a generated function: the prefix, each enclosing container's
 -- name, then the feature's Lua name (or its name).
 function classFeature:cfuncname (n)

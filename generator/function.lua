@@ -317,12 +317,12 @@ function classFunction:fallbacktext ()
 end
 
 function classFunction:register ()
- local parent = parentarg(classFeature.inclass(self) or classFeature.inmodule(self))
+ local parent = parentarg(classFeature.inholder(self))
  output(" gribo_function(gribo_S," .. parent .. ",\"" .. self.lname .. "\"," .. self.cname .. ");")
 end
 
 function classFunction:unregister ()
- if not classFeature.inclass(self) and not classFeature.inmodule(self) then
+ if not classFeature.inholder(self) then
   outunsetglobal(self.lname)
  end
 end

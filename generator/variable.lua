@@ -90,12 +90,12 @@ end
 
 -- A plain global's setter reads the event's position (gribo_eventglobalvar).
 function classVariable:register ()
- if not self:isplain() then
-  self:outregister("var")
- elseif self:inclass() or self:inmodule() then
-  self:outregister("var", "gribo_gen")
+ if not classVariable.isplain(self) then
+  classDeclaration.outregister(self, "var")
+ elseif classFeature.inholder(self) then
+  classDeclaration.outregister(self, "var", "gribo_gen")
  else
-  self:outregister("var", "gribo_event")
+  classDeclaration.outregister(self, "var", "gribo_event")
  end
 end
 
@@ -103,8 +103,8 @@ end
 -- or "array"; prefix of the function, "gribo_" by default): into its class
 -- or module table, else as a global.
 function classDeclaration:outregister (what, prefix)
- local parent = self:inclass() or self:inmodule()
- local set = self.csetname or "NULL"
+ local parent = classFeature.inholder(self)
+ local set = rawget(self, "csetname") or "NULL"
  prefix = prefix or "gribo_"
  if parent then
   output(" " .. prefix .. "table" .. what .. "(gribo_S,\"" .. parent .. "\",\"" .. self.lname .. "\"," .. self.cgetname .. "," .. set .. ");")
@@ -116,7 +116,7 @@ end
 -- A global's value is the accessor table, whose assignment event would run
 -- the set function: the name is removed with a raw write.
 function classVariable:unregister ()
- if self:inclass() or self:inmodule() then return end
+ if classFeature.inholder(self) then return end
  output(" lua_getglobals(gribo_S);\n lua_pushstring(gribo_S,\"" .. self.lname .. "\"); lua_pushnil(gribo_S); lua_rawset(gribo_S,-3);\n lua_pop(gribo_S,1);")
 end
 
