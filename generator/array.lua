@@ -70,7 +70,7 @@ function classArray:supcode ()
  output("}")
  output("\n")
 
- if strfind(self.mod, "const") then return end
+ if self.mod ~= "" and strfind(self.mod, "const", 1, 1) then return end
  self.csetname = self:cfuncname("griboI_set")
  self:outhead("set function", self.csetname, class, member)
  if t then

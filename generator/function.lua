@@ -111,7 +111,7 @@ function classFunction:outcall (callee, params)
   if rawget(self, "ret") == "*" then
    rtype = rtype .. "*"
    cast = rtype
-  elseif isbasic(self.type) and strfind(" " .. self.mod .. " ", "%sconst%s") then
+  elseif self.mod ~= "" and isbasic(self.type) and strfind(" " .. self.mod .. " ", "%sconst%s") then
    -- a qualifier on a cast to a scalar type means nothing (and warns)
    cast = classDeclaration.modtext(classDeclaration.dropword(self.mod, "const")) .. self.type
   end

@@ -64,7 +64,7 @@ function classVariable:supcode ()
  end
  text = text .. " return 1;\n}\n\n"
 
- if strfind(self.mod, "const") then
+ if self.mod ~= "" and strfind(self.mod, "const", 1, 1) then
   output(text)
   return
  end
