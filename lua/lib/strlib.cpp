@@ -109,70 +109,7 @@ struct SetMemo {
   const char *p;  /* the set's `[' */
   const char *ec; /* its closing `]' */
   unsigned int known[8], in[8];
-  int slot; /* its place in the thread's set cache, or -1 */
 };
-
-/*
- * Under glibc, each thread also keeps what its searches learnt about the
- * sets they met, by the set's text, for the ctype table they ran under
- * (a change of locale empties it). A search starts each memo from it and
- * leaves its memos there when it ends.
- */
-#if defined(__GLIBC__)
-#define SET_CACHE 128     /* a power of two; a set goes in one of two places */
-#define SET_CACHE_TEXT 32 /* longest set text kept, `[' and `]' included */
-
-struct SetCacheEntry {
-  size_t len; /* 0: empty */
-  char text[SET_CACHE_TEXT];
-  unsigned int known[8], in[8];
-};
-
-static thread_local struct {
-  const void *ctype;
-  SetCacheEntry e[SET_CACHE];
-} set_cache;
-
-/* The cache, emptied first when the locale's ctype table is not its own. */
-static void set_cache_check(void) {
-  const void *ctype = *__ctype_b_loc();
-  if (set_cache.ctype == ctype) return;
-  for (int i = 0; i < SET_CACHE; i++) set_cache.e[i].len = 0;
-  set_cache.ctype = ctype;
-}
-
-static int set_cache_holds(const SetCacheEntry *e, const char *p, size_t len) {
-  return e->len == len && memcmp(e->text, p, len) == 0;
-}
-
-/* The place of set text p..p+len: the one of its two that holds it, else
-   an empty one, else the second. */
-static int set_cache_slot(const char *p, size_t len) {
-  unsigned int h = 2166136261u;
-  for (size_t i = 0; i < len; i++) h = (h ^ uchar(p[i])) * 16777619u;
-  int a = (int)((h >> 8) & (SET_CACHE - 2)), b = a + 1;
-  if (set_cache_holds(&set_cache.e[a], p, len)) return a;
-  if (set_cache_holds(&set_cache.e[b], p, len)) return b;
-  return set_cache.e[a].len == 0 ? a : b;
-}
-
-/* Starts memo m from the cache. */
-static void set_cache_load(SetMemo *m) {
-  size_t len = (size_t)(m->ec - m->p) + 1;
-  m->slot = -1;
-  if (len > SET_CACHE_TEXT) return;
-  set_cache_check();
-  m->slot = set_cache_slot(m->p, len);
-  const SetCacheEntry *e = &set_cache.e[m->slot];
-  if (set_cache_holds(e, m->p, len)) {
-    memcpy(m->known, e->known, sizeof m->known);
-    memcpy(m->in, e->in, sizeof m->in);
-  }
-}
-
-#else
-static void set_cache_load(SetMemo *m) { m->slot = -1; }
-#endif
 
 struct MatchState {
   const char *src_init;
@@ -298,28 +235,8 @@ static SetMemo *set_memo_add(MatchState *ms, const char *p, const char *ec) {
   m->ec = ec;
   memset(m->known, 0, sizeof m->known);
   memset(m->in, 0, sizeof m->in);
-  set_cache_load(m);
   return m;
 }
-
-/* Leaves the search's memos in the cache. */
-#if defined(__GLIBC__)
-static void set_cache_store(const MatchState *ms) {
-  if (ms->nsets == 0) return;
-  set_cache_check();
-  for (int i = 0; i < ms->nsets; i++) {
-    const SetMemo *m = &ms->sets[i];
-    if (m->slot < 0) continue;
-    SetCacheEntry *e = &set_cache.e[m->slot];
-    e->len = (size_t)(m->ec - m->p) + 1;
-    memcpy(e->text, m->p, e->len);
-    memcpy(e->known, m->known, sizeof e->known);
-    memcpy(e->in, m->in, sizeof e->in);
-  }
-}
-#else
-static void set_cache_store(const MatchState *) {}
-#endif
 
 static inline int memo_match(SetMemo *m, int c) {
   unsigned int bit = 1u << (c & 31);
@@ -911,13 +828,11 @@ static int str_find(lua_State *L) {
     ms.depth = 0;
     const char *e = match(&ms, s1, p);
     if (e) {
-      set_cache_store(&ms);
       lua_pushnumber(L, (double)(s1 - s + 1));
       lua_pushnumber(L, (double)(e - s));
       return push_captures(&ms) + 2;
     }
   } while (s1++ < ms.src_end && !anchor);
-  set_cache_store(&ms);
   lua_pushnil(L);
   return 1;
 }
@@ -992,7 +907,6 @@ static int str_gsub(lua_State *L) {
     else break;
     if (anchor) break;
   }
-  set_cache_store(&ms);
   luaL_addlstring(&b, src, (size_t)(ms.src_end - src));
   luaL_pushresult(&b);
   lua_pushnumber(L, (double)n);
