@@ -592,11 +592,15 @@ function classContainer:seen (ctor, text, clean, at)
   seen = {others = {}}
   self._seen = seen
  end
- local key = trim(text)
+ -- the trimmed text (what trim gives) and where it ends, in one search
+ local _, e, key = strfind(text, "^%s*(.*%S)")
+ if not key then
+  key = ""
+ end
  local d = _digest(key)
  local start = seen[d]
  if not start then
-  seen[d] = at + (strfind(text, "%S") or 1) - 1
+  seen[d] = at + (e and e - strlen(key) or 0)
   return nil
  end
  if strsub(_where_package.package.code, start, start + strlen(key) - 1) == key or seen.others[key] then

@@ -119,11 +119,14 @@ function _walkfeatures (p, i)
     _OUTPUT = sec.handle
     _cont = sec.cont
    end
+   -- no operation sets write: only a watched walk needs it put back
    if walk.watched and not s.written then
     write = _watchedwrite
+    ops[k + 1](f)
+    write = _streamplainwrite
+   else
+    ops[k + 1](f)
    end
-   ops[k + 1](f)
-   write = _streamplainwrite
    if sec then
     sec.cont = _cont
    end
