@@ -231,27 +231,26 @@ function split (s, p)
  return t
 end
 
--- split at plain text p, of a text s without outer white space, by plain
--- searches: the same pieces as the pattern gives, since each piece ends at
--- the first p after it and the white space around each p is dropped (a
--- piece starts after the white space, so only its end is trimmed).
+-- split at plain text p, of a text s without outer white space: each
+-- search finds the first p with the white space around it, which is where
+-- the pattern's piece ends and the next one starts (a piece starts after
+-- white space, and its end before the white space that the search takes).
+_split_around = {}
+
 function _splitplain (s, p)
+ local around = _split_around[p]
+ if not around then
+  around = "%s*" .. gsub(p, "(%p)", "%%%1") .. "%s*"
+  _split_around[p] = around
+ end
  local t = {n = 0}
- local len, last = strlen(p), strlen(s)
  local pos = 1
- local b = strfind(s, p, 1, 1)
+ local b, e = strfind(s, around)
  while b do
-  local e = b - 1
-  while e >= pos and %_space[strbyte(s, e)] do
-   e = e - 1
-  end
   t.n = t.n + 1
-  t[t.n] = strsub(s, pos, e)
-  pos = b + len
-  while pos <= last and %_space[strbyte(s, pos)] do
-   pos = pos + 1
-  end
-  b = strfind(s, p, pos, 1)
+  t[t.n] = strsub(s, pos, b - 1)
+  pos = e + 1
+  b, e = strfind(s, around, pos)
  end
  t.n = t.n + 1
  t[t.n] = strsub(s, pos)
