@@ -215,12 +215,13 @@ function classFunction:supcode ()
  else
   head = head .. "\n else\n {\n"
  end
+ local locals = classFunction.outlocals(self, w)
  local body, nret = classFunction.outinvoke(self, w)
  local tail = " }\n return " .. nret .. ";"
  if guarded then
   tail = " }\n GRIBO_CATCH(gribo_S)\n }\n return " .. nret .. ";"
  end
- output(head .. classFunction.outlocals(self, w) .. body .. tail .. "\n" .. classFunction.fallbacktext(self) .. "\n}\n\n")
+ output(head .. locals .. body .. tail .. "\n" .. classFunction.fallbacktext(self) .. "\n}\n\n")
 end
 
 -- The condition that sends a call whose arguments do not fit to the
