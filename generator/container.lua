@@ -387,10 +387,18 @@ function classContainer:parse (s)
  -- the container holds its kind itself: the parent tests of its members
  -- (inclass, inmodule) read it, and would otherwise look it up in the class
  self.type = self.type
+ -- and so does a feature its step while the loop runs (a bare record has
+ -- its own)
+ if self._base then
+  self.doparse = self._base.doparse
+ end
  local pos = 1
  local len = strlen(s)
  while pos <= len do
   pos = self:doparse(s, pos)
+ end
+ if self._base then
+  self.doparse = nil
  end
  _parse_alts = outer
  _parse_text, _parse_base, _parse_pos = text, base, at
