@@ -203,8 +203,10 @@ end
 -- each with the call that hands the captures to the constructor, and
 -- ahead when the pattern's text up to some character is all white space,
 -- letters, digits and _@*&~: the character that must come after that run
--- (_PARSE_RUN) for the pattern to match, so that it is tried only there; a form
--- takes part once its constructor (ctor) is defined. A form's name is how
+-- (_PARSE_RUN) for the pattern to match, so that it is tried only there;
+-- within when the pattern's text up to the end of the word _PARSE_WITHIN
+-- is all such characters, so that it is tried only where that word starts
+-- in the run; a form takes part once its constructor (ctor) is defined. A form's name is how
 -- comments refer to it; "code block" and "verbatim line"
 -- leave _curr_code alone (nocode).
 _parse_forms = {
@@ -235,7 +237,7 @@ _parse_forms = {
  -- files; each joins the loop when the file defining its constructor is
  -- loaded.
  {{"^%s*([_%w][_%w%s%*&]*operator)%s*([^%s][^%s]*)%s*(%b())%s*(c?o?n?s?t?)%s*;%s*",
-   function (d, o, a, c) Operator(d, o, a, c) end};
+   function (d, o, a, c) Operator(d, o, a, c) end; within = 1};
   ctor = "Operator", name = "operator"},
  -- a function declaration
  {{"^%s*([~_%w][_@%w%s%*&]*[_%w])%s*(%b())%s*(c?o?n?s?t?)%s*=?%s*0?%s*;%s*",
@@ -384,6 +386,7 @@ function classContainer:parse (s)
  end
  _parse_text = s
  _parse_ctls[s] = strfind(s, "[^ -~%s\128-\255]")
+ _parse_next[s] = nil
  -- the container holds its kind itself: the parent tests of its members
  -- (inclass, inmodule) read it, and would otherwise look it up in the class
  self.type = self.type
@@ -403,6 +406,7 @@ function classContainer:parse (s)
  _parse_alts = outer
  _parse_text, _parse_base, _parse_pos = text, base, at
  _parse_ctls[s] = nil
+ _parse_next[s] = nil
  _parse_depth = _parse_depth - 1
 end
 
@@ -423,7 +427,7 @@ function _parse_alternatives ()
     local p = form[j][1]
     local first, word = _parse_start(p)
     tinsert(alts, {p, form[j][2]; nocode = form.nocode, ctor = form.ctor, first = first, word = word,
-     ahead = form[j].ahead})
+     ahead = form[j].ahead, within = form[j].within})
     j = j + 1
    end
   end
@@ -533,7 +537,7 @@ end
 -- each word); a word is made of letters, digits and _, so the text begins
 -- with it exactly when the word of the text does.
 function _parse_tried (alts, s, pos)
- local _, at = strfind(s, "^%s*[^%s]", pos)
+ local _, at = strfind(s, "^%s*%S", pos)
  local b = -1
  if at then
   b = strbyte(s, at)
@@ -620,9 +624,34 @@ end
 
 -- The run that the forms' ahead follows, and the character after it at
 -- the start of the remaining text ("" at its end). A step finds it
--- (_parse_after) when a form first needs it; it is a global, since at the
--- nesting limit a local of doparse's would not fit on the stack.
+-- (_parse_after, and where that match ends, _parse_runend) when a form
+-- first needs it; they are globals, since at the nesting limit a local of doparse's
+-- would not fit on the stack.
 _PARSE_RUN = "^[%s_@%w%*&~]*(.?)"
+
+-- The word of the forms marked within, and by text the place of its next
+-- occurrence (0 when there is none), so that the searches for it go over
+-- each text once.
+_PARSE_WITHIN = "operator"
+_parse_next = {}
+
+-- Whether _PARSE_WITHIN starts in the run at pos of s; the run is found
+-- only when the word comes later in the text.
+function _parse_within (s, pos)
+ local at = _parse_next[s]
+ if not at or (at > 0 and at < pos) then
+  at = strfind(s, _PARSE_WITHIN, pos, 1) or 0
+  _parse_next[s] = at
+ end
+ if at == 0 then
+  return nil
+ end
+ if not _parse_after then
+  local _
+  _, _parse_runend, _parse_after = strfind(s, _PARSE_RUN, pos)
+ end
+ return at + strlen(_PARSE_WITHIN) - 1 <= _parse_runend - strlen(_parse_after)
+end
 
 -- One step: the first form that matches at pos builds its feature; returns
 -- the position after the match.
@@ -634,9 +663,13 @@ function classContainer:doparse (s, pos)
  while alts[i] do
   local alt = alts[i]
   local b, e, c1, c2, c3, c4
-  if alt.ahead then
+  if alt.within then
+   if _parse_within(s, pos) then
+    b, e, c1, c2, c3, c4 = strfind(s, alt[1], pos)
+   end
+  elseif alt.ahead then
    if not _parse_after then
-    b, e, _parse_after = strfind(s, _PARSE_RUN, pos)
+    b, _parse_runend, _parse_after = strfind(s, _PARSE_RUN, pos)
    end
    b = nil
    if _parse_after == alt.ahead then

@@ -361,7 +361,8 @@ do
   "struct S : public B { int a; };", "structure s;", "moduleX (int a);", "int a;",
   "int a[4];", "_x y;", "\001x = 1\002", "$verbatim\n", "  \n\011 int a;", "", "  ",
   "-x;", "(int) a;", "unsigned long int* f@g (char* s) const;", "A& operator= (const A& a);",
-  "~A () { }", "T& f ();", "int (*f) (int a);",
+  "~A () { }", "T& f ();", "int (*f) (int a);", "bool operator== (const A& b) const;",
+  "A *operator-> ();", "int operatorx;", "const char* name (); int operator+ (A a);",
  }
  i = 1
  while texts[i] do
@@ -382,6 +383,13 @@ do
      local _, _, after = strfind(text, _PARSE_RUN)
      check("ahead " .. show(text) .. " " .. alts[j][1], after, alts[j].ahead)
     end
+    -- and one with within only where its word starts in the run
+    if alts[j].within then
+     local _, e, after = strfind(text, _PARSE_RUN)
+     local at = strfind(text, _PARSE_WITHIN, 1, 1)
+     check("within " .. show(text) .. " " .. alts[j][1],
+      at and at + strlen(_PARSE_WITHIN) - 1 <= e - strlen(after), 1)
+    end
    end
    j = j + 1
   end
@@ -396,6 +404,20 @@ do
   i = i + 1
  end
  check("dispatch skips", getn(_parse_tried(alts, "$x\n", 1)), 1)
+
+ -- the word's place is kept from step to step of one text: before the
+ -- run that holds it, in it, after it, and in a text without it
+ local text = "int a; int operator+ (A a); A operator- (); int b;"
+ local steps = {{text, 1, nil}, {text, 7, 1}, {text, 28, 1}, {text, 42, nil}, {"int a;", 1, nil}}
+ i = 1
+ while steps[i] do
+  _parse_after = nil
+  check("within at " .. steps[i][2] .. " of " .. show(steps[i][1]), _parse_within(steps[i][1], steps[i][2]),
+   steps[i][3])
+  i = i + 1
+ end
+ _parse_next[text] = nil
+ _parse_next["int a;"] = nil
 end
 
 -- enumerations: values dropped, empty entries skipped
