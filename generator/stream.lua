@@ -177,6 +177,9 @@ function _streamtagtype (t)
  end
 end
 
+-- The arguments of each protected walk, kept from call to call.
+_walkargs = {n = 2}
+
 -- Walks and drops the features the package holds (a step may leave none:
 -- a typedef). The parse's current container and output come back after
 -- the walks; an error without a message (no memory left) ends the run at
@@ -191,7 +194,9 @@ function _streamfeatures (p)
   _tagtype = _streamtagtype
   _outname = "temporary file"
   while i <= p.n and s.upto > 0 do
-   local after = call(_walkfeatures, {p, i}, "x", _walkfailed)
+   local args = _walkargs
+   args[1], args[2] = p, i
+   local after = call(_walkfeatures, args, "x", _walkfailed)
    write = plain
    if after then
     i = after
