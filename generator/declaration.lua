@@ -53,11 +53,11 @@ function classDeclaration.cut (s, mark, p)
  return split(s, p)
 end
 
--- Builds a declaration of kind "var" or "func" from its text.
 -- A pointer followed by a reference or by a second pointer: the marks and
 -- the patterns that split there.
 classDeclaration.twice = {{"&", "%*%s*&"}, {"*", "%*%s*%*"}}
 
+-- Builds a declaration of kind "var" or "func" from its text.
 function Declaration (s, kind)
  -- whether the text holds a default, a dimension or a Lua name: without
  -- any, the steps that look for them are skipped
@@ -282,22 +282,17 @@ end
 -- pointers (const char* v[2]) the const is the pointee's, and stays.
 function classDeclaration:localmod ()
  if classDeclaration.isconstarray(self) and not strfind(self.type, "*", 1, 1) then
-  return classDeclaration.modtext(classDeclaration.dropword(self.mod, "const"))
+  return classDeclaration.unconstmod(self.mod)
  end
  return classDeclaration.modtext(self.mod)
 end
 
--- The modifiers without the word w. Modifiers repeat, so each result is
--- remembered.
-classDeclaration.dropped = {}
+-- The modifiers without the word const, as modtext writes them before a
+-- type. Modifiers repeat, so each result is remembered.
+classDeclaration.unconsts = {}
 
-function classDeclaration.dropword (mod, w)
- local memo = classDeclaration.dropped[w]
- if not memo then
-  memo = {}
-  classDeclaration.dropped[w] = memo
- end
- local known = memo[mod]
+function classDeclaration.unconstmod (mod)
+ local known = classDeclaration.unconsts[mod]
  if known then
   return known
  end
@@ -305,11 +300,11 @@ function classDeclaration.dropword (mod, w)
  local kept = {n = 0}
  local i = 1
  while i <= words.n do
-  if words[i] ~= w then tinsert(kept, words[i]) end
+  if words[i] ~= "const" then tinsert(kept, words[i]) end
   i = i + 1
  end
- known = concat(kept, 1, kept.n)
- memo[mod] = known
+ known = classDeclaration.modtext(concat(kept, 1, kept.n))
+ classDeclaration.unconsts[mod] = known
  return known
 end
 
@@ -451,7 +446,7 @@ function classDeclaration:declare (narg)
   -- const of a pointer type is its target's)
   local cast = mod
   if not strfind(type, "*", 1, 1) then
-   cast = classDeclaration.modtext(classDeclaration.dropword(self.mod, "const"))
+   cast = classDeclaration.unconstmod(self.mod)
   end
   local text = outindented(outjoined(mod .. type .. " " .. self.name .. " = ((" .. cast .. type .. ") ", "gribo_get" .. t .. get))
   if self.ret ~= "" and rawget(self, "refptr") then

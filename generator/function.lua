@@ -113,7 +113,7 @@ function classFunction:outcall (callee, params)
    cast = rtype
   elseif self.mod ~= "" and isbasic(self.type) and strfind(" " .. self.mod .. " ", "%sconst%s") then
    -- a qualifier on a cast to a scalar type means nothing (and warns)
-   cast = classDeclaration.modtext(classDeclaration.dropword(self.mod, "const")) .. self.type
+   cast = classDeclaration.unconstmod(self.mod) .. self.type
   end
   return outindented(outjoined(rtype .. " griboI_ret = (" .. cast .. ") ", call))
  end
