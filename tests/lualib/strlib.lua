@@ -246,8 +246,8 @@ raises(strfind, {strrep("c", 300), "%b("}, "unbalanced pattern", "long subject u
 raises(strfind, {strrep("c", 300) .. "xz", "[x])y"}, "invalid pattern capture", "long subject: a close after the first item")
 raises(strfind, {"ccxz", "x)%d"}, "invalid pattern capture", "a close after the leading literal")
 
--- what searches learn about a set is kept by its text: many sets of one
--- length, each searched twice over a short subject of 200 bytes
+-- what a search learns about a set stays with that search: many sets of
+-- one length, each searched twice over a short subject of 200 bytes
 local bytes = ""
 for c = 0, 199 do bytes = bytes .. strchar(c) end
 for round = 1, 2 do
