@@ -385,7 +385,7 @@ function classContainer:parse (s)
   _parse_base = _bodybase(s)
  end
  _parse_text = s
- _parse_ctls[s] = strfind(s, "[^ -~%s\128-\255]")
+ _parse_ctls[s] = strfind(s, _CONTROL)
  _parse_next[s] = nil
  -- the container holds its kind itself: the parent tests of its members
  -- (inclass, inmodule) read it, and would otherwise look it up in the class
@@ -575,7 +575,7 @@ end
 
 -- Characters that have no place in a declaration: control characters
 -- (NUL included) other than white space.
-_CONTROL = "([^ -~%s\128-\255])"
+_CONTROL = "[^ -~%s\128-\255]"
 
 -- Checks the text of a construct, and tells whether the same construct
 -- stands earlier in this container: a file included twice (by two others)
@@ -683,7 +683,7 @@ function classContainer:doparse (s, pos)
    -- count at every level of nesting)
    b = _parse_ctls[s]
    if b and b <= e then
-    _parse_ctls[s] = strfind(s, "[^ -~%s\128-\255]", e + 1)
+    _parse_ctls[s] = strfind(s, _CONTROL, e + 1)
     b = nil
    else
     b = 1
