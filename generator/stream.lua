@@ -32,12 +32,13 @@ _walks = {
 -- errors, by walk number the first error kept (0: no section could be
 -- made); feature, the index of the feature being walked; sections, by
 -- walk number; written, set once the close function's walk writes; types
--- and typeorder, the user types of the tag walks; gclimit, the heap size
+-- and typeorder, the user types of the tag walks; typedefs, the first of
+-- the package's typedefs not yet shared (_streamtypedefs); gclimit, the heap size
 -- (KB) at which the stream collects next, and gcbudget, set at its first
 -- collection (_streampace).
 function _Stream (walk)
  _classwalks = {}
- return {walk = walk, upto = _walks.n, errors = {}, types = {}, typeorder = {n = 0}, gclimit = 0}
+ return {walk = walk, upto = _walks.n, errors = {}, types = {}, typeorder = {n = 0}, typedefs = 1, gclimit = 0}
 end
 
 _stream = nil
@@ -218,7 +219,7 @@ function _streamfeatures (p)
   i = i + 1
  end
  p.n = 0
- if p.typedefs.n >= (s.typedefs or 1) then
+ if p.typedefs.n >= s.typedefs then
   _streamtypedefs(p)
  end
  _streampace(s)
@@ -261,7 +262,7 @@ _typedefmeanings = {}
 function _streamtypedefs (p)
  local d = p.typedefs
  local names = p.typedefnames
- local i = _stream.typedefs or 1
+ local i = _stream.typedefs
  while i <= d.n do
   local t = d[i]
   if names[t.utype] == t and not rawget(t, "cname") and not rawget(t, "scoped") then
@@ -275,7 +276,7 @@ function _streamtypedefs (p)
   end
   i = i + 1
  end
- if i > (_stream.typedefs or 1) then
+ if i > _stream.typedefs then
   p.typedefs = {n = d.n}
  end
  _stream.typedefs = i
