@@ -225,6 +225,9 @@ static int files_samefile(lua_State *L) {
   return 1;
 }
 
+/* The name of a section's file in its directory, as mkstemp takes it. */
+#define SECTION_NAME "/gribo.XXXXXX"
+
 /* _section(): a new section, an I/O library handle open for reading and
    writing (the handle tag is that of _STDOUT); nil and the reason when no
    file can be made. */
@@ -234,9 +237,9 @@ static int files_section(lua_State *L) {
   int fd, err, tag;
   FILE *f = NULL;
   if (!dir || !*dir) dir = "/tmp";
-  name = (char *)malloc(strlen(dir) + sizeof("/gribo.XXXXXX"));
+  name = (char *)malloc(strlen(dir) + sizeof(SECTION_NAME));
   if (!name) return failure(L, ENOMEM, dir);
-  sprintf(name, "%s/gribo.XXXXXX", dir);
+  sprintf(name, "%s" SECTION_NAME, dir);
   fd = mkstemp(name);
   err = errno;
   if (fd >= 0 && fd <= 2) {
@@ -256,7 +259,7 @@ static int files_section(lua_State *L) {
   }
   if (!f) {
     /* the name tried, as the template shows it */
-    sprintf(name, "%s/gribo.XXXXXX", dir);
+    sprintf(name, "%s" SECTION_NAME, dir);
     failure(L, err, name);
     free(name);
     return 2;
