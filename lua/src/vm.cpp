@@ -213,23 +213,26 @@ static inline bool order(lua_State *L, int kind, const Value *x, const Value *y)
 
 static inline bool is_strnum(const Value *v) { return v->tt == T_STRING || v->tt == T_NUMBER; }
 
+// Copies n bytes, sizeof(Word) <= n <= 2 * sizeof(Word), as two words that
+// may overlap: the first and the last of the piece.
+template <class Word>
+static inline void copy_two_words(char *d, const char *s, size_t n) {
+  Word head, tail;
+  memcpy(&head, s, sizeof head);
+  memcpy(&tail, s + n - sizeof tail, sizeof tail);
+  memcpy(d, &head, sizeof head);
+  memcpy(d + n - sizeof tail, &tail, sizeof tail);
+}
+
 // memcpy for the short pieces concatenation mostly joins: fixed-size
 // moves instead of a library call.
 static inline void copy_piece(char *d, const char *s, size_t n) {
   if (n > 16) {
     memcpy(d, s, n);
   } else if (n >= 8) {
-    uint64_t x, y;
-    memcpy(&x, s, 8);
-    memcpy(&y, s + n - 8, 8);
-    memcpy(d, &x, 8);
-    memcpy(d + n - 8, &y, 8);
+    copy_two_words<uint64_t>(d, s, n);
   } else if (n >= 4) {
-    uint32_t x, y;
-    memcpy(&x, s, 4);
-    memcpy(&y, s + n - 4, 4);
-    memcpy(d, &x, 4);
-    memcpy(d + n - 4, &y, 4);
+    copy_two_words<uint32_t>(d, s, n);
   } else {
     for (size_t i = 0; i < n; i++) d[i] = s[i];
   }
