@@ -358,19 +358,24 @@ static bool vm_run(lua_State *L, CallInfo *entry) {
     else PROTECT, arith(L, ra, b, c, ev);                                      \
   }                                                                            \
   VM_NEXT
+// The next instruction in i and its register A in ra; a hooked frame runs
+// the hook before each instruction.
+#define VM_FETCH          \
+  do {                    \
+    i = *pc++;            \
+    ra = base + arg_a(i); \
+    if (hooked) {         \
+      PROTECT;            \
+      line_hook(L, ci);   \
+    }                     \
+  } while (0)
 #if VM_LABELS
-// One label per opcode, in the order of the enumeration; a hooked frame
-// runs the hook before each instruction.
+// One label per opcode, in the order of the enumeration.
 #define VM_CASE(op) L_##op:
 #define VM_NEXT                         \
   do {                                  \
-    i = *pc++;                          \
+    VM_FETCH;                           \
     eng_assert(op_of(i) < NUM_OPCODES); \
-    ra = base + arg_a(i);               \
-    if (hooked) {                       \
-      PROTECT;                          \
-      line_hook(L, ci);                 \
-    }                                   \
     goto *op_labels[op_of(i)];          \
   } while (0)
   static const void *const op_labels[NUM_OPCODES] = {
@@ -399,12 +404,7 @@ newframe:
   VM_NEXT;
 #else
   for (;;) {
-    i = *pc++;
-    if (hooked) {
-      PROTECT;
-      line_hook(L, ci);
-    }
-    ra = base + arg_a(i);
+    VM_FETCH;
     switch (op_of(i)) {
 #endif
   VM_CASE(OP_MOVE) {
