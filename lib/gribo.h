@@ -315,6 +315,9 @@ typedef struct griboI_tagsite {
   int tag;
 } griboI_tagsite;
 extern volatile long griboI_tc_generation;
+static inline long griboI_generation(void) {
+  return __atomic_load_n(&griboI_tc_generation, __ATOMIC_ACQUIRE);
+}
 int griboI_tc_site(lua_State *L, const char *type, griboI_tagsite *site);
 #ifdef __cplusplus
 }
@@ -368,8 +371,7 @@ static inline void *griboI_getusertype_fast(lua_State *L, int narg, void *def) {
    any other name goes through the function, which compares the text. */
 #if defined(__GNUC__)
 static inline int griboI_tag_at(lua_State *L, const char *type, griboI_tagsite *site) {
-  if (site->L == L && site->generation == __atomic_load_n(&griboI_tc_generation, __ATOMIC_ACQUIRE))
-    return site->tag;
+  if (site->L == L && site->generation == griboI_generation()) return site->tag;
   return griboI_tc_site(L, type, site);
 }
 

@@ -88,10 +88,7 @@ struct griboI_blocks {
   struct griboI_vcache *vc;
 };
 #if defined(__GNUC__)
-#define GRIBO_THREAD __thread
-static inline long griboI_generation(void) {
-  return __atomic_load_n(&griboI_tc_generation, __ATOMIC_ACQUIRE);
-}
+#define GRIBO_THREAD __thread /* griboI_generation: gribo.h */
 #elif defined(_MSC_VER)
 #define GRIBO_THREAD __declspec(thread)
 long griboI_generation(void);
