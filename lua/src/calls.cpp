@@ -111,8 +111,7 @@ void call_hook(lua_State *L, lua_Hook hook, CallInfo *ci, const char *event) {
   L->top = oldtop;
 }
 
-// Replaces a non-function callee by its `function' tag method.
-__attribute__((noinline)) static Value *function_tm(lua_State *L, Value *func) {
+__attribute__((noinline)) Value *call_functiontm(lua_State *L, Value *func) {
   const Value *tm = tm_get(L, tag_of(func), EV_FUNCTION);
   if (tm == nullptr) {
     char desc[200];
@@ -137,17 +136,6 @@ void call_packvarargs(lua_State *L, Proto *p, Value *base, int nargs) {
 }
 
 void call_hookentry(lua_State *L, CallInfo *ci) { call_hook(L, ci->callhook, ci, "call"); }
-
-bool call_precall(lua_State *L, Value *func, int nresults) {
-  if (!is_function(func)) func = function_tm(L, func);
-  Closure *cl = func->v.cl;
-  if (!cl->isC) {
-    call_enterlua(L, func, cl, nresults);
-    return true;
-  }
-  call_cfunction(L, func, cl, nresults);
-  return false;
-}
 
 // A C frame writes only what C frames read (no line or pc fields), and
 // returns without the hook test when no call hook is set.

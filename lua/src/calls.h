@@ -29,13 +29,13 @@ int call_protected(lua_State *L, void (*f)(lua_State *, void *), void *ud, Value
 // Results start at func; top is left after the last one.
 void call_function(lua_State *L, Value *func, int nresults);
 
-// Prepares a call. For a Lua function pushes its frame and returns true
-// (the VM runs it); a C function runs at once and false is returned.
-bool call_precall(lua_State *L, Value *func, int nresults);
-
 // Runs C function cl at func (arguments up to top) in a frame of its own;
-// its results end at func as call_precall leaves them.
+// its results end at func, as for any call.
 void call_cfunction(lua_State *L, Value *func, Closure *cl, int nresults);
+
+// Replaces the non-function callee at func by its `function' tag method,
+// which gets the callee as its first argument; returns func.
+Value *call_functiontm(lua_State *L, Value *func);
 
 // The out-of-line parts of entering and leaving a Lua frame.
 void call_packvarargs(lua_State *L, Proto *p, Value *base, int nargs);
@@ -70,6 +70,20 @@ inline void call_enterlua(lua_State *L, Value *func, Closure *cl, int nresults) 
   ci->callhook = L->allowhooks ? L->callhook : nullptr;
   L->top = ci->top;
   if (ci->callhook) call_hookentry(L, ci);
+}
+
+// Prepares a call. For a Lua function pushes its frame and returns true
+// (the VM runs it); a C function runs at once and false is returned.
+// Inline: the VM's calls go through it.
+inline bool call_precall(lua_State *L, Value *func, int nresults) {
+  if (!is_function(func)) func = call_functiontm(L, func);
+  Closure *cl = func->v.cl;
+  if (!cl->isC) {
+    call_enterlua(L, func, cl, nresults);
+    return true;
+  }
+  call_cfunction(L, func, cl, nresults);
+  return false;
 }
 
 // Moves the n results at firstres down to res, as many as wanted

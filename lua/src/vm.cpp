@@ -536,16 +536,7 @@ newframe:
     int b = arg_b(i);
     int nres = arg_c(i) - 1;
     if (b != 0) L->top = ra + b;
-    if (ra->tt == T_FUNCTION) {
-      Closure *callee = ra->v.cl;
-      if (!callee->isC) {
-        call_enterlua(L, ra, callee, nres);
-        goto newframe;
-      }
-      call_cfunction(L, ra, callee, nres);
-    } else if (call_precall(L, ra, nres)) {
-      goto newframe;
-    }
+    if (call_precall(L, ra, nres)) goto newframe;
     if (nres >= 0) L->top = ci->top;
     VM_NEXT;
   }
