@@ -45,7 +45,8 @@ void call_hookreturn(lua_State *L, CallInfo *ci);
 // Pushes the frame of Lua function cl at func (arguments up to top):
 // missing parameters are nil, extra ones go to `arg' if cl takes them.
 // Inline: the VM enters its Lua callees through it.
-inline void call_enterlua(lua_State *L, Value *func, Closure *cl, int nresults) {
+__attribute__((always_inline)) inline void call_enterlua(lua_State *L, Value *func, Closure *cl,
+                                                         int nresults) {
   Proto *p = cl->p;
   Value *base = func + 1;
   if (L->stack_last - base < int(p->maxstack) + 1) call_stackoverflow(L);
@@ -75,7 +76,7 @@ inline void call_enterlua(lua_State *L, Value *func, Closure *cl, int nresults) 
 // Prepares a call. For a Lua function pushes its frame and returns true
 // (the VM runs it); a C function runs at once and false is returned.
 // Inline: the VM's calls go through it.
-inline bool call_precall(lua_State *L, Value *func, int nresults) {
+__attribute__((always_inline)) inline bool call_precall(lua_State *L, Value *func, int nresults) {
   if (!is_function(func)) func = call_functiontm(L, func);
   Closure *cl = func->v.cl;
   if (!cl->isC) {

@@ -316,6 +316,13 @@ static inline void vm_index(lua_State *L, const Value *t, const Value *key, Valu
   vm_gettable(L, t, key, res);
 }
 
+// Types whose values always carry their type's tag, on which no getglobal
+// (setglobal) method can be set: a global holding one is read (written)
+// without looking for a method. Nil is not among them, so an absent
+// global, whose old value is nil, still takes the general path.
+constexpr unsigned NO_GETGLOBAL_METHOD = (1u << T_NUMBER) | (1u << T_STRING) | (1u << T_FUNCTION);
+constexpr unsigned NO_SETGLOBAL_METHOD = (1u << T_NUMBER) | (1u << T_STRING);
+
 #if !defined(VM_LABELS) && (defined(__GNUC__) || defined(__clang__))
 #define VM_LABELS 1
 #endif
@@ -427,13 +434,16 @@ newframe:
     PROTECT;
     TString *name = k[arg_b(i)].v.s;
     const Value *v = tab_getstr(L->gt, name);
-    if (!tm_get(L, tag_of(v), EV_GETGLOBAL)) *ra = *v;
+    if (((1u << v->tt) & NO_GETGLOBAL_METHOD) || !tm_get(L, tag_of(v), EV_GETGLOBAL)) *ra = *v;
     else vm_getglobal(L, name, ra);
     VM_NEXT;
   }
   VM_CASE(OP_SETGLOBAL) {
     PROTECT;
-    vm_setglobal(L, k[arg_b(i)].v.s, ra);
+    TString *name = k[arg_b(i)].v.s;
+    const Value *old = tab_getstr(L->gt, name);
+    if ((1u << old->tt) & NO_SETGLOBAL_METHOD) *const_cast<Value *>(old) = *ra;
+    else vm_setglobal(L, name, ra);
     VM_NEXT;
   }
   VM_CASE(OP_GETTABLE) {
