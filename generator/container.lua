@@ -91,6 +91,12 @@ function classContainer:append (t)
  end
 end
 
+-- Basic type names that a typedef has taken, in any container, and how
+-- many typedefs classes hold: a name outside the first, and every type
+-- while the second is 0, is resolved without a lookup.
+_basictaken = {}
+_classtypedefs = 0
+
 -- typedefnames indexes the list by name, keeping the first of each name.
 function classContainer:appendtypedef (t)
  local d = self.typedefs
@@ -98,6 +104,12 @@ function classContainer:appendtypedef (t)
  d[d.n] = t
  if not self.typedefnames[t.utype] then
   self.typedefnames[t.utype] = t
+ end
+ if _basic[t.utype] then
+  _basictaken[t.utype] = 1
+ end
+ if self.type == "class" then
+  _classtypedefs = _classtypedefs + 1
  end
  _typecache = {}
 end

@@ -155,9 +155,14 @@ function tagvar (t, c)
 end
 
 -- Kind and C conversion type of a basic type (typedefs resolved), or nil.
--- The kind of each name is remembered with the container's resolved names
--- (0 for none).
+-- A basic name that no typedef has taken is its own answer; the kind of
+-- every other name is remembered with the container's resolved names (0
+-- for none).
 function isbasic (t)
+ local basic = _basic[t]
+ if basic and not _basictaken[t] then
+  return basic, _kinds[basic].ctype
+ end
  local c = classContainer.curr
  local cache = c and (_typecache[c] or _typecacheof(c))
  local kind = cache and cache.kinds[t]

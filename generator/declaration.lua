@@ -65,7 +65,7 @@ function Declaration (s, kind)
  local marks = eq or strfind(s, "[", 1, 1) or strfind(s, "@", 1, 1)
  if eq then s = gsub(s, "%s*=%s*", "=") end
  if kind == "var" and (s == "" or s == "void") then
-  return _Declaration({type = "void", kind = kind}, marks)
+  return _Declaration(kind, "void", "", "", "", "", marks)
  end
  local star, amp = strfind(s, "*", 1, 1), strfind(s, "&", 1, 1)
  if star or amp then
@@ -73,19 +73,19 @@ function Declaration (s, kind)
   if d then return d end
  end
  local w = classDeclaration.words(s)
- local name = ""
+ local n = w.n
  if kind == "var" then
-  if not istype(w[w.n]) then
-   name = w[w.n]
-   w[w.n] = nil
-   w.n = w.n - 1
+  local last = w[n]
+  if istype(last) then
+   return _Declaration(kind, last, concat(w, 1, n - 1), "", "", "", marks)
   end
-  return _Declaration({type = w[w.n], mod = concat(w, 1, w.n - 1), name = name, kind = kind}, marks)
+  -- the name is known to be no type
+  return _Declaration(kind, w[n - 1] or "", concat(w, 1, n - 2), last, "", "", marks, 1)
  end
- if w.n >= 2 then
-  return _Declaration({type = w[w.n - 1], mod = concat(w, 1, w.n - 2), name = w[w.n], kind = kind}, marks)
+ if n >= 2 then
+  return _Declaration(kind, w[n - 1], concat(w, 1, n - 2), w[n], "", "", marks)
  end
- return _Declaration({name = w[w.n], kind = kind}, marks)
+ return _Declaration(kind, "", "", w[n], "", "", marks)
 end
 
 -- The declaration of a text holding "&" or "*" (where the first of each
@@ -104,7 +104,7 @@ function classDeclaration.pointer (s, kind, star, amp, marks)
    if t.n == 2 then
     if kind == "func" then error("#invalid function return type: " .. s) end
     local type, mod = typemod(t[1])
-    return _Declaration({type = type, mod = mod, name = t[2], ptr = "*", ret = twice[i][1], kind = kind}, marks)
+    return _Declaration(kind, type, mod, t[2], "*", twice[i][1], marks)
    end
   end
   i = i + 1
@@ -113,7 +113,7 @@ function classDeclaration.pointer (s, kind, star, amp, marks)
   local t = split(s, "&")
   if t.n == 2 then
    local type, mod = typemod(t[1])
-   return _Declaration({type = type, mod = mod, name = t[2], ptr = "&", kind = kind}, marks)
+   return _Declaration(kind, type, mod, t[2], "&", "", marks)
   end
  end
  if not star then
@@ -129,7 +129,7 @@ function classDeclaration.pointer (s, kind, star, amp, marks)
   if t.n == 2 then
    local type, mod = typemod(gsub(t[1], "\1", "*"))
    local name = gsub(t[2], "\1", "*")
-   return _Declaration({type = type, mod = mod, name = name, ptr = "*", kind = kind}, marks)
+   return _Declaration(kind, type, mod, name, "*", "", marks)
   end
   return nil
  end
@@ -139,36 +139,33 @@ function classDeclaration.pointer (s, kind, star, amp, marks)
   return nil
  end
  local type, mod = typemod(trim(strsub(s, 1, star - 1)))
- return _Declaration({type = type, mod = mod, name = trim(strsub(s, star + 1)), ptr = "*", kind = kind}, marks)
+ return _Declaration(kind, type, mod, trim(strsub(s, star + 1)), "*", "", marks)
 end
 
--- Completes a table of declaration fields; marks: whether the text held
--- "=", "[" or "@" (without any, the name holds none). A declaration holds
--- the defaults it lacks itself (each text field of classDeclaration), so
--- that reading them needs no lookup in its class.
-function _Declaration (t, marks)
- if marks and t.name and t.name ~= "" then
-  if strfind(t.name, "@", 1, 1) then
-   local n = split(t.name, "@")
-   t.name = n[1]
-   t.lname = n[2] or n[1]
+-- A declaration of its parts; marks: whether the text held "=", "[" or
+-- "@" (without any, the name holds none); untyped: the name is known to be
+-- no type. A declaration holds every text field itself, so that reading
+-- one needs no lookup in its class, and its table is made at the size of
+-- the fields that the steps after it add.
+function _Declaration (kind, type, mod, name, ptr, ret, marks, untyped)
+ local t = {kind = kind, type = type, mod = mod, name = name, ptr = ptr, ret = ret, dim = "", def = "",
+  lname = nil, tag = nil, _base = classDeclaration}
+ if name ~= "" then
+  if not marks then
+   t.lname = name
   else
-   t.lname = t.name
+   if strfind(name, "@", 1, 1) then
+    local n = split(name, "@")
+    t.name = n[1]
+    t.lname = n[2] or n[1]
+   else
+    t.lname = name
+   end
+   if strfind(t.lname, "[", 1, 1) then t.lname = gsub(t.lname, "%[.-%]", "") end
   end
-  if strfind(t.lname, "[", 1, 1) then t.lname = gsub(t.lname, "%[.-%]", "") end
- elseif t.name and t.name ~= "" then
-  t.lname = t.name
  end
- local d = classDeclaration
- if not t.mod then t.mod = d.mod end
- if not t.type then t.type = d.type end
- if not t.ptr then t.ptr = d.ptr end
- if not t.name then t.name = d.name end
- if not t.dim then t.dim = d.dim end
- if not t.ret then t.ret = d.ret end
- if not t.def then t.def = d.def end
  _feature(t, classDeclaration)
- classDeclaration.checkname(t, marks)
+ classDeclaration.checkname(t, marks, untyped)
  classDeclaration.checktype(t)
  return t
 end
@@ -180,9 +177,11 @@ function create_varname ()
 end
 
 -- Fixes the name: a name split from its brackets, the default value, the
--- dimension and the invented name of an unnamed parameter.
-function classDeclaration:checkname (marks)
+-- dimension and the invented name of an unnamed parameter. untyped: the
+-- name is known to be no type (a name that marks leave as it is).
+function classDeclaration:checkname (marks, untyped)
  if marks then
+  untyped = nil
   classDeclaration.checkmarks(self)
  end
  if self.type ~= "" and self.type ~= "void" and self.name == "" then
@@ -192,7 +191,7 @@ function classDeclaration:checkname (marks)
   if self.type == "" and self.name ~= "" then
    self.type = self.name
    self.name = create_varname()
-  elseif istype(self.name) then
+  elseif not untyped and istype(self.name) then
    if self.type == "" then self.type = self.name else self.type = self.type .. " " .. self.name end
    self.name = create_varname()
   end
@@ -256,7 +255,7 @@ end
 -- it has out of its class.
 function classDeclaration:unscope ()
  local c = classContainer.curr
- if not c or self.type == "" then return end
+ if _classtypedefs == 0 or not c or self.type == "" then return end
  local d, where = classContainer._typedef(c, self.type)
  if not d or where.type ~= "class" then return end
  if d.cname then

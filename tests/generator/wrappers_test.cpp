@@ -66,4 +66,20 @@ TEST(Wrappers, IntegerTestsFollowTheTypedefInScope) {
   }
 }
 
+// A typedef may take a standard number type's name: from there on, in its
+// scope, the name stands for what the typedef names.
+TEST(Wrappers, ATypedefTakesAStandardTypesName) {
+  std::string out = binding(
+      "int a (intptr_t h);\ntypedef struct Handle intptr_t;\nint b (intptr_t h);\n"
+      "module m {\n typedef double size_t;\n int c (size_t s);\n}\nint d (size_t s);\n");
+  size_t p = 0;
+  for (const char *text :
+       {"griboI_geom_a00(", "GRIBO_INTTYPE(intptr_t),0)", "griboI_geom_b00(",
+        "gribo_isobject(gribo_S,1,gribo_tag(gribo_S,\"Handle\"),0)", "griboI_geom_m_c00(",
+        "gribo_istype(gribo_S,1,LUA_TNUMBER,0)", "griboI_geom_d00(", "GRIBO_INTTYPE(size_t),0)"}) {
+    p = out.find(text, p);
+    ASSERT_NE(p, std::string::npos) << "missing, in order: " << text << "\n" << out;
+  }
+}
+
 }  // namespace
