@@ -180,9 +180,23 @@ LUA_API size_t lua_strlen(lua_State *L, int index) {
   return o && to_string(L, o) ? o->v.s->len : 0;
 }
 
+// The conversions of lua_tolstr and lua_tonumberat, out of line: the reads
+// of a value that already has the type then need no frame.
+__attribute__((noinline)) static const char *converted_lstr(lua_State *L, Value *o, size_t *len) {
+  if (!to_string(L, o)) return nullptr;
+  if (len) *len = o->v.s->len;
+  return str_data(o->v.s);
+}
+
+__attribute__((noinline)) static int converted_number(Value *o, double *n) {
+  if (!to_number(o)) return 0;
+  *n = o->v.n;
+  return 1;
+}
+
 LUA_API const char *lua_tolstr(lua_State *L, int index, size_t *len) {
   return read_index(L, index, static_cast<const char *>(nullptr), [L, len](Value *o) -> const char * {
-    if (o->tt != T_STRING && !to_string(L, o)) return nullptr;
+    if (o->tt != T_STRING) return converted_lstr(L, o, len);
     if (len) *len = o->v.s->len;
     return str_data(o->v.s);
   });
@@ -190,7 +204,7 @@ LUA_API const char *lua_tolstr(lua_State *L, int index, size_t *len) {
 
 LUA_API int lua_tonumberat(lua_State *L, int index, double *n) {
   return read_index(L, index, int(LUA_TNONE), [n](Value *o) {
-    if (o->tt != T_NUMBER && !to_number(o)) return 0;
+    if (o->tt != T_NUMBER) return converted_number(o, n);
     *n = o->v.n;
     return 1;
   });
