@@ -263,12 +263,19 @@ static void binop(FuncState *fs, Exp *e, int reg) {
   }
 }
 
+// reg = R(t)[key], key's operand in k (cg_tork): a string constant takes
+// the field read.
+static void emit_index(FuncState *fs, int reg, int t, const Exp *key, int k, int line) {
+  if (key->kind == E_STR && k >= RK_CONST) cg_emit(fs, make_abc(OP_GETFIELD, reg, t, k - RK_CONST), line);
+  else cg_emit(fs, make_abc(OP_GETTABLE, reg, t, k), line);
+}
+
 // a.b.c...: like operators, a chain of fields is read in reg itself.
 static void index(FuncState *fs, Exp *e, int reg) {
   if (!is_top_temp(fs, reg) || e->a->kind == E_LOCAL) {
     int t = e->a->kind == E_LOCAL ? operand_rk(fs, e->a, e, reg) : cg_toanyreg(fs, e->a);
     int k = cg_tork(fs, e->b);
-    cg_emit(fs, make_abc(OP_GETTABLE, reg, t, k), e->line);
+    emit_index(fs, reg, t, e->b, k, e->line);
     return;
   }
   Spine s;
@@ -279,7 +286,7 @@ static void index(FuncState *fs, Exp *e, int reg) {
     Exp *x = s.node[i];
     int save = fs->freereg;
     int k = cg_tork(fs, x->b);
-    cg_emit(fs, make_abc(OP_GETTABLE, reg, reg, k), x->line);
+    emit_index(fs, reg, reg, x->b, k, x->line);
     fs->freereg = save;
   }
 }

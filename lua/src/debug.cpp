@@ -91,6 +91,7 @@ static const char *register_name(Proto *p, int pc, int reg, const char **name) {
         }
         return nullptr;
       }
+      case OP_GETFIELD: *name = str_data(p->k[arg_c(i)].v.s); return "field";
       case OP_SELF: {
         int c = arg_c(i);
         if (reg == arg_a(i) && c >= RK_CONST && p->k[c - RK_CONST].tt == T_STRING) {

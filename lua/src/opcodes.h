@@ -52,6 +52,7 @@ enum OpCode : uint8_t {
   OP_TFORLOOP,  // R(A+1), R(A+2) = next entry; if any: pc += sB
   OP_SETLIST,   // R(A)[C+i] = R(A+i), 1 <= i <= B (raw)
   OP_CLOSURE,   // R(A) = closure of P(B) with upvalues R(A .. A+nups-1)
+  OP_GETFIELD,  // R(A) = R(B)[K(C)], K(C) a string: OP_GETTABLE for a name
   NUM_OPCODES
 };
 

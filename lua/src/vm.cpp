@@ -302,12 +302,14 @@ __attribute__((noinline)) static void index_missing(lua_State *L, const Value *t
 // res = t[key] for the VM: a table whose tag has no gettable method (the
 // basic table tag never has one) and a non-nil key are read inline, and a
 // missing value goes straight to the index method; anything else through
-// vm_gettable.
+// vm_gettable. string_key: key is known to be a string.
+template <bool string_key>
 static inline void vm_index(lua_State *L, const Value *t, const Value *key, Value *res) {
-  if (t->tt == T_TABLE && key->tt != T_NIL) {
+  eng_assert(!string_key || key->tt == T_STRING);
+  if (t->tt == T_TABLE && (string_key || key->tt != T_NIL)) {
     Table *h = t->v.h;
     if (h->tag == T_TABLE || !tm_get(L, h->tag, EV_GETTABLE)) {
-      const Value *v = key->tt == T_STRING ? tab_getstr(h, key->v.s) : tab_get(h, key);
+      const Value *v = string_key || key->tt == T_STRING ? tab_getstr(h, key->v.s) : tab_get(h, key);
       if (v->tt != T_NIL) *res = *v;
       else index_missing(L, t, key, res);
       return;
@@ -365,6 +367,29 @@ static bool vm_run(lua_State *L, CallInfo *entry) {
     else PROTECT, arith(L, ra, b, c, ev);                                      \
   }                                                                            \
   VM_NEXT
+// The comparisons, a case for each operator: with the operator a constant
+// in each body, no case reads the opcode again, and the dispatch need not
+// keep it. EQUAL_VALUE and ORDER_VALUE produce 1 or nil, ORDER_SKIP skips
+// (order's kinds: <, <=, >, >=).
+#define EQUAL_VALUE(want)                                    \
+  {                                                          \
+    if (raw_equal(RKB(i), RKC(i)) == (want)) set_num(ra, 1); \
+    else set_nil(ra);                                        \
+  }                                                          \
+  VM_NEXT
+#define ORDER_VALUE(kind)                               \
+  {                                                     \
+    PROTECT;                                            \
+    if (order(L, kind, RKB(i), RKC(i))) set_num(ra, 1); \
+    else set_nil(ra);                                   \
+  }                                                     \
+  VM_NEXT
+#define ORDER_SKIP(kind)                                             \
+  {                                                                  \
+    PROTECT;                                                         \
+    SKIP_OR_JUMP(order(L, kind, RKB(i), RKC(i)) != (arg_a(i) != 0)); \
+  }                                                                  \
+  VM_NEXT
 // The next instruction in i and its register A in ra; a hooked frame runs
 // the hook before each instruction.
 #define VM_FETCH          \
@@ -392,7 +417,7 @@ static bool vm_run(lua_State *L, CallInfo *entry) {
       &&L_OP_CONCAT,   &&L_OP_EQV,      &&L_OP_NEV,     &&L_OP_LTV,      &&L_OP_LEV,       &&L_OP_GTV,
       &&L_OP_GEV,      &&L_OP_EQ,       &&L_OP_LT,      &&L_OP_LE,       &&L_OP_GT,        &&L_OP_GE,
       &&L_OP_TEST,     &&L_OP_JMP,      &&L_OP_CALL,    &&L_OP_RETURN,   &&L_OP_FORPREP,   &&L_OP_FORLOOP,
-      &&L_OP_TFORPREP, &&L_OP_TFORLOOP, &&L_OP_SETLIST, &&L_OP_CLOSURE,
+      &&L_OP_TFORPREP, &&L_OP_TFORLOOP, &&L_OP_SETLIST, &&L_OP_CLOSURE,  &&L_OP_GETFIELD,
   };
   static_assert(sizeof op_labels / sizeof op_labels[0] == NUM_OPCODES, "a label per opcode");
 #else
@@ -448,7 +473,12 @@ newframe:
   }
   VM_CASE(OP_GETTABLE) {
     PROTECT;
-    vm_index(L, base + arg_b(i), RKC(i), ra);
+    vm_index<false>(L, base + arg_b(i), RKC(i), ra);
+    VM_NEXT;
+  }
+  VM_CASE(OP_GETFIELD) {
+    PROTECT;
+    vm_index<true>(L, base + arg_b(i), k + arg_c(i), ra);
     VM_NEXT;
   }
   VM_CASE(OP_SETTABLE) {
@@ -475,7 +505,7 @@ newframe:
     PROTECT;
     Value *rb = base + arg_b(i);
     ra[1] = *rb;
-    vm_index(L, rb, RKC(i), ra);
+    vm_index<false>(L, rb, RKC(i), ra);
     VM_NEXT;
   }
   VM_CASE(OP_ADD) ARITH_BODY(+, EV_ADD);
@@ -505,34 +535,20 @@ newframe:
     gc_check(L);
     VM_NEXT;
   }
-  VM_CASE(OP_EQV)
-  VM_CASE(OP_NEV) {
-    bool eq = raw_equal(RKB(i), RKC(i));
-    if (eq == (op_of(i) == OP_EQV)) set_num(ra, 1);
-    else set_nil(ra);
-    VM_NEXT;
-  }
-  VM_CASE(OP_LTV)
-  VM_CASE(OP_LEV)
-  VM_CASE(OP_GTV)
-  VM_CASE(OP_GEV) {
-    PROTECT;
-    if (order(L, op_of(i) - OP_LTV, RKB(i), RKC(i))) set_num(ra, 1);
-    else set_nil(ra);
-    VM_NEXT;
-  }
+  VM_CASE(OP_EQV) EQUAL_VALUE(true);
+  VM_CASE(OP_NEV) EQUAL_VALUE(false);
+  VM_CASE(OP_LTV) ORDER_VALUE(0);
+  VM_CASE(OP_LEV) ORDER_VALUE(1);
+  VM_CASE(OP_GTV) ORDER_VALUE(2);
+  VM_CASE(OP_GEV) ORDER_VALUE(3);
   VM_CASE(OP_EQ) {
     SKIP_OR_JUMP(raw_equal(RKB(i), RKC(i)) != (arg_a(i) != 0));
     VM_NEXT;
   }
-  VM_CASE(OP_LT)
-  VM_CASE(OP_LE)
-  VM_CASE(OP_GT)
-  VM_CASE(OP_GE) {
-    PROTECT;
-    SKIP_OR_JUMP(order(L, op_of(i) - OP_LT, RKB(i), RKC(i)) != (arg_a(i) != 0));
-    VM_NEXT;
-  }
+  VM_CASE(OP_LT) ORDER_SKIP(0);
+  VM_CASE(OP_LE) ORDER_SKIP(1);
+  VM_CASE(OP_GT) ORDER_SKIP(2);
+  VM_CASE(OP_GE) ORDER_SKIP(3);
   VM_CASE(OP_TEST) {
     SKIP_OR_JUMP((ra->tt != T_NIL) != (arg_c(i) != 0));
     VM_NEXT;
