@@ -502,13 +502,14 @@ function classFeature:inholder ()
 end
 
 -- C name of a generated function: the prefix, each enclosing container's
--- name, then the feature's Lua name (or its name).
+-- name, then the feature's Lua name (or its name). No class overrides it
+-- or holds a Lua name: both are read without the inherited lookup.
 function classFeature:cfuncname (n)
  local p = rawget(self, "parent")
  if p then
-  n = p:cfuncname(n)
+  n = classFeature.cfuncname(p, n)
  end
- return n .. "_" .. (self.lname or self.name)
+ return n .. "_" .. (rawget(self, "lname") or self.name)
 end
 
 -- Gives a new feature its class and tag.

@@ -224,24 +224,28 @@ function classDeclaration:checkmarks ()
 end
 
 -- Pointers to basic types become returned values; user types are
--- registered; the rewritten pointer words get their C spelling back.
+-- registered (a basic type, typedefs resolved, is a known type); the
+-- rewritten pointer words get their C spelling back.
 function classDeclaration:checktype ()
- local kind = isbasic(self.type)
+ local type = self.type
+ local kind = isbasic(type)
  if kind and self.ptr ~= "" then
   -- a reference to a pointer to a basic value needs a pointer to refer to
   if self.ptr == "*" and self.ret == "&" then self.refptr = 1 end
   self.ret = self.ptr
   self.ptr = ""
  end
- if self.dim ~= "" and self.ret ~= "" then
-  error("#invalid parameter: cannot return an array of values")
+ if self.dim ~= "" then
+  if self.ret ~= "" then
+   error("#invalid parameter: cannot return an array of values")
+  end
+  if kind == "value" then
+   error("#invalid array: LUA_VALUE has no meaning outside a call: " .. self.name)
+  end
  end
- if self.dim ~= "" and kind == "value" then
-  error("#invalid array: LUA_VALUE has no meaning outside a call: " .. self.name)
- end
- if self.type ~= "" then regtype(self.type) end
- if self.type == "_userdata" then self.type = "void*"
- elseif self.type == "_cstring" then self.type = "char*" end
+ if not kind and type ~= "" then regtype(type) end
+ if type == "_userdata" then self.type = "void*"
+ elseif type == "_cstring" then self.type = "char*" end
 end
 
 function classDeclaration:decltag ()

@@ -70,7 +70,7 @@ end
 -- The overload number as the C name ends with it; the number itself is
 -- kept for the fall-back to the previous overload.
 function classFunction:overload ()
- local text = self.parent:overload(self.lname)
+ local text = classContainer.overload(self.parent, self.lname)
  self.ovnumber = tonumber(text)
  self.ovtext = text
  return text

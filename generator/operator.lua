@@ -55,7 +55,7 @@ function _Operator (t)
  if not t:inclass() then
   error("#operator can only be defined as class member")
  end
- t.cname = t:cfuncname("griboI") .. t:overload()
+ t.cname = classFeature.cfuncname(t, "griboI") .. classFunction.overload(t)
  t.name = t.name .. t.kind
  return t
 end
