@@ -74,16 +74,19 @@ function Declaration (s, kind)
  end
  local w = classDeclaration.words(s)
  local n = w.n
+ local mod = ""
+ if kind == "var" and istype(w[n]) then
+  -- no name: every word before the type is a modifier
+  if n > 1 then mod = concat(w, 1, n - 1) end
+  return _Declaration(kind, w[n], mod, "", "", "", marks)
+ end
+ if n > 2 then mod = concat(w, 1, n - 2) end
  if kind == "var" then
-  local last = w[n]
-  if istype(last) then
-   return _Declaration(kind, last, concat(w, 1, n - 1), "", "", "", marks)
-  end
   -- the name is known to be no type
-  return _Declaration(kind, w[n - 1] or "", concat(w, 1, n - 2), last, "", "", marks, 1)
+  return _Declaration(kind, w[n - 1] or "", mod, w[n], "", "", marks, 1)
  end
  if n >= 2 then
-  return _Declaration(kind, w[n - 1], concat(w, 1, n - 2), w[n], "", "", marks)
+  return _Declaration(kind, w[n - 1], mod, w[n], "", "", marks)
  end
  return _Declaration(kind, "", "", w[n], "", "", marks)
 end
@@ -284,7 +287,7 @@ end
 -- filled element by element, so its local drops the const; in an array of
 -- pointers (const char* v[2]) the const is the pointee's, and stays.
 function classDeclaration:localmod ()
- if classDeclaration.isconstarray(self) and not strfind(self.type, "*", 1, 1) then
+ if self.dim ~= "" and classDeclaration.isconstarray(self) and not strfind(self.type, "*", 1, 1) then
   return classDeclaration.unconstmod(self.mod)
  end
  return classDeclaration.modtext(self.mod)
@@ -448,7 +451,7 @@ function classDeclaration:declare (narg)
   -- a cast to a const value type means nothing, and C++ warns of it (the
   -- const of a pointer type is its target's)
   local cast = mod
-  if not strfind(type, "*", 1, 1) then
+  if self.mod ~= "" and not strfind(type, "*", 1, 1) then
    cast = classDeclaration.unconstmod(self.mod)
   end
   local text = outindented(outjoined(mod .. type .. " " .. self.name .. " = ((" .. cast .. type .. ") ", "gribo_get" .. t .. get))

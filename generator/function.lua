@@ -282,12 +282,13 @@ function classFunction:outinvoke (w)
  elseif class then callee = "self->" .. self.name end
  local text = " {\n"
  local nret = 0
- if classFunction.isobjectresult(self) then
+ local result = classFunction.hasresult(self)
+ if result and classFunction.isobjectresult(self) then
   text = text .. classFunction.outobjectresult(self, callee, params)
   nret = 1
  else
   text = text .. classFunction.outcall(self, callee, params)
-  if classFunction.hasresult(self) then
+  if result then
    text = text .. classFunction.outresult(self)
    nret = 1
   end
