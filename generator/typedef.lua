@@ -36,7 +36,7 @@ function Typedef (s)
  if pointer then
   gribo_warning("#invalid typedef: pointers (and references) are not supported")
  end
- local w = split(gsub(s, "%s+", " "), " ")
+ local w = classDeclaration.words(s)
  if not pointer then
   _typedefwords(w)
  end
