@@ -28,9 +28,10 @@ function _readfile (name)
 end
 
 -- Inclusion lines: "$<file>" takes the whole file, "${file}" its marked text.
--- Each has its pattern over the text and its pattern for one line.
-_INCLUDE_FILE = {"\n[ \t]*%$<([^\n]-)>[ \t\r]*\n", "^[ \t]*%$<(.-)>[ \t\r]*$"}
-_INCLUDE_MARKED = {"\n[ \t]*%${([^\n]-)}[ \t\r]*\n", "^[ \t]*%${(.-)}[ \t\r]*$"}
+-- Each has its pattern over the text, its pattern for one line, and the
+-- plain text that every such line holds.
+_INCLUDE_FILE = {"\n[ \t]*%$<([^\n]-)>[ \t\r]*\n", "^[ \t]*%$<(.-)>[ \t\r]*$", "$<"}
+_INCLUDE_MARKED = {"\n[ \t]*%${([^\n]-)}[ \t\r]*\n", "^[ \t]*%${(.-)}[ \t\r]*$", "${"}
 
 -- Deepest chain of inclusions followed before giving up.
 _INCLUDE_DEPTH = 200
@@ -77,8 +78,12 @@ function _checkcycle (text, p, body, chain, depth)
  end
 end
 
--- Repeats the substitution of inclusion lines until a pass makes none.
+-- Repeats the substitution of inclusion lines until a pass makes none. A
+-- text without the lines' plain mark has none.
 function _include (s, p, body)
+ if not strfind(s, p[3], 1, 1) then
+  return s
+ end
  _checkcycle(s, p[2], body, {}, 0)
  local passes = 0
  local n = 1
@@ -241,6 +246,14 @@ function _checkmarks (code)
  end
 end
 
+-- Whether the text s has an inclusion line.
+function _hasinclusions (s)
+ if not strfind(s, _INCLUDE_FILE[3], 1, 1) and not strfind(s, _INCLUDE_MARKED[3], 1, 1) then
+  return nil
+ end
+ return strfind(s, "^[ \t]*%$[<{]") or strfind(s, "\n[ \t]*%$[<{]")
+end
+
 -- text: the input (by default, the rest of the current input); stream: the
 -- run's stream (stream.lua), or nil to keep the whole tree.
 function Package (name, text, stream)
@@ -250,7 +263,7 @@ function Package (name, text, stream)
  code = _include(code, _INCLUDE_MARKED, _markedtext)
  local t = _Package(_Container({name = name, code = code}))
  _where_package = {input = text, inputname = flags and flags.f or "standard input", package = t}
- if not strfind(text, "^[ \t]*%$[<{]") and not strfind(text, "\n[ \t]*%$[<{]") then
+ if not _hasinclusions(text) then
   _where_package.input = nil
   _where_package.lines = _linecount(text)
  end
