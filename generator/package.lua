@@ -320,34 +320,36 @@ do
 end
 
 -- gsub(s, "([^%w_])" .. word .. "%s*%*", "%1" .. r), whose searches would
--- try every character: each place where word, white space and "*" stand
--- is found by plain searches and is a match when the character before
--- word is none of [%w_] and not the end of the match before; then one
--- gsub of those places, which starts only at word, replaces the matches.
+-- try every character: the places where word, white space and "*" stand
+-- are found by a search that starts only at word, and each is a match
+-- when the character before word is none of [%w_] and not the end of the
+-- match before. When every place is a match, one gsub with r replaces
+-- them; otherwise a gsub over those places replaces the matches only.
 function _retype (s, word, r)
+ local p = word .. "%s*%*"
  local matches = {n = 0}
- local len, last, ended = strlen(word), strlen(s), 0
- local b = strfind(s, word, 1, 1)
+ local ended, every = 0, 1
+ local b, e = strfind(s, p)
  while b do
-  local e = b + len
-  while e <= last and %_space[strbyte(s, e)] do
-   e = e + 1
+  matches.n = matches.n + 1
+  if b - 1 > ended and not %_wordcode[strbyte(s, b - 1)] then
+   ended = e
+   matches[matches.n] = 1
+  else
+   every = nil
+   matches[matches.n] = 0
   end
-  if e <= last and strbyte(s, e) == 42 then
-   if b - 1 > ended and not %_wordcode[strbyte(s, b - 1)] then
-    ended = e
-    tinsert(matches, 1)
-   else
-    tinsert(matches, 0)
-   end
-  end
-  b = strfind(s, word, b + 1, 1)
+  b, e = strfind(s, p, e + 1)
  end
  if ended == 0 then
   return s
  end
+ if every then
+  s = gsub(s, p, r)
+  return s
+ end
  local place = {0}
- local t = gsub(s, "(" .. word .. "%s*%*)", function (m)
+ local t = gsub(s, "(" .. p .. ")", function (m)
   %place[1] = %place[1] + 1
   if %matches[%place[1]] == 1 then
    return %r
