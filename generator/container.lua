@@ -591,46 +591,46 @@ _CONTROL = "[^ -~%s\128-\255]"
 
 -- Checks the text of a construct, and tells whether the same construct
 -- stands earlier in this container: a file included twice (by two others)
--- binds its declarations once. Module and class bodies are checked construct
--- by construct as they are parsed. clean: the text is known to hold no
--- such character. at: where the text starts in the package text. A
--- construct is known by the digest of its trimmed text and where that
--- starts, so that no text is kept: a digest met again is checked against
--- the text there; another text of the same digest is kept whole. A typedef
--- without pointers changes nothing when it comes again (the first of a
--- name is the one found), so it is not kept.
-function classContainer:seen (ctor, text, clean, at)
+-- binds its declarations once. The construct is the text of s from b to
+-- e, which starts at at in the package text; ctl: the place of its first
+-- character that has no place in a declaration (_CONTROL), if any. Module
+-- and class bodies are checked construct by construct as they are parsed.
+-- A construct is known by the digest of its trimmed text and where that
+-- starts (a digest set, kept outside the interpreter's heap), so that no
+-- text is kept: a digest met again is checked against the text there;
+-- another text of the same digest is kept whole. A typedef without
+-- pointers changes nothing when it comes again (the first of a name is
+-- the one found), so it is not kept.
+function classContainer:seen (ctor, s, b, e, ctl, at)
  if ctor ~= "Module" and ctor ~= "Class" then
-  if not clean then
-   local b = strfind(text, _CONTROL)
-   if b then
-    error("#invalid character (code " .. strbyte(text, b) .. ") in a declaration")
-   end
+  if ctl then
+   error("#invalid character (code " .. strbyte(s, ctl) .. ") in a declaration")
   end
-  if ctor == "Typedef" and not strfind(text, "[%*&]") then
+  if ctor == "Typedef" and not strfind(strsub(s, b, e), "[%*&]") then
    return nil
   end
  end
- local seen = rawget(self, "_seen")
- if not seen then
-  seen = {others = {}}
-  self._seen = seen
+ local set = rawget(self, "_seen")
+ if not set then
+  set = _digestset()
+  self._seen = set
  end
- -- the trimmed text (what trim gives) and where it ends, in one search
- local _, e, key = strfind(text, "^%s*(.*%S)")
- if not key then
-  key = ""
- end
- local d = _digest(key)
- local start = seen[d]
+ local start, from, to = _digestmark(set, s, b, e, at)
  if not start then
-  seen[d] = at + (e and e - strlen(key) or 0)
   return nil
  end
- if strsub(_where_package.package.code, start, start + strlen(key) - 1) == key or seen.others[key] then
+ local key = strsub(s, from, to)
+ if strsub(_where_package.package.code, start, start + to - from) == key then
   return 1
  end
- seen.others[key] = 1
+ local others = rawget(self, "_seenothers")
+ if not others then
+  others = {}
+  self._seenothers = others
+ elseif others[key] then
+  return 1
+ end
+ others[key] = 1
  return nil
 end
 
@@ -665,6 +665,11 @@ function _parse_within (s, pos)
  return at + strlen(_PARSE_WITHIN) - 1 <= _parse_runend - strlen(_parse_after)
 end
 
+-- The code of the construct being parsed, as _curr_code holds it: the
+-- text being parsed and where the construct starts and ends in it, so
+-- that a step copies nothing; a report takes the text from it.
+_curr_span = {n = 3}
+
 -- One step: the first form that matches at pos builds its feature; returns
 -- the position after the match.
 function classContainer:doparse (s, pos)
@@ -691,19 +696,19 @@ function classContainer:doparse (s, pos)
    b, e, c1, c2, c3, c4 = strfind(s, alt[1], pos)
   end
   if b then
-   -- b becomes whether the construct is clean (a local of its own would
-   -- count at every level of nesting)
+   -- b becomes the place of the construct's first control character, if
+   -- any (a local of its own would count at every level of nesting)
    b = _parse_ctls[s]
    if b and b <= e then
     _parse_ctls[s] = strfind(s, _CONTROL, e + 1)
-    b = nil
    else
-    b = 1
+    b = nil
    end
    if not alt.nocode then
-    _curr_code = strsub(s, pos, e)
+    _curr_span[1], _curr_span[2], _curr_span[3] = s, pos, e
+    _curr_code = _curr_span
     _curr_at = _parse_base + pos
-    if classContainer.seen(self, alt.ctor, _curr_code, b, _curr_at) then
+    if classContainer.seen(self, alt.ctor, s, pos, e, b, _curr_at) then
      return e + 1
     end
    end

@@ -70,13 +70,18 @@ function _report (s, kind)
  end
  if strsub(s, 1, 1) == "#" then
   write("\n** gribo: " .. (kind or "") .. strsub(s, 2) .. ".\n\n")
-  if _curr_code then
+  local code = _curr_code
+  if code then
+   -- a span of the text being parsed (_curr_span)
+   if type(code) == "table" then
+    code = strsub(code[1], code[2], code[3])
+   end
    -- the first line after the leading white space; without a line break
    -- after it, the rest of the text
-   local b = strfind(_curr_code, "%S") or 1
-   local _, _, line = strfind(_curr_code, "^(.-\n)", b)
+   local b = strfind(code, "%S") or 1
+   local _, _, line = strfind(code, "^(.-\n)", b)
    if not line then
-    line = strsub(_curr_code, b)
+    line = strsub(code, b)
    end
    line = gsub(line, "_userdata", "void*")
    line = gsub(line, "_cstring", "char*")

@@ -23,6 +23,7 @@
 #include "files.h"
 
 #include <errno.h>
+#include <ctype.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
@@ -300,21 +301,6 @@ static int files_copysection(lua_State *L) {
   return 1;
 }
 
-/* _digest(s): a number that stands for the text s (64-bit FNV-1a over its
-   bytes, cut to the 52 bits a Lua number holds exactly); equal texts have
-   equal digests, different ones almost never. */
-static int files_digest(lua_State *L) {
-  size_t n, i;
-  const char *s = luaL_check_lstr(L, 1, &n);
-  unsigned long long h = 14695981039346656037ULL;
-  for (i = 0; i < n; i++) {
-    h ^= (unsigned char)s[i];
-    h *= 1099511628211ULL;
-  }
-  lua_pushnumber(L, (double)(h >> 12));
-  return 1;
-}
-
 /* A signal that ends the process removes the temporary files first. */
 static void on_signal(int sig) {
   int i;
@@ -350,6 +336,8 @@ static int files_runsucceeded(lua_State *L) {
   return 0;
 }
 
+static void digests_open(lua_State *L);
+
 void gribo_files_open(lua_State *L) {
   int i;
   for (i = 0; i < FILES_PENDING; i++) {
@@ -364,7 +352,7 @@ void gribo_files_open(lua_State *L) {
   lua_register(L, "_samefile", files_samefile);
   lua_register(L, "_section", files_section);
   lua_register(L, "_copysection", files_copysection);
-  lua_register(L, "_digest", files_digest);
+  digests_open(L);
   lua_register(L, "_runfailed", files_runfailed);
   lua_register(L, "_runsucceeded", files_runsucceeded);
 }
@@ -380,4 +368,130 @@ int gribo_files_close(void) {
      the error handler */
   if (!reported) fputs("\n** gribo: not enough memory.\n\n", stderr);
   return 1;
+}
+
+/* Digest sets: the constructs a container has met, each known by the
+   digest (64-bit FNV-1a) of its text without the white space around it,
+   with where that text starts in the package text. A set is a userdata
+   whose table is allocated apart from the interpreter's heap, so that the
+   collector never walks its entries; the userdata's gc event frees it. An
+   entry holds its digest plus one: 0 marks a free slot. */
+typedef struct {
+  unsigned long long *keys;
+  double *starts;
+  size_t size; /* a power of two, or 0 before the first entry */
+  size_t count;
+} DigestSet;
+
+static int digest_tag = -1;
+
+static int digestset_gc(lua_State *L) {
+  DigestSet *set = (DigestSet *)lua_touserdata(L, 1);
+  if (set) {
+    free(set->keys);
+    free(set->starts);
+    set->keys = NULL;
+    set->starts = NULL;
+    set->size = set->count = 0;
+  }
+  return 0;
+}
+
+/* _digestset(): a new empty set. */
+static int files_digestset(lua_State *L) {
+  DigestSet *set;
+  if (digest_tag < 0) {
+    digest_tag = lua_newtag(L);
+    lua_pushcfunction(L, digestset_gc);
+    lua_settagmethod(L, digest_tag, "gc");
+  }
+  set = (DigestSet *)lua_newuserdata(L, sizeof(DigestSet));
+  set->keys = NULL;
+  set->starts = NULL;
+  set->size = set->count = 0;
+  lua_settag(L, digest_tag);
+  return 1;
+}
+
+static size_t digest_slot(const DigestSet *set, unsigned long long key) {
+  size_t mask = set->size - 1;
+  size_t i = (size_t)(key ^ (key >> 29)) & mask;
+  while (set->keys[i] != 0 && set->keys[i] != key) i = (i + 1) & mask;
+  return i;
+}
+
+/* Doubles the table (or makes its first one); 0 when memory runs out, the
+   set then being as it was. */
+static int digest_grow(DigestSet *set) {
+  DigestSet bigger;
+  size_t i;
+  bigger.size = set->size ? 2 * set->size : 16;
+  bigger.count = set->count;
+  bigger.keys = (unsigned long long *)calloc(bigger.size, sizeof *bigger.keys);
+  bigger.starts = (double *)malloc(bigger.size * sizeof *bigger.starts);
+  if (!bigger.keys || !bigger.starts) {
+    free(bigger.keys);
+    free(bigger.starts);
+    return 0;
+  }
+  for (i = 0; i < set->size; i++) {
+    if (set->keys[i] != 0) {
+      size_t j = digest_slot(&bigger, set->keys[i]);
+      bigger.keys[j] = set->keys[i];
+      bigger.starts[j] = set->starts[i];
+    }
+  }
+  free(set->keys);
+  free(set->starts);
+  *set = bigger;
+  return 1;
+}
+
+/* _digestmark(set, s, b, e, at): the text of s from b to e (at: where b
+   stands in the package text), trimmed. A digest not in the set is added
+   with where the trimmed text starts, and nothing is returned; otherwise
+   the start kept for it and where the trimmed text starts and ends in s
+   (an empty text ends before it starts). */
+static int files_digestmark(lua_State *L) {
+  DigestSet *set = (DigestSet *)lua_touserdata(L, 1);
+  size_t n, i;
+  const char *s = luaL_check_lstr(L, 2, &n);
+  double b = luaL_check_number(L, 3);
+  double e = luaL_check_number(L, 4);
+  double at = luaL_check_number(L, 5);
+  size_t from, to, slot;
+  unsigned long long h = 14695981039346656037ULL;
+  if (!set || lua_tag(L, 1) != digest_tag) lua_error(L, "_digestmark: no digest set");
+  if (!(b >= 1 && e <= (double)n && b <= e + 1)) lua_error(L, "_digestmark: range out of the text");
+  from = (size_t)b - 1;
+  to = (size_t)e;
+  while (from < to && isspace((unsigned char)s[from])) from++;
+  while (to > from && isspace((unsigned char)s[to - 1])) to--;
+  for (i = from; i < to; i++) {
+    h ^= (unsigned char)s[i];
+    h *= 1099511628211ULL;
+  }
+  h += 1;
+  if (h == 0) h = 1;
+  if (set->size != 0) {
+    slot = digest_slot(set, h);
+    if (set->keys[slot] == h) {
+      lua_pushnumber(L, set->starts[slot]);
+      lua_pushnumber(L, (double)from + 1);
+      lua_pushnumber(L, (double)to);
+      return 3;
+    }
+  }
+  if ((set->count + 1) * 4 > set->size * 3 && !digest_grow(set)) lua_error(L, "#not enough memory");
+  slot = digest_slot(set, h);
+  set->keys[slot] = h;
+  set->starts[slot] = at + (double)(from - ((size_t)b - 1));
+  set->count++;
+  return 0;
+}
+
+static void digests_open(lua_State *L) {
+  digest_tag = -1;
+  lua_register(L, "_digestset", files_digestset);
+  lua_register(L, "_digestmark", files_digestmark);
 }

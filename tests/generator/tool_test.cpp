@@ -378,6 +378,30 @@ TEST(Inclusion, WholeFilesNestedAndRepeated) {
   EXPECT_EQ(names, "BCA");
 }
 
+// Constructs met again are known among many (the set of those met grows
+// many times), whatever white space stands around them; a module keeps
+// its own.
+TEST(Inclusion, ManyConstructsMetAgainBindOnce) {
+  Scratch s;
+  std::string decls, again;
+  for (int i = 0; i < 400; i++) {
+    std::string n = std::to_string(i);
+    decls += "int v" + n + ";\n#define C" + n + "\n";
+    again += "  int v" + n + "; \n\t#define C" + n + "  \n";
+  }
+  std::string module = "module m {\n int v7;\n int v7;\n}\n";
+  s.write("once.pkg", decls + module);
+  s.write("twice.pkg", decls + again + decls + module);
+  Result once = s.run({"-n", "p", "once.pkg"});
+  Result twice = s.run({"-n", "p", "twice.pkg"});
+  EXPECT_EQ(once.err, "");
+  EXPECT_EQ(twice.err, "");
+  auto body = [](const std::string &out) { return out.substr(out.find("*/")); };
+  EXPECT_EQ(body(twice.out), body(once.out));
+  EXPECT_NE(once.out.find("gribo_constant(gribo_S,NULL,\"C399\",C399);"), std::string::npos);
+  EXPECT_NE(once.out.find("\"m\",\"v7\""), std::string::npos);
+}
+
 // A typedef that comes again changes nothing: the binding is the one of the
 // package without the repetition, and a warning is given once.
 TEST(Inclusion, RepeatedTypedefsBindAsOne) {

@@ -168,6 +168,13 @@ do
  _curr_code = "\n\n  no line break"
  check("code without line break", captured(function () gribo_error("#e") end),
   "\n** gribo: e.\n\nCode being processed:\nno line break\n")
+ -- a span of a text: only the part from the start to the end is shown
+ _curr_code = {"int a;\n  int b;\nint c;\n", 8, 16}
+ check("code as a span", captured(function () gribo_error("#e") end),
+  "\n** gribo: e.\n\nCode being processed:\nint b;\n\n")
+ _curr_code = {"int a;\n  int b;", 8, 15}
+ check("span to the end without line break", captured(function () gribo_error("#e") end),
+  "\n** gribo: e.\n\nCode being processed:\nint b;\n")
  _curr_code = nil
  check("user error without code", captured(function () gribo_error("#e") end), "\n** gribo: e.\n\n")
 end
@@ -538,8 +545,24 @@ do
  local code = "\nint a;\nint bb;\n int a; \nint bc;\nint bb;\ntypedef int t;\ntypedef int t;\n" ..
   "typedef int *p;\ntypedef int *p;\nint bc;\n"
  _where_package = {package = {code = code}}
- local digest = _digest
- _digest = strlen
+ -- a digest set as the host's, whose digest is the length of the text
+ local set, mark = _digestset, _digestmark
+ _digestset = function () return {} end
+ _digestmark = function (set, s, b, e, at)
+  local from = strfind(s, "%S", b)
+  local to = e
+  if not from or from > e then
+   from = e + 1
+  end
+  while to >= from and strfind(strsub(s, to, to), "%s") do
+   to = to - 1
+  end
+  local d = to - from + 1
+  if set[d] then
+   return set[d], from, to
+  end
+  set[d] = at + from - b
+ end
  local c = _Container({})
  local cases = {
   {"first", "Variable", "\nint a;", nil},
@@ -558,11 +581,11 @@ do
  while cases[i] do
   local t = cases[i]
   local b, e = strfind(code, t[3], from, 1)
-  check("seen: " .. t[1], c:seen(t[2], t[3], nil, b), t[4])
+  check("seen: " .. t[1], c:seen(t[2], code, b, e, nil, b), t[4])
   from = e + 1
   i = i + 1
  end
- _digest = digest
+ _digestset, _digestmark = set, mark
  _where_package = nil
 end
 
