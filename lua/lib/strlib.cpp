@@ -97,7 +97,23 @@ static int str_char(lua_State *L) {
 #define MAXCAPTURES 32
 #define CAP_UNFINISHED (-1)
 #define MAXMATCHDEPTH 1000 /* recursion bound: one level per pattern item or so */
-#define PATTERN_SPECIALS "^$*+?.([%-"
+
+/* The bytes that make a pattern more than a plain string. */
+static inline int is_special(int c) {
+  switch (c) {
+    case '^':
+    case '$':
+    case '*':
+    case '+':
+    case '?':
+    case '.':
+    case '(':
+    case '[':
+    case '%':
+    case '-': return 1;
+    default: return 0;
+  }
+}
 
 /* A set of one search with the bytes already tested against it: a
    backtracking match tests the same bytes against the same sets again and
@@ -137,11 +153,15 @@ static const char *set_close(const char *p) {
   return p;
 }
 
+/* p is at a `%': the end of its item. */
+static inline const char *escape_end(lua_State *L, const char *p) {
+  if (p[1] == '\0') lua_error(L, "malformed pattern (ends with `%')");
+  return p + 2;
+}
+
 static const char *class_end(lua_State *L, const char *p) {
   switch (*p++) {
-    case '%':
-      if (*p == '\0') lua_error(L, "malformed pattern (ends with `%')");
-      return p + 1;
+    case '%': return escape_end(L, p - 1);
     case '[': {
       const char *close = set_close(p);
       if (!close) lua_error(L, "malformed pattern (missing `]')");
@@ -571,9 +591,24 @@ static const char *match_items(MatchState *ms, const char *s, const char *p) {
         break;
       default: break;
     }
-    SetMemo *memo;
-    const char *ep = item_end(ms, p, &memo);
-    int m = s < ms->src_end && class_test(memo, uchar(*s), p, ep);
+    /* a plain byte, `.' or a class letter is decoded here; a set through
+       its memo */
+    const char *ep;
+    int m = s < ms->src_end;
+    switch (*p) {
+      case '.': ep = p + 1; break;
+      case '%':
+        ep = escape_end(ms->L, p);
+        m = m && class_match(uchar(*s), uchar(p[1]));
+        break;
+      case '[': {
+        SetMemo *memo;
+        ep = item_end(ms, p, &memo);
+        m = m && class_test(memo, uchar(*s), p, ep);
+        break;
+      }
+      default: ep = p + 1; m = m && *s == *p;
+    }
     switch (*ep) {
       case '?': {
         const char *res;
@@ -638,7 +673,7 @@ static const char *mem_find(const char *s, size_t ls, const char *p, size_t lp) 
    plain or escaped (%.) punctuation character that must match. */
 static int first_literal(const char *p) {
   if (p[0] == '%' && ispunct(uchar(p[1]))) p++;
-  else if (p[0] == '\0' || strchr(PATTERN_SPECIALS ")", p[0])) return -1;
+  else if (p[0] == '\0' || p[0] == ')' || is_special(uchar(p[0]))) return -1;
   if (p[1] == '?' || p[1] == '*' || p[1] == '-') return -1;
   return uchar(p[0]);
 }
@@ -799,13 +834,20 @@ __attribute__((always_inline)) static inline const char *start_next(MatchState *
   return s < end ? s : NULL;
 }
 
+/* Does the pattern (up to its first zero byte) hold no special byte? */
+static inline int is_plain(const char *p) {
+  while (*p && !is_special(uchar(*p))) p++;
+  return *p == '\0';
+}
+
 static int str_find(lua_State *L) {
   size_t ls, lp;
   const char *s = luaL_check_lstr(L, 1, &ls);
   const char *p = luaL_check_lstr(L, 2, &lp);
-  long init = str_posrelat(libU_optlong(L, 3, 1), ls) - 1;
+  int nargs = lua_gettop(L);
+  long init = nargs >= 3 ? str_posrelat(libU_checklong(L, 3), ls) - 1 : 0;
   luaL_arg_check(L, 0 <= init && (size_t)init <= ls, 3, "out of range");
-  if (lua_gettop(L) >= 4 || strpbrk(p, PATTERN_SPECIALS) == NULL) {
+  if (nargs >= 4 || is_plain(p)) {
     const char *hit = mem_find(s + init, ls - (size_t)init, p, lp);
     if (!hit) {
       lua_pushnil(L);
