@@ -511,8 +511,10 @@ __attribute__((always_inline)) static inline int lead_allows(MatchState *ms, con
 
 /* An expansion with more than one place to go on from tries the rest of
    the pattern at its first LEAD_AFTER places at once; a longer backtrack
-   builds the rest's lead and tries only where it allows. */
+   builds the rest's lead and tries only where it allows, unless fewer than
+   LEAD_MIN places are left (the lead would cost more than it saves). */
 #define LEAD_AFTER 1
+#define LEAD_MIN 3
 
 static const char *max_expand(MatchState *ms, const char *s, const char *p, const char *ep) {
   long n = (long)(class_run(ms, s, p, ep) - s);
@@ -523,7 +525,8 @@ static const char *max_expand(MatchState *ms, const char *s, const char *p, cons
   }
   if (n < 0) return NULL;
   Lead lead;
-  lead_init(ms, ep + 1, &lead);
+  if (n >= LEAD_MIN) lead_init(ms, ep + 1, &lead);
+  else lead.n = lead.end_ok = 0; /* no lead: every place is tried */
   for (; n >= 0; n--) {
     if (!lead_allows(ms, &lead, s + n)) continue;
     const char *res = match(ms, s + n, ep + 1);
