@@ -363,21 +363,30 @@ _intwords = {["signed"] = 1, ["unsigned"] = 1, ["short"] = 1, ["long"] = 1}
 -- The argument of GRIBO_INTTYPE for the type of the declaration (typedefs
 -- resolved), or nil when it is not an integer C type. Each type and
 -- modifiers' answer is kept with the container's resolved type names (0
--- for none), which a new typedef empties.
+-- for none, by type, then by modifiers), which a new typedef empties.
 function classDeclaration:inttype ()
  local c = classContainer.curr
  local cache = c and (_typecache[c] or _typecacheof(c))
- local key = self.type .. "\1" .. self.mod
+ local bymod
  if cache then
-  if not cache.ints then cache.ints = {} end
-  local known = cache.ints[key]
+  local ints = cache.ints
+  if not ints then
+   ints = {}
+   cache.ints = ints
+  end
+  bymod = ints[self.type]
+  if not bymod then
+   bymod = {}
+   ints[self.type] = bymod
+  end
+  local known = bymod[self.mod]
   if known then
    if known == 0 then return nil end
    return known
   end
  end
  local text = classDeclaration.findinttype(self) or 0
- if cache then cache.ints[key] = text end
+ if bymod then bymod[self.mod] = text end
  if text == 0 then return nil end
  return text
 end
