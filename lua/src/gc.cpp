@@ -151,28 +151,6 @@ static void sweep_objects(lua_State *L, bool all) {
   }
 }
 
-// The strings of consecutive buckets lie anywhere in the heap: the sweep
-// asks for the first string of the bucket SWEEP_AHEAD places on while it
-// sweeps the current one, so that their fetches overlap.
-constexpr uint32_t SWEEP_AHEAD = 16;
-
-static void sweep_strings(lua_State *L, bool all) {
-  for (uint32_t i = 0; i < L->strsize; i++) {
-    if (i + SWEEP_AHEAD < L->strsize)
-      if (TString *ahead = L->strt[i + SWEEP_AHEAD]) __builtin_prefetch(ahead, 1);
-    TString **p = &L->strt[i];
-    while (TString *s = *p) {
-      if (s->marked == GC_WHITE || all) {
-        *p = s->hnext;
-        str_free(L, s);
-      } else {
-        if (s->marked == GC_BLACK) s->marked = GC_WHITE;
-        p = &s->hnext;
-      }
-    }
-  }
-}
-
 // Sorts a list of userdata by decreasing tag (merge sort on hnext links).
 static Udata *sort_by_tag(Udata *list) {
   if (!list || !list->hnext) return list;
@@ -276,7 +254,7 @@ void gc_collect(lua_State *L) {
   propagate(L);
   clear_weak(L);
   sweep_udata(L, false);
-  sweep_strings(L, false);
+  str_sweep(L, false);
   sweep_objects(L, false);
   for (Value *p = L->top; p < L->stack_end; p++) set_nil(p);
   L->gcthreshold = 2 * L->nblocks;
@@ -310,7 +288,7 @@ void gc_closeall(lua_State *L) {
     L->tobefnz = u->hnext;
     ud_free(L, u);
   }
-  sweep_strings(L, true);
+  str_sweep(L, true);
   sweep_objects(L, true);
 }
 

@@ -54,12 +54,10 @@ struct Value {
 
 struct TString : GCObject {
   size_t len;
-  TString *hnext;
   // bytes follow the struct, zero-terminated
 };
 
-static_assert(sizeof(TString) == sizeof(GCObject) + sizeof(size_t) + sizeof(TString *),
-              "no padding in a string's header");
+static_assert(sizeof(TString) == sizeof(GCObject) + sizeof(size_t), "no padding in a string's header");
 
 inline char *str_data(TString *s) { return reinterpret_cast<char *>(s + 1); }
 inline const char *str_data(const TString *s) { return reinterpret_cast<const char *>(s + 1); }

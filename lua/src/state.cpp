@@ -24,9 +24,7 @@ int builtin_errormessage(lua_State *L) {
 }
 
 void init_state(lua_State *L, void *) {
-  L->strt = mem_newvector<TString *>(L, 64);
-  for (uint32_t i = 0; i < 64; i++) L->strt[i] = nullptr;
-  L->strsize = 64;
+  str_inittable(L);
   L->udt = mem_newvector<Udata *>(L, 32);
   for (uint32_t i = 0; i < 32; i++) L->udt[i] = nullptr;
   L->udsize = 32;
@@ -49,7 +47,7 @@ void free_state(lua_State *L) {
   gc_closeall(L);
   mem_freevector(L, L->refs, size_t(L->sizerefs));
   mem_freevector(L, L->tms, size_t(L->sizetms) * EV_COUNT);
-  mem_freevector(L, L->strt, L->strsize);
+  str_freetable(L);
   mem_freevector(L, L->udt, L->udsize);
   mem_free(L, L->buff, L->buffsize);
   mem_closepool(L);

@@ -92,7 +92,8 @@ struct lua_State {
   eng::Udata *finalized;      // gc method done; freed when unreachable again
 
   // interning
-  eng::TString **strt;
+  eng::TString **strt;  // open addressing over strsize slots
+  uint8_t *strtag;      // each slot's tag (0: empty), in the same block
   uint32_t strsize, strnuse;
   eng::Udata **udt;
   uint32_t udsize, udnuse;

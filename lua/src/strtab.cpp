@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "chain.h"
 #include "mem.h"
 
 namespace eng {
@@ -40,16 +39,80 @@ static uint32_t hash_bytes(const char *s, size_t len) {
   return uint32_t(h);
 }
 
-static void str_resize(lua_State *L, uint32_t newsize) {
-  chain_resize(L, L->strt, L->strsize, newsize, [](const TString *s) { return s->hash; });
+// The string table is open addressing with linear probing over strsize
+// slots (a power of two). Beside the array of strings, a byte per slot
+// holds a tag taken from the top of the string's hash (0: empty), so that
+// a probe reads a few consecutive bytes of an array small enough to stay
+// in the cache and touches a string only when its tag agrees. The table
+// grows before it is more than three-quarters full, so an empty slot ends
+// every probe.
+
+constexpr uint32_t STR_MINSIZE = 64;
+constexpr uint32_t STR_MAXSIZE = 1u << 30;
+// The string sweep fetches the string SWEEP_AHEAD slots on while it looks
+// at the current one, so that their fetches overlap.
+constexpr uint32_t SWEEP_AHEAD = 16;
+
+static inline uint32_t max_load(uint32_t size) { return size - size / 4; }
+static inline uint8_t tag_of_hash(uint32_t h) { return uint8_t(h >> 24) ? uint8_t(h >> 24) : 1; }
+
+static size_t table_bytes(uint32_t size) { return size_t(size) * (sizeof(TString *) + 1); }
+
+// An empty table of size slots.
+static void new_table(lua_State *L, uint32_t size) {
+  char *block = static_cast<char *>(mem_alloc(L, table_bytes(size)));
+  L->strt = reinterpret_cast<TString **>(block);
+  L->strtag = reinterpret_cast<uint8_t *>(block + size_t(size) * sizeof(TString *));
+  L->strsize = size;
+  memset(L->strtag, 0, size);
+}
+
+// First empty slot of the probe for hash h.
+static inline uint32_t free_slot(lua_State *L, uint32_t h) {
+  uint32_t mask = L->strsize - 1;
+  uint32_t i = h & mask;
+  while (L->strtag[i]) i = (i + 1) & mask;
+  return i;
+}
+
+static inline void place(lua_State *L, uint32_t i, TString *s) {
+  L->strt[i] = s;
+  L->strtag[i] = tag_of_hash(s->hash);
+}
+
+void str_inittable(lua_State *L) {
+  new_table(L, STR_MINSIZE);
+  L->strnuse = 0;
+}
+
+void str_freetable(lua_State *L) { mem_free(L, L->strt, table_bytes(L->strsize)); }
+
+static void grow_table(lua_State *L) {
+  if (L->strsize >= STR_MAXSIZE) mem_realloc(L, nullptr, 0, ~size_t(0));
+  TString **old = L->strt;
+  uint8_t *oldtag = L->strtag;
+  uint32_t oldsize = L->strsize;
+  new_table(L, oldsize * 2);
+  for (uint32_t i = 0; i < oldsize; i++)
+    if (oldtag[i]) place(L, free_slot(L, old[i]->hash), old[i]);
+  mem_free(L, old, table_bytes(oldsize));
 }
 
 TString *str_new(lua_State *L, const char *s, size_t len) {
   uint32_t h = hash_bytes(s, len);
-  for (TString *ts = L->strt[h & (L->strsize - 1)]; ts; ts = ts->hnext)
-    if (ts->hash == h && ts->len == len && memcmp(str_data(ts), s, len) == 0) return ts;
+  uint8_t tag = tag_of_hash(h);
+  uint32_t mask = L->strsize - 1;
+  uint32_t i = h & mask;
+  for (; uint8_t t = L->strtag[i]; i = (i + 1) & mask)
+    if (t == tag) {
+      TString *ts = L->strt[i];
+      if (ts->hash == h && ts->len == len && memcmp(str_data(ts), s, len) == 0) return ts;
+    }
   if (len > (size_t(1) << 40)) mem_realloc(L, nullptr, 0, ~size_t(0));
-  if (L->strnuse >= L->strsize && L->strsize < (1u << 30)) str_resize(L, L->strsize * 2);
+  if (L->strnuse + 1 > max_load(L->strsize)) {
+    grow_table(L);
+    i = free_slot(L, h);
+  }
   TString *ts = static_cast<TString *>(mem_alloc(L, sizeof(TString) + len + 1));
   ts->kind = T_STRING;
   ts->marked = GC_WHITE;
@@ -58,9 +121,7 @@ TString *str_new(lua_State *L, const char *s, size_t len) {
   ts->len = len;
   if (len) memcpy(str_data(ts), s, len);
   str_data(ts)[len] = '\0';
-  uint32_t b = h & (L->strsize - 1);
-  ts->hnext = L->strt[b];
-  L->strt[b] = ts;
+  place(L, i, ts);
   L->strnuse++;
   return ts;
 }
@@ -71,9 +132,35 @@ TString *str_fixed(lua_State *L, const char *s) {
   return ts;
 }
 
-void str_free(lua_State *L, TString *s) {
+static void str_free(lua_State *L, TString *s) {
   L->strnuse--;
   mem_free(L, s, sizeof(TString) + s->len + 1);
+}
+
+// The sweep empties the slot of each dead string and moves each live one
+// to the first empty slot of its probe, which is never past its own. It
+// starts after an empty slot, so every probe it meets starts at a slot
+// already swept: each string then stays reachable from where its probe
+// starts.
+void str_sweep(lua_State *L, bool all) {
+  TString **t = L->strt;
+  uint8_t *tags = L->strtag;
+  uint32_t mask = L->strsize - 1;
+  uint32_t start = 0;
+  while (tags[start]) start++;
+  for (uint32_t n = 1; n <= L->strsize; n++) {
+    uint32_t i = (start + n) & mask;
+    if (tags[(i + SWEEP_AHEAD) & mask]) __builtin_prefetch(t[(i + SWEEP_AHEAD) & mask], 1);
+    if (!tags[i]) continue;
+    TString *s = t[i];
+    tags[i] = 0;
+    if (s->marked == GC_WHITE || all) {
+      str_free(L, s);
+    } else {
+      if (s->marked == GC_BLACK) s->marked = GC_WHITE;
+      place(L, free_slot(L, s->hash), s);
+    }
+  }
 }
 
 bool str_tonumber(const char *s, size_t len, double *out) {

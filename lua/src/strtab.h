@@ -13,7 +13,13 @@ TString *str_newlit(lua_State *L, const char (&s)[N]) {
 }
 // A string that is never collected.
 TString *str_fixed(lua_State *L, const char *s);
-void str_free(lua_State *L, TString *s);
+
+// The table of interned strings: created empty with the state, freed
+// when it closes. A sweep frees every string the collector left white
+// (every string with all) and makes the others white again.
+void str_inittable(lua_State *L);
+void str_freetable(lua_State *L);
+void str_sweep(lua_State *L, bool all);
 
 // Whole-string conversion: strtod, surrounding white space allowed.
 bool str_tonumber(const char *s, size_t len, double *out);

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "helpers.h"
+#include "../../lua/src/state.h"
 
 using GcTest = EngineTest;
 
@@ -144,6 +145,48 @@ TEST_F(GcTest, AutomaticCyclesKeepMemoryBounded) {
   lua_setgcthreshold(L, -1);
   ASSERT_EQ(run("for i = 1, 50000 do local t = {i} end"), 0);
   EXPECT_EQ(lua_getgcthreshold(L), 2147483647) << "a negative threshold turns collection off";
+}
+
+// Each round keeps a different share of its strings as keys, so that
+// sweeps free strings in the middle of probe runs and the table grows in
+// between. A key string the sweep lost or left unreachable would be made
+// again as a second object, and the lookup by a rebuilt string would miss.
+TEST_F(GcTest, StringsStayInternedAcrossSweeps) {
+  uint32_t before = L->strnuse;
+  // keep[s] = i for every (round + 1)-th string of the round; the others die.
+  const char *make =
+      "local c = 0\n"
+      "for i = 1, 12000 do\n"
+      "  local s = 'k' .. round .. '_' .. i\n"
+      "  c = c + 1\n"
+      "  if c == round + 1 then c = 0 keep[s] = i kept = kept + 1 end\n"
+      "end";
+  const char *check =
+      "local c = 0\n"
+      "for i = 1, 12000 do\n"
+      "  local s = 'k' .. round .. '_' .. i\n"
+      "  c = c + 1\n"
+      "  local want = nil\n"
+      "  if c == round + 1 then c = 0 want = i end\n"
+      "  if keep[s] ~= want then return 'wrong ' .. s end\n"
+      "end\n"
+      "return 'ok'";
+  ASSERT_EQ(run("keep = {} kept = 0"), 0);
+  for (int round = 1; round <= 5; round++) {
+    ASSERT_EQ(run(("round = " + std::to_string(round)).c_str()), 0);
+    ASSERT_EQ(run(make), 0);
+    lua_setgcthreshold(L, 0);
+  }
+  EXPECT_LT(L->strnuse, before + uint32_t(std::stoi(eval("return kept"))) + 100)
+      << "the dead strings are gone";
+  for (int round = 1; round <= 5; round++) {
+    ASSERT_EQ(run(("round = " + std::to_string(round)).c_str()), 0);
+    EXPECT_EQ(eval(check), "ok") << round;
+    lua_setgcthreshold(L, 0);
+  }
+  ASSERT_EQ(run("keep = nil"), 0);
+  lua_setgcthreshold(L, 0);
+  EXPECT_LT(L->strnuse, before + 100);
 }
 
 TEST_F(GcTest, References) {
