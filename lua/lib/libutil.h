@@ -24,12 +24,15 @@ static inline long libU_tolong(double d) {
 
 static inline int libU_checkint(lua_State *L, int n) { return libU_toint(luaL_check_number(L, n)); }
 
-static inline int libU_optint(lua_State *L, int n, int def) { return libU_toint(luaL_opt_number(L, n, def)); }
+/* An absent argument takes the default; a present one must be a number. */
+static inline int libU_optint(lua_State *L, int n, int def) {
+  return lua_gettop(L) >= n ? libU_checkint(L, n) : def;
+}
 
 static inline long libU_checklong(lua_State *L, int n) { return libU_tolong(luaL_check_number(L, n)); }
 
 static inline long libU_optlong(lua_State *L, int n, long def) {
-  return libU_tolong(luaL_opt_number(L, n, (double)def));
+  return lua_gettop(L) >= n ? libU_checklong(L, n) : def;
 }
 
 #endif
