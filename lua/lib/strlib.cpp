@@ -3,6 +3,7 @@
  */
 #include <ctype.h>
 #include <limits.h>
+#include <locale.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -906,14 +907,35 @@ static void add_replacement(MatchState *ms, luaL_Buffer *b) {
   lua_pushvalue(L, 3);
   int n = push_captures(ms);
   lua_rawcall(L, n, 1);
-  /* the function may have changed the locale: the sets' bytes are tested
-     again (the memos stay where leads point to them) */
-  for (int i = 0; i < ms->nsets; i++) {
-    memset(ms->sets[i].known, 0, sizeof ms->sets[i].known);
-    memset(ms->sets[i].in, 0, sizeof ms->sets[i].in);
-  }
   if (lua_isstring(L, -1)) luaL_addvalue(b);
   else lua_pop(L, 1);
+}
+
+/* The locale the classes are tested in, as a replacement function may
+   change it: the global one (setlocale) by the name of its character
+   classes, the thread's (uselocale) by its handle, which is only compared. */
+#define LOCALE_NAME_MAX 128
+
+struct LocaleMark {
+  locale_t thread;
+  char name[LOCALE_NAME_MAX]; /* "" when unknown or too long */
+};
+
+static void locale_mark(LocaleMark *m) {
+  m->thread = uselocale((locale_t)0);
+  const char *name = setlocale(LC_CTYPE, NULL);
+  size_t l = name ? strlen(name) : LOCALE_NAME_MAX;
+  if (l < LOCALE_NAME_MAX) memcpy(m->name, name, l + 1);
+  else m->name[0] = '\0';
+}
+
+/* Has the locale changed since the mark (an unknown one counts as
+   changed)? The mark then moves to the locale now. */
+static int locale_changed(LocaleMark *m) {
+  const char *name = setlocale(LC_CTYPE, NULL);
+  if (m->name[0] && name && uselocale((locale_t)0) == m->thread && strcmp(name, m->name) == 0) return 0;
+  locale_mark(m);
+  return 1;
 }
 
 static int str_gsub(lua_State *L) {
@@ -933,6 +955,8 @@ static int str_gsub(lua_State *L) {
   long n = 0;
   StartFinder sf;
   start_init(&ms, &sf, p, anchor, srcl, 1);
+  LocaleMark locale;
+  if (type3 == LUA_TFUNCTION) locale_mark(&locale);
   while (n < max_s) {
     /* copy up to the next place a match can start */
     const char *stop = start_next(&ms, &sf, src);
@@ -946,6 +970,15 @@ static int str_gsub(lua_State *L) {
     if (e) {
       n++;
       add_replacement(&ms, &b);
+      if (type3 == LUA_TFUNCTION && locale_changed(&locale)) {
+        /* the classes may hold other bytes now: the sets' bytes are
+           tested again and the start is found anew */
+        for (int i = 0; i < ms.nsets; i++) {
+          memset(ms.sets[i].known, 0, sizeof ms.sets[i].known);
+          memset(ms.sets[i].in, 0, sizeof ms.sets[i].in);
+        }
+        start_init(&ms, &sf, p, anchor, srcl, 1);
+      }
     }
     if (e && e > src) src = e;
     else if (src < ms.src_end) luaL_putchar(&b, *src++);

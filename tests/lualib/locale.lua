@@ -1,0 +1,32 @@
+-- Character classes under a replacement function that changes the locale.
+-- Run under the single-byte locale "latin1" (ISO-8859-1, made by
+-- locale.sh), where "\233" is a letter; in "C" it is not.
+check(setlocale("latin1", "ctype") == "latin1", "the test locale is there")
+eq(strfind("\233", "%a"), 1, "a letter in latin1")
+setlocale("C", "ctype")
+eq(strfind("\233", "%a"), nil, "not a letter in C")
+
+-- Each replacement switches the locale; the matches after it follow the
+-- new classes, whether the search skips by a start table (a subject of 256
+-- bytes or more), by the pattern's lead or through a set's memo.
+local to = function(locale)
+  return function(w)
+    setlocale(%locale, "ctype")
+    return "<" .. w .. ">"
+  end
+end
+local long = strrep(" ", 300)
+local cases = {
+  {"C", "latin1", "a" .. long .. "\233\233", "(%a+)", "<a>" .. long .. "<\233\233>", 2},
+  {"C", "latin1", "a \233\233", "(%a+)", "<a> <\233\233>", 2},
+  {"C", "latin1", "a" .. long .. "\233", "([_%a]+)", "<a>" .. long .. "<\233>", 2},
+  {"C", "latin1", "a \233", "([_%a])", "<a> <\233>", 2},
+  {"latin1", "C", "a" .. long .. "\233", "(%a+)", "<a>" .. long .. "\233", 1},
+  {"latin1", "C", "a \233", "([_%a])", "<a> \233", 1},
+}
+for i = 1, getn(cases) do
+  local c = cases[i]
+  setlocale(c[1], "ctype")
+  same(pack(gsub(c[3], c[4], to(c[2]))), pack(c[5], c[6]), "locale case " .. i)
+end
+setlocale("C", "ctype")
