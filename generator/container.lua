@@ -569,7 +569,10 @@ function _parse_tried (alts, s, pos)
  return alts.bykey[key] or _parse_candidates(alts, key, b, s, at)
 end
 
--- The list of _parse_tried for key, made and cached.
+-- The list of _parse_tried for key, made and cached. Its field past gives,
+-- for each pattern with ahead, the index after the run of patterns with
+-- the same ahead that it starts, where a step goes on when the text does
+-- not have that character after the run.
 function _parse_candidates (alts, key, b, s, at)
  local list = {}
  local i = 1
@@ -580,6 +583,19 @@ function _parse_candidates (alts, key, b, s, at)
    tinsert(list, alt)
   end
   i = i + 1
+ end
+ list.past = {}
+ i = getn(list)
+ while i >= 1 do
+  local ahead = list[i].ahead
+  if ahead then
+   if list[i + 1] and list[i + 1].ahead == ahead then
+    list.past[i] = list.past[i + 1]
+   else
+    list.past[i] = i + 1
+   end
+  end
+  i = i - 1
  end
  alts.bykey[key] = list
  return list
@@ -681,7 +697,8 @@ function classContainer:doparse (s, pos)
   local alt = alts[i]
   local b, e, c1, c2, c3, c4
   if alt.within then
-   if _parse_within(s, pos) then
+   -- (a text without the word later on needs no call)
+   if _parse_next[s] ~= 0 and _parse_within(s, pos) then
     b, e, c1, c2, c3, c4 = strfind(s, alt[1], pos)
    end
   elseif alt.ahead then
@@ -691,6 +708,8 @@ function classContainer:doparse (s, pos)
    b = nil
    if _parse_after == alt.ahead then
     b, e, c1, c2, c3, c4 = strfind(s, alt[1], pos)
+   else
+    i = alts.past[i] - 1
    end
   else
    b, e, c1, c2, c3, c4 = strfind(s, alt[1], pos)
