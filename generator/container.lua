@@ -399,6 +399,8 @@ function classContainer:parse (s)
  _parse_text = s
  _parse_ctls[s] = strfind(s, _CONTROL)
  _parse_next[s] = nil
+ _parse_stars[s] = nil
+ _parse_amps[s] = nil
  -- the container holds its kind itself: the parent tests of its members
  -- (inclass, inmodule) read it, and would otherwise look it up in the class
  self.type = self.type
@@ -419,6 +421,8 @@ function classContainer:parse (s)
  _parse_text, _parse_base, _parse_pos = text, base, at
  _parse_ctls[s] = nil
  _parse_next[s] = nil
+ _parse_stars[s] = nil
+ _parse_amps[s] = nil
  _parse_depth = _parse_depth - 1
 end
 
@@ -616,14 +620,24 @@ _CONTROL = "[^ -~%s\128-\255]"
 -- text is kept: a digest met again is checked against the text there;
 -- another text of the same digest is kept whole. A typedef without
 -- pointers changes nothing when it comes again (the first of a name is
--- the one found), so it is not kept.
+-- the one found), so it is not kept: the next places of "*" and "&" in
+-- each text are kept (_parse_place).
+_parse_stars = {}
+_parse_amps = {}
+
 function classContainer:seen (ctor, s, b, e, ctl, at)
  if ctor ~= "Module" and ctor ~= "Class" then
   if ctl then
    error("#invalid character (code " .. strbyte(s, ctl) .. ") in a declaration")
   end
-  if ctor == "Typedef" and not strfind(strsub(s, b, e), "[%*&]") then
-   return nil
+  if ctor == "Typedef" then
+   local p = _parse_place(_parse_stars, s, "*", b)
+   if p == 0 or p > e then
+    p = _parse_place(_parse_amps, s, "&", b)
+    if p == 0 or p > e then
+     return nil
+    end
+   end
   end
  end
  local set = rawget(self, "_seen")
@@ -663,14 +677,22 @@ _PARSE_RUN = "^[%s_@%w%*&~]*(.?)"
 _PARSE_WITHIN = "operator"
 _parse_next = {}
 
+-- The place of the plain text p at or after pos in s, or 0, kept by text
+-- in cache: a place kept at or after pos still stands, as the steps of a
+-- text only go forward, so the searches go over each text once.
+function _parse_place (cache, s, p, pos)
+ local at = cache[s]
+ if not at or (at > 0 and at < pos) then
+  at = strfind(s, p, pos, 1) or 0
+  cache[s] = at
+ end
+ return at
+end
+
 -- Whether _PARSE_WITHIN starts in the run at pos of s; the run is found
 -- only when the word comes later in the text.
 function _parse_within (s, pos)
- local at = _parse_next[s]
- if not at or (at > 0 and at < pos) then
-  at = strfind(s, _PARSE_WITHIN, pos, 1) or 0
-  _parse_next[s] = at
- end
+ local at = _parse_place(_parse_next, s, _PARSE_WITHIN, pos)
  if at == 0 then
   return nil
  end

@@ -586,6 +586,7 @@ do
   i = i + 1
  end
  _digestset, _digestmark = set, mark
+ _parse_stars[code], _parse_amps[code] = nil, nil
  _where_package = nil
 end
 
