@@ -21,6 +21,12 @@ LUA_API const char *lua_tolstr(lua_State *L, int index, size_t *len);
    1 when it is a number, 0 when not, LUA_TNONE when index names no value. */
 LUA_API int lua_tonumberat(lua_State *L, int index, double *n);
 
+/* lua_getglobal(L, LUA_ERRORMESSAGE) and lua_setglobal(L, LUA_ERRORMESSAGE),
+   tag methods included, with the name the engine keeps: no string to make
+   on each call. */
+LUA_API void lua_geterrormessage(lua_State *L);
+LUA_API void lua_seterrormessage(lua_State *L);
+
 #ifdef __cplusplus
 }
 #endif

@@ -8,6 +8,7 @@
 
 #include "lauxlib.h"
 #include "luadebug.h"
+#include "luaext.h"
 #include "lualib.h"
 #include "libutil.h"
 
@@ -422,9 +423,9 @@ static int base_call(lua_State *L) {
   int has_handler = lua_gettop(L) >= 4;
   if (has_handler) { /* without one, the frame stays small for nested calls */
     lua_settop(L, 4);
-    lua_getglobal(L, LUA_ERRORMESSAGE); /* index 5: the handler to restore */
+    lua_geterrormessage(L); /* index 5: the handler to restore */
     lua_pushvalue(L, 4);
-    lua_setglobal(L, LUA_ERRORMESSAGE);
+    lua_seterrormessage(L);
   }
   int n = lua_getn(L, 2);
   luaL_checkstack(L, n, "too many arguments");
@@ -434,7 +435,7 @@ static int base_call(lua_State *L) {
   int status = lua_call(L, n, LUA_MULTRET);
   if (has_handler) {
     lua_pushvalue(L, 5);
-    lua_setglobal(L, LUA_ERRORMESSAGE);
+    lua_seterrormessage(L);
   }
   if (status != 0) {
     if (strchr(options, 'x')) {

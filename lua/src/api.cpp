@@ -275,17 +275,32 @@ LUA_API void lua_pushusertag(lua_State *L, void *u, int tag) {
 
 // --- globals -------------------------------------------------------------------
 
-LUA_API void lua_getglobal(lua_State *L, const char *name) {
+// The getglobal and setglobal events of the API, for an interned name.
+static void push_global(lua_State *L, TString *name) {
   call_checkstack(L, 1);
   Value *res = L->top++;
   set_nil(res);
-  vm_getglobal(L, str_newz(L, name), res);
+  vm_getglobal(L, name, res);
 }
+
+// The value at the top (need_values checked) goes to the global.
+static void pop_global(lua_State *L, TString *name) {
+  vm_setglobal(L, name, L->top - 1);
+  L->top--;
+}
+
+LUA_API void lua_getglobal(lua_State *L, const char *name) { push_global(L, str_newz(L, name)); }
 
 LUA_API void lua_setglobal(lua_State *L, const char *name) {
   need_values(L, 1, "lua_setglobal");
-  vm_setglobal(L, str_newz(L, name), L->top - 1);
-  L->top--;
+  pop_global(L, str_newz(L, name));
+}
+
+LUA_API void lua_geterrormessage(lua_State *L) { push_global(L, L->errname); }
+
+LUA_API void lua_seterrormessage(lua_State *L) {
+  need_values(L, 1, "lua_seterrormessage");
+  pop_global(L, L->errname);
 }
 
 LUA_API void lua_getglobals(lua_State *L) {

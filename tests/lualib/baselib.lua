@@ -243,6 +243,22 @@ eq(LASTMSG, "oops", "call handler gets the message")
 eq(_ERRORMESSAGE, before, "call restores the handler after an error")
 call(type, {1}, "", counting)
 eq(_ERRORMESSAGE, before, "call restores the handler after success")
+-- the handler is set and restored as any global: through the setglobal event
+-- of the old value's tag (a function's), and the getglobal event of nil's
+local writes = {}
+settagmethod(tag(print), "setglobal", function(name, old, new)
+  tinsert(%writes, name) tinsert(%writes, new) rawset(globals(), name, new)
+end)
+call(type, {1}, "", counting)
+settagmethod(tag(print), "setglobal", nil)
+same(writes, {"_ERRORMESSAGE", counting, "_ERRORMESSAGE", before; n = 4}, "call writes the handler through setglobal")
+_ERRORMESSAGE = nil
+settagmethod(tag(nil), "getglobal", function(name) return %counting end)
+LASTMSG = nil
+call(type, {1}, "", nil)
+settagmethod(tag(nil), "getglobal", nil)
+eq(_ERRORMESSAGE, counting, "call restores what the getglobal event read")
+_ERRORMESSAGE = before
 COUNTED = 0
 call(call, {error, {"twice?"}}, "x", counting)
 eq(COUNTED, 1, "an error re-raised by call is reported once")
