@@ -188,7 +188,7 @@ const char *luaI_classend(lua_State *L, const char *p) { return class_end(L, p);
   X('x', isxdigit(c))    \
   X('z', c == 0)
 
-static inline int class_match(int c, int cl) {
+__attribute__((always_inline)) static inline int class_match(int c, int cl) {
   int res;
   switch (cl) {
 #define MATCH_CASE(letter, test) \
