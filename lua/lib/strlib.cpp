@@ -780,7 +780,12 @@ static const char *table_skip(const unsigned char *can, const char *s, const cha
 
 /* The first position from s on that the lead allows, or the end. */
 static const char *lead_skip(MatchState *ms, const Lead *lead, const char *s) {
-  while (s < ms->src_end && !lead_allows(ms, lead, s)) s++;
+  const char *end = ms->src_end;
+  if (lead->n == 1 && lead->n2 == 0) { /* one item: skip the bytes it refuses */
+    if (SetMemo *m = lead->memo[0]) return run_while(s, end, [m](int c) { return !memo_match(m, c); });
+    return run_while(s, end, [lead](int c) { return !lead_byte(lead, 0, c); });
+  }
+  while (s < end && !lead_allows(ms, lead, s)) s++;
   return s;
 }
 
