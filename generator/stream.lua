@@ -30,15 +30,16 @@ _walks = {
 -- The stream of a run. walk: nil when the run only parses (constructs are
 -- dropped unwalked). Fields while it runs: upto, the last walk still run;
 -- errors, by walk number the first error kept (0: no section could be
--- made); feature, the index of the feature being walked; sections, by
--- walk number; written, set once the close function's walk writes; types
--- and typeorder, the user types of the tag walks; typedefs, the first of
--- the package's typedefs not yet shared (_streamtypedefs); gclimit, the heap size
--- (KB) at which the stream collects next, and gcbudget, set at its first
--- collection (_streampace).
+-- made); feature, the index of the feature being walked; at, the walk
+-- being run; sections, by walk number; plans and walkers (_planof);
+-- written, set once the close function's walk writes; types and
+-- typeorder, the user types of the tag walks; typedefs, the first of the
+-- package's typedefs not yet shared (_streamtypedefs); gclimit, the heap
+-- size (KB) at which the stream collects next, and gcbudget, set at its
+-- first collection (_streampace).
 function _Stream (walk)
- _classwalks = {}
- return {walk = walk, upto = _walks.n, errors = {}, types = {}, typeorder = {n = 0}, typedefs = 1, gclimit = 0}
+ return {walk = walk, upto = _walks.n, errors = {}, types = {}, typeorder = {n = 0}, typedefs = 1, gclimit = 0,
+  plans = {}, walkers = {}}
 end
 
 _stream = nil
@@ -67,27 +68,72 @@ function _streamsections (s)
  return sections
 end
 
--- The walks a class takes part in, by class: the number of each walk
--- whose operation is the class's own rather than the root's empty one,
--- followed by that operation. A feature holds no operation of its own: its
--- class has them; a bare record without a class holds its own.
--- A walk that does nothing for a feature is not entered: that leaves the
--- output, its rule's state and the current container as they would be.
-_classwalks = {}
-
-function _walksof (class)
- local ops = {}
+-- The walks of a class, as a plan: for each walk whose operation is the
+-- class's own rather than the root's empty one, that operation at the
+-- walk's number; walker, the function that takes a feature through them.
+-- A feature holds no operation of its own: its class has them; a bare
+-- record without a class holds its own. A walk that does nothing for a
+-- feature is not entered: that leaves the output, its rule's state and the
+-- current container as they would be. Plans are kept by class for the
+-- stream's walks still running (s.plans, emptied when a walk fails).
+function _planof (class)
+ local s = _stream
+ local plan = {}
+ local walks = {n = 0}
+ local shape = ""
  local w = 1
- while w <= _walks.n do
+ while w <= s.upto do
   local op = _walks[w].op
   if class[op] ~= _emptyops[op] then
-   tinsert(ops, w)
-   tinsert(ops, class[op])
+   plan[w] = class[op]
+   tinsert(walks, w)
+   shape = shape .. w .. " "
   end
   w = w + 1
  end
- _classwalks[class] = ops
- return ops
+ plan.walker = s.walkers[shape] or _walkerof(shape, walks)
+ s.plans[class] = plan
+ return plan
+end
+
+-- The walker of the walks numbered in the list walks (the shape is their
+-- numbers as text), made once per shape as Lua text, so that each walk
+-- costs its own assignments only: the walk's number for the error
+-- handler, the current container, the section's output and rule state,
+-- the call of the plan's operation o[w], the rule state kept back. Its
+-- upvalues are the stream, the container class, the package and each
+-- section's handle (H<w>) and record (K<w>).
+function _walkerof (shape, walks)
+ local s = _stream
+ local head = "local s, C, P = _walkerparts[1], _walkerparts[2], _walkerparts[3]\n"
+ local body = "return function (f, o)\n local s = %s\n"
+ local k = 1
+ while k <= walks.n do
+  local w = walks[k]
+  local walk = _walks[w]
+  body = body .. " s.at = " .. w .. "\n"
+  if walk.curr then
+   body = body .. " %C.curr = %P\n"
+  else
+   body = body .. " %C.curr = nil\n"
+  end
+  local call = " o[" .. w .. "](f)\n"
+  if walk.watched then
+   call = " if s.written then\n" .. call .. " else\n write = _watchedwrite\n" .. call .. " write = _streamplainwrite\n end\n"
+  end
+  if walk.section then
+   head = head .. "local H" .. w .. ", K" .. w .. " = _walkerparts[4][" .. w .. "].handle, _walkerparts[4][" .. w .. "]\n"
+   body = body .. " _OUTPUT = %H" .. w .. "\n _cont = %K" .. w .. ".cont\n" .. call .. " %K" .. w .. ".cont = _cont\n"
+  else
+   body = body .. call
+  end
+  k = k + 1
+ end
+ _walkerparts = {s, classContainer, s.package, s.sections}
+ local walker = dostring(head .. body .. "end\n", "walker")
+ _walkerparts = nil
+ s.walkers[shape] = walker
+ return walker
 end
 
 -- Runs the walks still running on each finished feature of the package p
@@ -97,43 +143,13 @@ end
 -- protected call walks all the features of a step that go well.
 function _walkfeatures (p, i)
  local s = _stream
- local sections = s.sections
- local package = s.package
- local walks, container, classwalks = _walks, classContainer, _classwalks
- while i <= p.n and s.upto > 0 do
+ local plans = s.plans
+ while i <= p.n do
   local f = p[i]
   s.feature = i
   local class = f._base or f
-  local ops = classwalks[class] or _walksof(class)
-  local k = 1
-  local w = ops[1]
-  while w and w <= s.upto do
-   local walk = walks[w]
-   s.at = w
-   if walk.curr then
-    container.curr = package
-   else
-    container.curr = nil
-   end
-   local sec = sections[w]
-   if sec then
-    _OUTPUT = sec.handle
-    _cont = sec.cont
-   end
-   -- no operation sets write: only a watched walk needs it put back
-   if walk.watched and not s.written then
-    write = _watchedwrite
-    ops[k + 1](f)
-    write = _streamplainwrite
-   else
-    ops[k + 1](f)
-   end
-   if sec then
-    sec.cont = _cont
-   end
-   k = k + 2
-   w = ops[k]
-  end
+  local plan = plans[class] or _planof(class)
+  plan.walker(f, plan)
   p[i] = nil
   i = i + 1
  end
@@ -206,6 +222,7 @@ function _streamfeatures (p)
      error()
     end
     _typedef_busy = {}
+    s.plans = {}
     i = s.feature
     p[i] = nil
     i = i + 1

@@ -620,17 +620,25 @@ do
    end
   end
  end
+ -- features: {name, walk that fails; nomsg, writes}; with shared set,
+ -- the features are of one class that holds the walks
  function _teststream (features)
   _ran = {n = 0}
   local p = _Package(_Container({name = "t"}))
   _stream = _Stream(1)
   _stream.package = p
+  local class = {}
   local i = 1
   while features[i] do
    local f = {name = features[i][1], fail = features[i][2], nomsg = features[i].nomsg, writes = features[i].writes}
+   local ops = f
+   if features.shared then
+    f._base = class
+    ops = class
+   end
    foreach(_walks, function (_, w)
     if type(w) == "table" then
-     %f[w.op] = _testwalk(w.op)
+     %ops[w.op] = _testwalk(w.op)
     end
    end)
    p:append(f)
@@ -658,6 +666,10 @@ do
  check("streamed walks: the support code's error after its section", _testraise(_streamcopy, 3),
   "#b failed in supcode")
  check("streamed walks: then the registration's", _testraise(_streamraise, 4), "#a failed in register")
+ ran = _teststream({{"a"}, {"b", "supcode"}, {"c"}, {"d", "preamble"}, {"e"}; shared = 1})
+ check("streamed walks: a failed walk stops for later features of the class", ran,
+  "a.decltaga.preamblea.supcodea.registera.unregisterb.decltagb.preambleb.supcode" ..
+  "c.decltagc.preambled.decltagd.preamblee.decltag")
  -- an error without a message ends the run at once: no later construct
  -- is walked and nothing is kept for the walk
  local ended = {}
