@@ -152,7 +152,7 @@ end
 -- the fields that the steps after it add.
 function _Declaration (kind, type, mod, name, ptr, ret, marks, untyped)
  local t = {kind = kind, type = type, mod = mod, name = name, ptr = ptr, ret = ret, dim = "", def = "",
-  lname = nil, tag = nil, _base = classDeclaration}
+  lname = nil, tag = nil, basic = nil, _base = classDeclaration}
  if name ~= "" then
   if not marks then
    t.lname = name
@@ -251,10 +251,14 @@ function classDeclaration:checktype ()
  elseif type == "_cstring" then self.type = "char*" end
 end
 
+-- The tag of the type, and its basic kind (isbasic, false for a user
+-- type), which the steps that write the wrappers read: the type no longer
+-- changes, nor do the typedefs in scope.
 function classDeclaration:decltag ()
  classDeclaration.unscope(self)
  local _, tag = tagvar(self.type, self.mod ~= "" and strfind(self.mod, "const", 1, 1))
  self.tag = tag
+ self.basic = isbasic(self.type) or false
 end
 
 -- A typedef declared in a class is out of scope where the generated code
@@ -321,7 +325,7 @@ end
 -- An array of objects held by value: compiled as C++, its storage is held
 -- by the state (gribo_newobjects), so that no object lives in the frame.
 function classDeclaration:isobjectarray ()
- return self.dim ~= "" and self.ptr == "" and not isbasic(self.type)
+ return self.dim ~= "" and self.ptr == "" and not self.basic
 end
 
 function classDeclaration:isvardim ()
@@ -342,7 +346,7 @@ end
 -- True for a user type held by value or by reference: a nil there would
 -- leave nothing to read or to refer to.
 function classDeclaration:needsobject ()
- return not isbasic(self.type) and self.ptr ~= "*"
+ return not self.basic and self.ptr ~= "*"
 end
 
 -- Kind and C conversion type of a basic type (a stack position for
@@ -454,8 +458,9 @@ function classDeclaration:declare (narg)
   end
   return outindented(outjoined(mod .. type .. star, self.name .. "[" .. self.dim .. "];"))
  end
- local t = isbasic(type)
- local get = "(gribo_S," .. narg .. "," .. def .. "));"
+ -- the cast ends in a blank and the reading call starts with a word: the
+ -- blank that output puts between them comes after it
+ local t = self.basic
  if t then
   -- a cast to a const value type means nothing, and C++ warns of it (the
   -- const of a pointer type is its target's)
@@ -463,13 +468,15 @@ function classDeclaration:declare (narg)
   if self.mod ~= "" and not strfind(type, "*", 1, 1) then
    cast = classDeclaration.unconstmod(self.mod)
   end
-  local text = outindented(outjoined(mod .. type .. " " .. self.name .. " = ((" .. cast .. type .. ") ", "gribo_get" .. t .. get))
+  local text = outindented(mod .. type .. " " .. self.name .. " = ((" .. cast .. type .. ") " .. " gribo_get" .. t ..
+   "(gribo_S," .. narg .. "," .. def .. "));")
   if self.ret ~= "" and rawget(self, "refptr") then
    text = text .. outindented(mod .. type .. "* " .. classDeclaration.refname(self) .. " = &" .. self.name .. ";")
   end
   return text
  end
- return outindented(outjoined(mod .. type .. "* " .. self.name .. " = ((" .. mod .. type .. "*) ", "gribo_getusertype" .. get))
+ return outindented(mod .. type .. "* " .. self.name .. " = ((" .. mod .. type .. "*) " .. " gribo_getusertype(gribo_S," ..
+  narg .. "," .. def .. "));")
 end
 
 -- The text of the dimension and element tests of the table at narg; a
@@ -482,7 +489,7 @@ function classDeclaration:testarray (narg)
  local inttype = classDeclaration.inttype(self)
  if inttype then
   test = "gribo_arrayisinteger(gribo_S," .. narg .. "," .. inttype .. ","
- elseif not isbasic(self.type) and self.ptr == "" then
+ elseif not self.basic and self.ptr == "" then
   test = "gribo_arrayisobject(gribo_S," .. narg .. "," .. self.tag .. ","
  else
   test = "gribo_arrayistype(gribo_S," .. narg .. "," .. self.tag .. ","
@@ -517,7 +524,7 @@ function classDeclaration:getarray (narg)
  if objects then text = text .. "#endif\n" end
  text = text .. " {\n int i;\n for(i=0; i<" .. self.dim .. ";i++)\n"
  local field = "(gribo_S," .. narg .. ",i+1," .. classDeclaration.defvalue(self) .. "));"
- local t = isbasic(type)
+ local t = self.basic
  if t then
   text = text .. outindented(outjoined(self.name .. "[i] = ((" .. mod .. type .. ") ", "gribo_getfield" .. t .. field))
  elseif self.ptr == "" then
@@ -534,7 +541,7 @@ end
 -- an object pointer as it is, and an object by assignment, which compiled
 -- as C++ is guarded like a call.
 function classDeclaration:outassign (access, narg)
- local t = isbasic(self.type)
+ local t = self.basic
  local mod = classDeclaration.modtext(self.mod)
  local cast = "((" .. mod .. self.type .. ") "
  local get = "(gribo_S," .. narg .. ",0));"
@@ -600,7 +607,7 @@ function classDeclaration:iswritablestring ()
 end
 
 function classDeclaration:isobjectvalue ()
- return self.dim == "" and self.ptr == "" and not isbasic(self.type)
+ return self.dim == "" and self.ptr == "" and not self.basic
 end
 
 -- The text that pushes a returned value, and 1; else "" and 0.

@@ -111,7 +111,7 @@ function classFunction:outcall (callee, params)
   if rawget(self, "ret") == "*" then
    rtype = rtype .. "*"
    cast = rtype
-  elseif self.mod ~= "" and isbasic(self.type) and strfind(" " .. self.mod .. " ", "%sconst%s") then
+  elseif self.mod ~= "" and self.basic and strfind(" " .. self.mod .. " ", "%sconst%s") then
    -- a qualifier on a cast to a scalar type means nothing (and warns)
    cast = classDeclaration.unconstmod(self.mod) .. self.type
   end
@@ -123,11 +123,11 @@ end
 -- The arguments of a call: the first n parameters as the call takes them,
 -- separated by commas, as writing each in turn after "(" gives them.
 function _passtexts (params, n)
- local text = ""
- local i = 1
+ if n < 1 then return "" end
+ local text = outcalltext(classDeclaration.passtext(params[1]))
+ local i = 2
  while i <= n do
-  if i > 1 then text = text .. "," end
-  text = text .. outcalltext(classDeclaration.passtext(params[i]))
+  text = text .. "," .. outcalltext(classDeclaration.passtext(params[i]))
   i = i + 1
  end
  return text
@@ -150,7 +150,7 @@ function classFunction:outresult ()
 end
 
 function classFunction:isobjectresult ()
- return classFunction.hasresult(self) and not isbasic(self.type) and self.ptr == ""
+ return classFunction.hasresult(self) and not self.basic and self.ptr == ""
 end
 
 -- The text of the call of a function that returns an object by value and
@@ -199,29 +199,24 @@ function classFunction:supcode ()
  w.withself = class and not static and self.name ~= "new"
  if class then w.first = 2 end
 
- local head
+ local comment
  if class then
-  head = outcalltext(outjoined("/* method: " .. self.name .. " of class ", class .. " */"))
+  comment = outcalltext(outjoined("/* method: " .. self.name .. " of class ", class .. " */"))
  else
-  head = "/* function: " .. self.name .. " */\n"
+  comment = "/* function: " .. self.name .. " */\n"
  end
- head = head .. "static int " .. self.cname .. "(lua_State* gribo_S)\n{\n" .. classFunction.teststext(self, w)
+ local tests = classFunction.teststext(self, w)
  -- compiled as C++, an exception that escapes the body is raised as a Lua
  -- error once its handler has ended (nothing in C); a destructor is left
  -- to the language's own rule
- local guarded = not (class and self.name == "delete")
- if guarded then
-  head = head .. "\n else\n {\n GRIBO_TRY {\n"
- else
-  head = head .. "\n else\n {\n"
+ local open, close = "\n else\n {\n GRIBO_TRY {\n", " }\n GRIBO_CATCH(gribo_S)\n }\n return "
+ if class and self.name == "delete" then
+  open, close = "\n else\n {\n", " }\n return "
  end
  local locals = classFunction.outlocals(self, w)
  local body, nret = classFunction.outinvoke(self, w)
- local tail = " }\n return " .. nret .. ";"
- if guarded then
-  tail = " }\n GRIBO_CATCH(gribo_S)\n }\n return " .. nret .. ";"
- end
- output(head .. locals .. body .. tail .. "\n" .. classFunction.fallbacktext(self) .. "\n}\n\n")
+ output(comment .. "static int " .. self.cname .. "(lua_State* gribo_S)\n{\n" .. tests .. open .. locals .. body ..
+  close .. nret .. ";\n" .. classFunction.fallbacktext(self) .. "\n}\n\n")
 end
 
 -- The condition that sends a call whose arguments do not fit to the
@@ -237,7 +232,7 @@ function classFunction:teststext (w)
  local params = w.params
  local i = 1
  while i <= params.n do
-  if isbasic(params[i].type) ~= "value" then
+  if params[i].basic ~= "value" then
    text = text .. " !" .. classDeclaration.outchecktype(params[i], w.first + i - 1) .. " ||\n"
   end
   i = i + 1
@@ -280,27 +275,28 @@ function classFunction:outinvoke (w)
  if class and self.name == "new" then callee = "new " .. class
  elseif class and w.static then callee = class .. "::" .. self.name
  elseif class then callee = "self->" .. self.name end
- local text = " {\n"
- local nret = 0
+ local call, pushes, nret = nil, "", 0
  local result = classFunction.hasresult(self)
  if result and classFunction.isobjectresult(self) then
-  text = text .. classFunction.outobjectresult(self, callee, params)
+  call = classFunction.outobjectresult(self, callee, params)
   nret = 1
  else
-  text = text .. classFunction.outcall(self, callee, params)
+  call = classFunction.outcall(self, callee, params)
   if result then
-   text = text .. classFunction.outresult(self)
+   pushes = classFunction.outresult(self)
    nret = 1
   end
  end
  local i = 1
  while i <= params.n do
   local push, n = classDeclaration.retvalue(params[i])
-  text = text .. push
-  nret = nret + n
+  if n > 0 then
+   pushes = pushes .. push
+   nret = nret + n
+  end
   i = i + 1
  end
- text = text .. " }\n"
+ local text = " {\n" .. call .. pushes .. " }\n"
  if w.arrays then
   text = text .. _eachparam(params, w.first, classDeclaration.setarray)
  end
