@@ -540,20 +540,21 @@ end
 -- string may be collected), another basic value through its conversion,
 -- an object pointer as it is, and an object by assignment, which compiled
 -- as C++ is guarded like a call.
+-- Each cast ends in a blank and each reading call starts with a word: the
+-- blank that output puts between them comes after the cast.
 function classDeclaration:outassign (access, narg)
  local t = self.basic
  local mod = classDeclaration.modtext(self.mod)
- local cast = "((" .. mod .. self.type .. ") "
- local get = "(gribo_S," .. narg .. ",0));"
  if t == "string" then
-  return outindented(outjoined(access .. " = " .. cast, "gribo_stringcopy(gribo_S," .. narg .. ",(void*)&" .. access .. "));"))
+  return outindented(access .. " = ((" .. mod .. self.type .. ") " .. " gribo_stringcopy(gribo_S," .. narg .. ",(void*)&" ..
+   access .. "));")
  elseif t then
-  return outindented(outjoined(access .. " = " .. cast, "gribo_get" .. t .. get))
+  return outindented(access .. " = ((" .. mod .. self.type .. ") " .. " gribo_get" .. t .. "(gribo_S," .. narg .. ",0));")
  elseif self.ptr == "" then
-  return " GRIBO_TRY {\n" .. outindented(outjoined(access .. " = *((" .. mod .. self.type .. "*) ", "gribo_getusertype" .. get)) ..
-   " }\n GRIBO_CATCH(gribo_S)\n"
+  return " GRIBO_TRY {\n" .. outindented(access .. " = *((" .. mod .. self.type .. "*) " .. " gribo_getusertype(gribo_S," ..
+   narg .. ",0));") .. " }\n GRIBO_CATCH(gribo_S)\n"
  end
- return outindented(outjoined(access .. " = ((" .. mod .. self.type .. "*) ", "gribo_getusertype" .. get))
+ return outindented(access .. " = ((" .. mod .. self.type .. "*) " .. " gribo_getusertype(gribo_S," .. narg .. ",0));")
 end
 
 -- The text of a heap copy of value, owned by Lua, handed to the push text

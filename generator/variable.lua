@@ -52,20 +52,21 @@ function classVariable:supcode ()
  local t, ctype = basicctype(self.type)
 
  self.cgetname = classFeature.cfuncname(self, "griboI_get")
- local text = classVariable.outcomment(self, "get function", class) ..
-  "static int " .. self.cgetname .. "(lua_State* gribo_S)\n{\n"
- if member then text = text .. classVariable.outself(self, class) end
+ local selftext = ""
+ if member then selftext = classVariable.outself(self, class) end
+ local push
  if t then
-  text = text .. " gribo_push" .. t .. "(gribo_S,(" .. ctype .. ")" .. access .. ");\n"
+  push = " gribo_push" .. t .. "(gribo_S,(" .. ctype .. ")" .. access .. ");\n"
  elseif self.ptr == "*" then
-  text = text .. " gribo_pushusertype(gribo_S,(void*)" .. access .. "," .. self.tag .. ");\n"
+  push = " gribo_pushusertype(gribo_S,(void*)" .. access .. "," .. self.tag .. ");\n"
  else
-  text = text .. " gribo_pushusertype(gribo_S,(void*)&" .. access .. "," .. self.tag .. ");\n"
+  push = " gribo_pushusertype(gribo_S,(void*)&" .. access .. "," .. self.tag .. ");\n"
  end
- text = text .. " return 1;\n}\n\n"
+ local getter = classVariable.outcomment(self, "get function", class) ..
+  "static int " .. self.cgetname .. "(lua_State* gribo_S)\n{\n" .. selftext .. push .. " return 1;\n}\n\n"
 
  if self.mod ~= "" and strfind(self.mod, "const", 1, 1) then
-  output(text)
+  output(getter)
   return
  end
  -- the new value: after the object in a class; where the write event puts
@@ -74,10 +75,8 @@ function classVariable:supcode ()
  if class then narg = 2
  elseif not classFeature.inmodule(self) and classVariable.isplain(self) then narg = 3 end
  self.csetname = classFeature.cfuncname(self, "griboI_set")
- text = text .. classVariable.outcomment(self, "set function", class) ..
-  "static int " .. self.csetname .. "(lua_State* gribo_S)\n{\n"
- if member then text = text .. classVariable.outself(self, class) end
- output(text .. " if (!" .. classDeclaration.outchecktype(self, narg) ..
+ output(getter .. classVariable.outcomment(self, "set function", class) ..
+  "static int " .. self.csetname .. "(lua_State* gribo_S)\n{\n" .. selftext .. " if (!" .. classDeclaration.outchecktype(self, narg) ..
   ")\n return gribo_seterror(gribo_S,\"#vinvalid type in variable assignment.\");\n" ..
   classDeclaration.outassign(self, access, narg) .. " return 0;\n}\n\n")
 end
