@@ -492,15 +492,27 @@ function _parse_start (p)
   return nil
  end
  local first = {}
- local b = 0
- while b <= 255 do
-  if (lit and strbyte(lit) == b) or (item and strfind(strchar(b), "^" .. item)) then
-   if strfind(strchar(b), "^%s") then
-    return nil
-   end
-   first[b] = 1
+ if lit then
+  if lit ~= "" then
+   first[strbyte(lit)] = 1
   end
-  b = b + 1
+ else
+  local chars = _parse_chars()
+  local anchored = "^" .. item
+  local b = 0
+  while b <= 255 do
+   if strfind(chars[b], anchored) then
+    first[b] = 1
+   end
+   b = b + 1
+  end
+ end
+ local b = next(first, nil)
+ while b do
+  if _parse_chars().spaces[b] then
+   return nil
+  end
+  b = next(first, b)
  end
  -- the word: the letters, digits and _ written out at the start of p,
  -- each one required (no quantifier that allows it to be absent)
@@ -516,6 +528,23 @@ function _parse_start (p)
   word = nil
  end
  return first, word
+end
+
+-- The characters by code, and the codes of those that %s matches.
+function _parse_chars ()
+ if not _parse_charlist then
+  local chars = {spaces = {}}
+  local b = 0
+  while b <= 255 do
+   chars[b] = strchar(b)
+   if strfind(chars[b], "^%s") then
+    chars.spaces[b] = 1
+   end
+   b = b + 1
+  end
+  _parse_charlist = chars
+ end
+ return _parse_charlist
 end
 
 -- The words that begin patterns, by the code of their first character,
@@ -640,7 +669,8 @@ function classContainer:seen (ctor, s, b, e, ctl, at)
    end
   end
  end
- local set = rawget(self, "_seen")
+ -- (no class has the field: an absent one reads nil)
+ local set = self._seen
  if not set then
   set = _digestset()
   self._seen = set

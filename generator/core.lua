@@ -529,7 +529,7 @@ end
 
 -- Gives a new feature its class and adds it to the current container.
 function _member (t, class)
- append(_feature(t, class))
+ classContainer.append(classContainer.curr, _feature(t, class))
  return t
 end
 
