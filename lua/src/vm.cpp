@@ -233,8 +233,10 @@ static inline void copy_piece(char *d, const char *s, size_t n) {
     copy_two_words<uint64_t>(d, s, n);
   } else if (n >= 4) {
     copy_two_words<uint32_t>(d, s, n);
-  } else {
-    for (size_t i = 0; i < n; i++) d[i] = s[i];
+  } else if (n >= 2) {
+    copy_two_words<uint16_t>(d, s, n);
+  } else if (n == 1) {
+    *d = *s;
   }
 }
 
@@ -244,13 +246,13 @@ void vm_concat(lua_State *L, Value *first, Value *last) {
     Value *a = top - 2, *b = top - 1;
     if (is_strnum(a) && is_strnum(b)) {
       // the run of strings and numbers that ends at top, and its length
+      // (below the bound before each piece is added: the sum cannot wrap)
       int n = 0;
       size_t total = 0;
       do {
         Value *v = top - ++n;
-        size_t l = v->tt == T_STRING ? v->v.s->len : 32;
-        if (l >= (size_t(1) << 40) - total) call_runerror(L, "string size overflow");
-        total += l;
+        total += v->tt == T_STRING ? v->v.s->len : 32;
+        if (total >= size_t(1) << 40) call_runerror(L, "string size overflow");
       } while (top - n > first && is_strnum(top - n - 1));
       if (total + 1 > L->buffsize) {
         size_t ns = total + 1 < 64 ? 64 : total + 1;
