@@ -93,10 +93,20 @@ void vm_gettable(lua_State *L, const Value *t, const Value *key, Value *res) {
   call_tm(L, tm, t, key, nullptr, 2, res);
 }
 
+// The slot of key in table t, made if absent (tab_set): a string key the
+// table holds is found by the inline read.
+static inline Value *table_slot(lua_State *L, Table *t, const Value *key) {
+  if (key->tt == T_STRING) {
+    const Value *v = tab_getstr(t, key->v.s);
+    if (v != &nil_value) return const_cast<Value *>(v);
+  }
+  return tab_set(L, t, key);
+}
+
 void vm_settable(lua_State *L, const Value *t, const Value *key, const Value *val) {
   const Value *tm = tm_get(L, tag_of(t), EV_SETTABLE);
   if (t->tt == T_TABLE && !tm) {
-    *tab_set(L, t->v.h, key) = *val;
+    *table_slot(L, t->v.h, key) = *val;
     return;
   }
   if (!tm) operand_error(L, "index", t);
@@ -486,7 +496,7 @@ newframe:
   VM_CASE(OP_SETTABLE) {
     PROTECT;
     if (ra->tt == T_TABLE && ra->v.h->tag == T_TABLE) {
-      *tab_set(L, ra->v.h, RKB(i)) = *RKC(i);
+      *table_slot(L, ra->v.h, RKB(i)) = *RKC(i);
     } else {
       vm_settable(L, ra, RKB(i), RKC(i));
     }
