@@ -437,9 +437,13 @@ function outwrite (s)
  end
 end
 
--- The line of the unregistering code that removes the global name.
+-- The line of the unregistering code that removes the global name: its
+-- text is _UNSET_HEAD .. name .. _UNSET_TAIL.
+_UNSET_HEAD = ' lua_pushnil(gribo_S); lua_setglobal(gribo_S,"'
+_UNSET_TAIL = '");'
+
 function outunsetglobal (name)
- outline(' lua_pushnil(gribo_S); lua_setglobal(gribo_S,"' .. name .. '");')
+ outline(%_UNSET_HEAD .. name .. %_UNSET_TAIL)
 end
 
 -- The registering functions' argument that names the enclosing table:

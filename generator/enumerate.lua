@@ -8,14 +8,53 @@ end
 
 -- b: the body with its braces. Explicit values are dropped; an empty entry
 -- (a trailing comma, an empty body) is skipped. A scoped enumeration has
--- its C name in scope and its Lua name in lscope.
+-- its C name in scope and its Lua name in lscope. An entry is read as
+-- split would cut it: its name is the trimmed text before the first "="
+-- or "@", its Lua name the trimmed text after an "@" up to the next "@"
+-- or "="; the rest of the entry is skipped. A "}" before the closing one
+-- (braces in a name) leaves the body to _enumentries.
 function Enumerate (b, scope, lscope)
+ local t = {n = 0, lnames = {}, scope = scope, lscope = lscope}
+ local len = strlen(b)
+ local pos = 2
+ while 1 do
+  local _, e, name, d = strfind(b, _ENUM_ITEM, pos)
+  local lname
+  if d == "@" then
+   _, e, lname, d = strfind(b, _ENUM_ITEM, e + 1)
+  end
+  if d == "}" and e < len then
+   return _Enumerate(_enumentries(b, scope, lscope))
+  end
+  if name ~= "" then
+   local n = t.n + 1
+   t.n = n
+   t[n] = name
+   t.lnames[n] = lname or name
+  end
+  if d == "=" or d == "@" then
+   e = strfind(b, ",", e + 1, 1)
+   if not e then
+    break
+   end
+  elseif d == "}" then
+   break
+  end
+  pos = e + 1
+ end
+ return _Enumerate(t)
+end
+
+-- One trimmed piece of an entry, up to the character that ends it.
+_ENUM_ITEM = "^%s*([^,=@}]-)%s*([,=@}])"
+
+-- The entries of a body with braces inside, by split: the pieces of split
+-- are trimmed, so one without a value or a Lua name is the name itself.
+function _enumentries (b, scope, lscope)
  local t = {n = 0, lnames = {}, scope = scope, lscope = lscope}
  local e = split(strsub(b, 2, -2), ",")
  local i = 1
  while i <= e.n do
-  -- the pieces of split are trimmed: one without a value or a Lua name
-  -- is the name itself
   local name, lname = e[i], nil
   if strfind(name, "=", 1, 1) or strfind(name, "@", 1, 1) then
    local w = split(split(name, "=")[1], "@")
@@ -28,7 +67,7 @@ function Enumerate (b, scope, lscope)
   end
   i = i + 1
  end
- return _Enumerate(t)
+ return t
 end
 
 -- A scoped enumeration is a table of its constants, stored raw as a global
@@ -55,33 +94,47 @@ end
 -- scope is never a class default, so it is read raw: an unscoped
 -- enumeration would otherwise climb its class chain to find nothing.
 function classEnumerate:register ()
- local c = classFeature.inclass(self)
- local m = classFeature.inmodule(self)
+ local h = classFeature.inholder(self)
+ local c = h and classFeature.inclass(self)
  if rawget(self, "scope") then
-  return self:registerscoped(c, m)
+  return self:registerscoped(c, h)
  end
- local i = 1
- while i <= self.n do
-  local n = self[i]
-  local l = self.lnames[i]
-  if c then n = c .. "::" .. n end
-  outline(' gribo_constant(gribo_S,' .. parentarg(c or m) .. ',"' .. l .. '",' .. n .. ");")
-  i = i + 1
- end
+ local prefix = ""
+ if c then prefix = c .. "::" end
+ _outentries(self.n, ' gribo_constant(gribo_S,' .. parentarg(h) .. ',"', self.lnames, '",' .. prefix, self, ");")
 end
 
 function classEnumerate:unregister ()
- if classFeature.inclass(self) or classFeature.inmodule(self) then
+ if classFeature.inholder(self) then
   return
  end
  if rawget(self, "scope") then
   outunsetglobal(self.lscope)
   return
  end
+ _outentries(self.n, _UNSET_HEAD, self.lnames, _UNSET_TAIL, nil, "")
+end
+
+-- Writes for i = 1 to n the line a .. x[i] .. b .. y[i] .. c (y nil: no
+-- y[i]), as outline writes each; they are gathered into one write of up
+-- to _ENTRY_LINES lines, so that a large enumeration is not joined into
+-- ever longer texts.
+_ENTRY_LINES = 16
+
+function _outentries (n, a, x, b, y, c)
  local i = 1
- while i <= self.n do
-  outunsetglobal(self.lnames[i])
+ while i <= n do
+  local last = i + %_ENTRY_LINES - 1
+  if last > n then
+   last = n
+  end
+  local text = a .. x[i] .. b .. (y and y[i] or "") .. c
   i = i + 1
+  while i <= last do
+   text = text .. "\n" .. a .. x[i] .. b .. (y and y[i] or "") .. c
+   i = i + 1
+  end
+  outline(text)
  end
 end
 

@@ -435,6 +435,17 @@ do
   {"{ A, B@b = 3, }", "A/A B/b "},
   {"{}", ""},
   {"{ , X }", "X/X "},
+  -- white space of every kind around the pieces; a second "@" ends the
+  -- Lua name, and an "@" without one gives an empty Lua name
+  {"{\n A\011,\tB @ b @ c , C@ }", "A/A B/b C/ "},
+  -- no name before "=" or "@"; an "@" after "=" belongs to the value
+  {"{ @x, = 2, D = y@z, E@e=1 }", "D/D E/e "},
+  {"{ A B = 1, C }", "A B/A B C/C "},
+  -- braces in a value are skipped up to the next comma; braces in a
+  -- name are kept, as commas cut them
+  {"{ A = {1}, B }", "A/A B/B "},
+  {"{ A = {1, 2}, B }", "A/A 2}/2} B/B "},
+  {"{ A{, B} }", "A{/A{ B}/B} "},
  }
  local i = 1
  while cases[i] do
@@ -445,9 +456,23 @@ do
    s = s .. e[j] .. "/" .. e.lnames[j] .. " "
    j = j + 1
   end
-  check("enumerate " .. cases[i][1], s, cases[i][2])
+  check("enumerate " .. show(cases[i][1]), s, cases[i][2])
   i = i + 1
  end
+ -- the lines of a large enumeration are written in groups: none is lost
+ -- or doubled at a group's edge
+ local body = "{"
+ local want, unset = "", ""
+ i = 1
+ while i <= 33 do
+  body = body .. " V" .. i .. "@v" .. i .. ","
+  want = want .. ' gribo_constant(gribo_S,NULL,"v' .. i .. '",V' .. i .. ');\n'
+  unset = unset .. ' lua_pushnil(gribo_S); lua_setglobal(gribo_S,"v' .. i .. '");\n'
+  i = i + 1
+ end
+ local e = Enumerate(body .. "}")
+ check("enumerate: registration of 33 values", captured(function () %e:register() end), want)
+ check("enumerate: unregistration of 33 values", captured(function () %e:unregister() end), unset)
  classContainer.curr = nil
 end
 
