@@ -888,12 +888,29 @@ static int str_find(lua_State *L) {
   return 1;
 }
 
-/* Appends the replacement (argument 3) for the match just made. */
-static void add_replacement(MatchState *ms, luaL_Buffer *b) {
+/* gsub's replacement (argument 3), read once for all its matches. */
+struct Replacement {
+  const char *text; /* NULL: the function at 3 */
+  size_t len;
+  int plain; /* the text holds no `%' */
+};
+
+static void replacement_init(lua_State *L, Replacement *rp) {
+  rp->text = lua_isstring(L, 3) ? lua_tostring(L, 3) : NULL;
+  rp->len = rp->text ? lua_strlen(L, 3) : 0;
+  rp->plain = rp->text && !memchr(rp->text, '%', rp->len);
+}
+
+/* Appends the replacement for the match just made. */
+static void add_replacement(MatchState *ms, const Replacement *rp, luaL_Buffer *b) {
   lua_State *L = ms->L;
-  if (lua_isstring(L, 3)) {
-    const char *r = lua_tostring(L, 3);
-    size_t l = lua_strlen(L, 3);
+  if (rp->plain) {
+    luaL_addlstring(b, rp->text, rp->len);
+    return;
+  }
+  if (rp->text) {
+    const char *r = rp->text;
+    size_t l = rp->len;
     for (size_t i = 0; i < l; i++) {
       if (r[i] != '%' || i + 1 == l) { /* a lone `%' at the end stands for itself */
         luaL_putchar(b, r[i]);
@@ -960,6 +977,8 @@ static int str_gsub(lua_State *L) {
   long n = 0;
   StartFinder sf;
   start_init(&ms, &sf, p, anchor, srcl, 1);
+  Replacement rp;
+  replacement_init(L, &rp);
   LocaleMark locale;
   if (type3 == LUA_TFUNCTION) locale_mark(&locale);
   while (n < max_s) {
@@ -974,7 +993,7 @@ static int str_gsub(lua_State *L) {
     const char *e = match(&ms, src, p);
     if (e) {
       n++;
-      add_replacement(&ms, &b);
+      add_replacement(&ms, &rp, &b);
       if (type3 == LUA_TFUNCTION && locale_changed(&locale)) {
         /* the classes may hold other bytes now: the sets' bytes are
            tested again and the start is found anew */
