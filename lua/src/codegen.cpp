@@ -449,7 +449,10 @@ static int compare_jump(FuncState *fs, Exp *e, bool when) {
     case OP_GTV: op = OP_GT; break;
     default: op = OP_GE; break;
   }
-  cg_emit(fs, make_abc(op, sense == when ? 1 : 0, b, c), e->line);
+  int a = sense == when ? 1 : 0;
+  if (op == OP_EQ && b < RK_CONST && c >= RK_CONST)
+    cg_emit(fs, make_abc(OP_EQK, a, b, c - RK_CONST), e->line);
+  else cg_emit(fs, make_abc(op, a, b, c), e->line);
   return cg_jump(fs, e->line);
 }
 

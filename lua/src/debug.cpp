@@ -47,6 +47,7 @@ static bool writes_register(Instruction i, int reg) {
     case OP_SETTABLE:
     case OP_RAWSET:
     case OP_EQ:
+    case OP_EQK:
     case OP_LT:
     case OP_LE:
     case OP_GT:

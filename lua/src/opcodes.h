@@ -53,6 +53,7 @@ enum OpCode : uint8_t {
   OP_SETLIST,   // R(A)[C+i] = R(A+i), 1 <= i <= B (raw)
   OP_CLOSURE,   // R(A) = closure of P(B) with upvalues R(A .. A+nups-1)
   OP_GETFIELD,  // R(A) = R(B)[K(C)], K(C) a string: OP_GETTABLE for a name
+  OP_EQK,       // if (R(B) == K(C)) ~= A then skip the next instruction: OP_EQ with a constant
   NUM_OPCODES
 };
 

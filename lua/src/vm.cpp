@@ -429,7 +429,7 @@ static bool vm_run(lua_State *L, CallInfo *entry) {
       &&L_OP_CONCAT,   &&L_OP_EQV,      &&L_OP_NEV,     &&L_OP_LTV,      &&L_OP_LEV,       &&L_OP_GTV,
       &&L_OP_GEV,      &&L_OP_EQ,       &&L_OP_LT,      &&L_OP_LE,       &&L_OP_GT,        &&L_OP_GE,
       &&L_OP_TEST,     &&L_OP_JMP,      &&L_OP_CALL,    &&L_OP_RETURN,   &&L_OP_FORPREP,   &&L_OP_FORLOOP,
-      &&L_OP_TFORPREP, &&L_OP_TFORLOOP, &&L_OP_SETLIST, &&L_OP_CLOSURE,  &&L_OP_GETFIELD,
+      &&L_OP_TFORPREP, &&L_OP_TFORLOOP, &&L_OP_SETLIST, &&L_OP_CLOSURE,  &&L_OP_GETFIELD,  &&L_OP_EQK,
   };
   static_assert(sizeof op_labels / sizeof op_labels[0] == NUM_OPCODES, "a label per opcode");
 #else
@@ -555,6 +555,10 @@ newframe:
   VM_CASE(OP_GEV) ORDER_VALUE(3);
   VM_CASE(OP_EQ) {
     SKIP_OR_JUMP(raw_equal(RKB(i), RKC(i)) != (arg_a(i) != 0));
+    VM_NEXT;
+  }
+  VM_CASE(OP_EQK) {
+    SKIP_OR_JUMP(raw_equal(base + arg_b(i), k + arg_c(i)) != (arg_a(i) != 0));
     VM_NEXT;
   }
   VM_CASE(OP_LT) ORDER_SKIP(0);
