@@ -1,7 +1,8 @@
 // Accounted allocation.
 //
-// Every block goes through mem_realloc, which keeps the total (nblocks) that
-// drives the collector and enforces the memory limit; a caller frees or
+// Every block goes through mem_realloc (or its short forms mem_alloc and
+// mem_free), which keeps the total (nblocks) that drives the collector and
+// enforces the memory limit; a caller frees or
 // resizes a block with the size it allocated it with, and no block is
 // larger than MAX_BLOCK. Blocks of at most POOL_MAX bytes come from free
 // lists, one per 16-byte size class, carved from 64 KiB slabs that are
@@ -145,7 +146,8 @@ static void *raw_realloc(lua_State *L, void *block, size_t oldsize, size_t newsi
 }
 #endif
 
-void *mem_realloc(lua_State *L, void *block, size_t oldsize, size_t newsize) {
+// Kept out of the short paths below, which call it for every other block.
+__attribute__((noinline)) void *mem_realloc(lua_State *L, void *block, size_t oldsize, size_t newsize) {
   eng_assert(oldsize <= L->nblocks);  // every live block is counted
   if (newsize == 0) {
     raw_free(L, block, oldsize);
@@ -160,6 +162,31 @@ void *mem_realloc(lua_State *L, void *block, size_t oldsize, size_t newsize) {
   L->nblocks -= oldsize;
   return nb;
 }
+
+#ifdef MEM_SANITIZED
+void *mem_alloc(lua_State *L, size_t size) { return mem_realloc(L, nullptr, 0, size); }
+void mem_free(lua_State *L, void *block, size_t size) { mem_realloc(L, block, size, 0); }
+#else
+static inline bool in_pool(size_t size) { return size != 0 && size <= POOL_MAX; }
+
+void *mem_alloc(lua_State *L, size_t size) {
+  if (!in_pool(size) || L->memlimit) return mem_realloc(L, nullptr, 0, size);
+  void *b = pool_alloc(L, size);
+  if (b == nullptr) call_throw(L, LUA_ERRMEM);
+  L->nblocks += size;
+  return b;
+}
+
+void mem_free(lua_State *L, void *block, size_t size) {
+  if (!in_pool(size)) {
+    mem_realloc(L, block, size, 0);
+    return;
+  }
+  eng_assert(size <= L->nblocks);
+  pool_free(L, block, size);
+  L->nblocks -= size;
+}
+#endif
 
 void mem_setlimit(lua_State *L, size_t limit) { L->memlimit = limit; }
 

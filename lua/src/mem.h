@@ -26,8 +26,9 @@ void mem_closepool(lua_State *L);
 // LUA_ERRMEM (0 removes the limit).
 void mem_setlimit(lua_State *L, size_t limit);
 
-inline void *mem_alloc(lua_State *L, size_t size) { return mem_realloc(L, nullptr, 0, size); }
-inline void mem_free(lua_State *L, void *block, size_t size) { mem_realloc(L, block, size, 0); }
+// mem_realloc from and to nothing, with a short path for pool blocks.
+void *mem_alloc(lua_State *L, size_t size);
+void mem_free(lua_State *L, void *block, size_t size);
 
 template <typename T>
 T *mem_newvector(lua_State *L, size_t n) {
