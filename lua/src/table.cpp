@@ -300,42 +300,49 @@ static void grow_array(lua_State *L, Table *t) {
   resize(L, t, asize, hash_size_for(L, nhash));
 }
 
+static Value *hash_grow_set(lua_State *L, Table *t, const Value *key);
+
 static Value *hash_set(lua_State *L, Table *t, const Value *key) {
-  for (;;) {
-    if (t->hsize > 0) {
-      uint32_t mask = t->hsize - 1;
-      uint32_t i = hash_key(key) & mask;
-      Node *tomb = nullptr;
-      for (;;) {
-        Node *n = &t->node[i];
-        if (n->key.tt == T_NIL) break;
-        if (n->key.tt == T_DEADKEY) {
-          if (!tomb) tomb = n;
-        } else if (key_matches(&n->key, key)) {
-          return &n->val;
-        }
-        i = (i + 1) & mask;
-      }
-      if (tomb) {
-        tomb->key = *key;
-        set_nil(&tomb->val);
-        return &tomb->val;
-      }
-      if (t->hused + 1 <= max_fill(t->hsize)) {
-        Node *n = &t->node[i];
-        n->key = *key;
-        set_nil(&n->val);
-        t->hused++;
-        eng_assert(t->hused < t->hsize);
+  if (t->hsize > 0) {
+    uint32_t mask = t->hsize - 1;
+    uint32_t i = hash_key(key) & mask;
+    Node *tomb = nullptr;
+    for (;;) {
+      Node *n = &t->node[i];
+      if (n->key.tt == T_NIL) break;
+      if (n->key.tt == T_DEADKEY) {
+        if (!tomb) tomb = n;
+      } else if (key_matches(&n->key, key)) {
         return &n->val;
       }
+      i = (i + 1) & mask;
     }
-    rehash(L, t, key);
-    if (key->tt == T_NUMBER) {
-      long ai = array_index(t, key->v.n);
-      if (ai >= 0) return &t->arr[ai];
+    if (tomb) {
+      tomb->key = *key;
+      set_nil(&tomb->val);
+      return &tomb->val;
+    }
+    if (t->hused + 1 <= max_fill(t->hsize)) {
+      Node *n = &t->node[i];
+      n->key = *key;
+      set_nil(&n->val);
+      t->hused++;
+      eng_assert(t->hused < t->hsize);
+      return &n->val;
     }
   }
+  return hash_grow_set(L, t, key);
+}
+
+// The rare path of hash_set, kept out of line so that the common one
+// stays short: the table is rebuilt so that key fits, then key is set.
+__attribute__((noinline)) static Value *hash_grow_set(lua_State *L, Table *t, const Value *key) {
+  rehash(L, t, key);
+  if (key->tt == T_NUMBER) {
+    long ai = array_index(t, key->v.n);
+    if (ai >= 0) return &t->arr[ai];
+  }
+  return hash_set(L, t, key);
 }
 
 Value *tab_setnum(lua_State *L, Table *t, double n) {
