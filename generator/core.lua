@@ -362,18 +362,20 @@ function outjoined (a, b)
 end
 
 -- The text that output(" ", s) writes at the start of a line, for s not
--- empty: lines gathered into one output call are built of these. (Two
--- blanks are joined: the embedding of the scripts reduces runs of blanks.)
+-- empty: lines gathered into one output call are built of these, each by
+-- one concatenation. (Two blanks are joined once: the embedding of the
+-- scripts reduces runs of blanks.)
+_output_twoblanks = " " .. " "
+
 function outindented (s)
+ local lead = " "
  if %_output_word[%strbyte(s)] then
-  s = " " .. " " .. s
- else
-  s = " " .. s
+  lead = %_output_twoblanks
  end
  if %_output_eolcode[%strbyte(s, -1)] then
-  return s .. "\n"
+  return lead .. s .. "\n"
  end
- return s
+ return lead .. s
 end
 
 -- Several fragments (the list all): their text by the rule, written at
