@@ -281,10 +281,16 @@ end
 
 -- Helpers of the emitters.
 
--- Modifiers followed by one blank, or nothing.
+-- Modifiers followed by one blank, or nothing; remembered for each text.
+classDeclaration.modtexts = {[""] = ""}
+
 function classDeclaration.modtext (mod)
- if mod == "" then return "" end
- return mod .. " "
+ local text = classDeclaration.modtexts[mod]
+ if not text then
+  text = mod .. " "
+  classDeclaration.modtexts[mod] = text
+ end
+ return text
 end
 
 -- Modifiers of the local of an array: an array of const elements is

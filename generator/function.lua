@@ -169,8 +169,9 @@ end
 -- The texts that the operation op gives for every parameter with its
 -- stack index, in order; the first parameter is at index first.
 function _eachparam (params, first, op)
- local text = ""
- local i = 1
+ if params.n < 1 then return "" end
+ local text = op(params[1], first)
+ local i = 2
  while i <= params.n do
   text = text .. op(params[i], first + i - 1)
   i = i + 1
@@ -245,14 +246,13 @@ end
 -- destructor: such a local would be skipped by a Lua error raised past it.
 function classFunction:outlocals (w)
  local class = w.class
- local text = ""
+ local text = _eachparam(w.params, w.first, classDeclaration.declare)
  if w.withself then
   local const = ""
   if self.const == "const" then const = "const " end
   text = outindented(outjoined(const .. class .. "* self = (" .. const .. class .. "*) ", "gribo_getusertype(gribo_S,1,0);")) ..
-   " if (!self) gribo_error(gribo_S,\"invalid 'self' in function '" .. self.name .. "'\");\n"
+   " if (!self) gribo_error(gribo_S,\"invalid 'self' in function '" .. self.name .. "'\");\n" .. text
  end
- text = text .. _eachparam(w.params, w.first, classDeclaration.declare)
  if w.arrays then
   text = text .. _eachparam(w.params, w.first, classDeclaration.testarray) ..
    _eachparam(w.params, w.first, classDeclaration.getarray)
