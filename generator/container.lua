@@ -582,10 +582,16 @@ end
 -- each word); a word is made of letters, digits and _, so the text begins
 -- with it exactly when the word of the text does.
 function _parse_tried (alts, s, pos)
- local _, at = strfind(s, "^%s*%S", pos)
- local b = -1
- if at then
-  b = strbyte(s, at)
+ -- a step mostly starts where the one before left no white space (pos is
+ -- within s: the loop stops at its end)
+ local at, b = pos, strbyte(s, pos)
+ if %_space[b] then
+  local _
+  _, at = strfind(s, "^%s*%S", pos)
+  b = -1
+  if at then
+   b = strbyte(s, at)
+  end
  end
  local key = b
  local words = alts.words[b]

@@ -356,7 +356,8 @@ do
 
  -- every pattern that matches a text is tried there, so the first that
  -- matches is the one the whole list gives (each text with a new list, so
- -- that no text gets what the list cached for another)
+ -- that no text gets what the list cached for another; a step starts
+ -- within its text)
  local alts = _parse_alternatives()
  local texts = {
   "module m { int a; }", "namespace n { int a; }", "#define A 1\n", "enum { A };",
@@ -366,7 +367,7 @@ do
   "int f (int a);", "int f (int a) = 0;", "~A ();", "A (int a) { }", "a (int b);",
   "class A { int b; };", "classA { int b; };", "class A;", "struct S;",
   "struct S : public B { int a; };", "structure s;", "moduleX (int a);", "int a;",
-  "int a[4];", "_x y;", "\001x = 1\002", "$verbatim\n", "  \n\011 int a;", "", "  ",
+  "int a[4];", "_x y;", "\001x = 1\002", "$verbatim\n", "  \n\011 int a;", "  ",
   "-x;", "(int) a;", "unsigned long int* f@g (char* s) const;", "A& operator= (const A& a);",
   "~A () { }", "T& f ();", "int (*f) (int a);", "bool operator== (const A& b) const;",
   "A *operator-> ();", "int operatorx;", "const char* name (); int operator+ (A a);",
