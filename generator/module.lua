@@ -8,13 +8,33 @@ function _Module (t)
  return _member(t, classModule)
 end
 
+-- A module none of whose members takes part in the tag, preamble or
+-- support walk takes no part in them either: its class is this one, so
+-- that the stream does not enter them.
+classQuietModule = _class(classModule, {
+ decltag = classFeature.decltag,
+ preamble = classFeature.preamble,
+ supcode = classFeature.supcode,
+})
+
 -- n: the module name; b: the body with its braces. The module holds its
--- kind itself from the start, as the parse would give it.
+-- kind itself from the start, as the parse would give it; once its body
+-- is parsed, its members tell whether it is quiet.
 function Module (n, b)
  local t = _Module(_Container({name = n, type = "module"}))
  push(t)
  classContainer.parse(t, strsub(b, 2, -2))
  pop()
+ local empty = _emptyops
+ local i = 1
+ while i <= t.n do
+  local class = t[i]._base or t[i]
+  if class.decltag ~= empty.decltag or class.preamble ~= empty.preamble or class.supcode ~= empty.supcode then
+   return t
+  end
+  i = i + 1
+ end
+ t._base = classQuietModule
  return t
 end
 

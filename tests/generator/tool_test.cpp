@@ -545,6 +545,41 @@ TEST(Features, VerbatimAndConditionalLines) {
                 "}\n");
 }
 
+// A module takes part in the tag, preamble and support walks only for
+// members that do: these reach through a nested module and a class.
+TEST(Features, ModulesPassTheirMembersWalksOn) {
+  Scratch s;
+  s.write("n.pkg",
+          "module o {\n"
+          "module i {\n"
+          "$#include \"deep.h\"\n"
+          "$$#if Z\n"
+          "#define Q\n"
+          "$$#endif\n"
+          "}\n"
+          "}\n"
+          "module g {\n"
+          "class P {\n"
+          " int x;\n"
+          "};\n"
+          "}\n"
+          "module quiet {\n"
+          "#define R\n"
+          "}\n");
+  Result r = s.run({"n.pkg"});
+  EXPECT_EQ(r.err, "");
+  size_t at = 0;
+  for (const char *part :
+       {"\n#include \"deep.h\"\n", " gribo_usertype(gribo_S,\"P\");\n", "\n#if Z\n\n#endif\n",
+        "static int griboI_get_n_g_P_x(", " gribo_module(gribo_S,\"o\");\n",
+        "#if Z\n gribo_constant(gribo_S,\"i\",\"Q\",Q);\n#endif\n",
+        " gribo_module(gribo_S,\"quiet\");\n gribo_constant(gribo_S,\"quiet\",\"R\",R);\n"}) {
+    size_t found = r.out.find(part, at);
+    EXPECT_NE(found, std::string::npos) << part << r.out;
+    at = found == std::string::npos ? at : found;
+  }
+}
+
 // Verbatim lines of classes, nested ones too, reach the head in the order
 // of the package, after the lines before them.
 TEST(Features, VerbatimLinesOfClassesReachTheHead) {
