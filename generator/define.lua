@@ -12,22 +12,31 @@ function _Define (t)
  return _member(t, classDefine)
 end
 
--- s: the first word after #define, "name" or "name@lname"
+-- s: the first word after #define, "name" or "name@lname"; each trimmed,
+-- as split would cut them (a second "@" ends lname).
 function Define (s)
  if strfind(s, "(", 1, 1) then
   gribo_warning("#invalid define: function-like macros are not supported")
   return nil
  end
- local w = split(s, "@")
- return _Define({name = w[1], lname = w[2] or w[1]})
+ if not strfind(s, "@", 1, 1) then
+  local name = trim(s)
+  return _Define({name = name, lname = name})
+ end
+ local _, _, name, lname = strfind(s, "^%s*([^@]-)%s*@%s*([^@]-)%s*$")
+ if not name then
+  _, _, name, lname = strfind(s, "^%s*([^@]-)%s*@%s*([^@]-)%s*@")
+ end
+ return _Define({name = name, lname = lname})
 end
 
 function classDefine:register ()
- outline(' gribo_constant(gribo_S,' .. parentarg(classFeature.inmodule(self)) .. ',"' .. self.lname .. '",' .. self.name .. ');')
+ outline(' gribo_constant(gribo_S,' .. parentarg(classFeature.inparent(self, "module")) .. ',"' .. self.lname .. '",' ..
+         self.name .. ');')
 end
 
 function classDefine:unregister ()
- if not classFeature.inmodule(self) then
+ if not classFeature.inparent(self, "module") then
   outunsetglobal(self.lname)
  end
 end

@@ -1,41 +1,41 @@
 -- Verbatim lines: "$line" is copied into the preamble, "$$line" into the
--- support code and the open function.
+-- support code and the open function. The two kinds have a class each,
+-- so that each takes part only in the walks it writes in.
 
 classVerbatim = _class(classFeature, {
  line = "",
 })
 
+-- "$$line": marked cond, it takes no part in the preamble.
+classCondVerbatim = _class(classVerbatim, {
+ preamble = classFeature.preamble,
+})
+
 function _Verbatim (t)
+ if t.cond then
+  return _member(t, classCondVerbatim)
+ end
  return _member(t, classVerbatim)
 end
 
 -- s: the text after the first "$", with its line break
 function Verbatim (s)
- local t = {line = s}
  if strsub(s, 1, 1) == "$" then
-  t.line = strsub(s, 2)
-  t.cond = 1
+  return _Verbatim({line = strsub(s, 2), cond = 1})
  end
- return _Verbatim(t)
+ return _Verbatim({line = s})
 end
 
 function classVerbatim:preamble ()
- if not self.cond then
-  outwrite(self.line)
- end
+ outwrite(self.line)
 end
 
-function classVerbatim:supcode ()
- if self.cond then
-  outwrite(self.line)
-  outwrite("\n")
- end
+function classCondVerbatim:supcode ()
+ outwrite(self.line .. "\n")
 end
 
-function classVerbatim:register ()
- if self.cond then
-  outwrite(self.line)
- end
+function classCondVerbatim:register ()
+ outwrite(self.line)
 end
 
 function classVerbatim:print (ident, close)

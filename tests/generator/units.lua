@@ -477,6 +477,23 @@ do
  classContainer.curr = nil
 end
 
+-- defines: the name and the Lua name after "@", each trimmed; a second
+-- "@" ends the Lua name
+do
+ local p = _Package(_Container({name = "p"}))
+ push(p)
+ local cases = {
+  {"A", "A/A"}, {"A@a", "A/a"}, {" A\t@ a\011", "A/a"}, {"A@a@b", "A/a"}, {"A @ a b @", "A/a b"}, {"A@", "A/"},
+ }
+ local i = 1
+ while cases[i] do
+  local d = Define(cases[i][1])
+  check("define " .. show(cases[i][1]), d.name .. "/" .. d.lname, cases[i][2])
+  i = i + 1
+ end
+ classContainer.curr = nil
+end
+
 -- preprocessing, step by step
 do
  local cases = {
