@@ -412,15 +412,32 @@ function _uncomment (s)
  return _join(out)
 end
 
+-- The zeros that no "$" or "$[" of s is followed by, so that the numbers
+-- of placeholders that start with them ("$0...1$", "$[0...1]$") stand for
+-- no text of s.
+function _placezeros (s)
+ local zeros = "0"
+ local b, e = strfind(s, "%$%[?0+")
+ while b do
+  if e - b + 1 >= strlen(zeros) then
+   zeros = strrep("0", e - b + 1)
+  end
+  b, e = strfind(s, "%$%[?0+", e + 1)
+ end
+ return zeros
+end
+
 -- Reduces the text to the language of the parse loop. Verbatim lines and
--- code blocks are set aside while comments and keywords are removed.
+-- code blocks are set aside while comments and keywords are removed; each
+-- leaves a placeholder whose number no text of the package has.
 function classPackage:preprocess ()
  local verbatim = {n = 0}
  local blocks = {n = 0}
  local s = "\n" .. self.code
+ local zeros = _placezeros(s)
  s = _gsubmarked(s, "$", "\n(%s*%$[^%[%]][^\n]*)", function (l)
   tinsert(%verbatim, l)
-  return "\n$" .. %verbatim.n .. "$"
+  return "\n$" .. %zeros .. %verbatim.n .. "$"
  end)
  s = _gsubmarked(s, "$[", "(\n%s*)%$%[", function (m)
   -- the block's placeholder brings one line break back
@@ -431,7 +448,7 @@ function classPackage:preprocess ()
  end)
  s = _gsubmarked(s, "\001", "(%b\001\002)", function (c)
   tinsert(%blocks, c)
-  return "\n$[" .. %blocks.n .. "]$"
+  return "\n$[" .. %zeros .. %blocks.n .. "]$"
  end)
  _checkdelimiters(s)
  s = _gsubmarked(s, "//", "//[^\n]*", "")
@@ -450,11 +467,11 @@ function classPackage:preprocess ()
  s = _retype(s, "void", "_userdata ")
  s = _retype(s, "void", "_userdata ")
  s = _retype(s, "char", "_cstring ")
- s = _gsubmarked(s, "$[", "%$%[(%d+)%]%$", function (n)
-  return %blocks[tonumber(n)] or "$[" .. n .. "]$"
+ s = _gsubmarked(s, "$[" .. zeros, "%$%[" .. zeros .. "(%d+)%]%$", function (n)
+  return %blocks[tonumber(n)] or "$[" .. %zeros .. n .. "]$"
  end)
- s = _gsubmarked(s, "$", "%$(%d+)%$", function (n)
-  return %verbatim[tonumber(n)] or "$" .. n .. "$"
+ s = _gsubmarked(s, "$" .. zeros, "%$" .. zeros .. "(%d+)%$", function (n)
+  return %verbatim[tonumber(n)] or "$" .. %zeros .. n .. "$"
  end)
  self.code = s
 end

@@ -516,6 +516,10 @@ do
   {"void **", "void ** p", "\n_userdata * p"},
   {"identifiers ending in void or char", "avoid* a; xchar* b;", "\navoid* a; xchar* b;"},
   {"placeholder-like text", "$[\nx = '$7$ $[9]$'\n$]", "\n\001\nx = '$7$ $[9]$'\002\011"},
+  -- with a verbatim line and a code block set aside: their numbers are
+  -- not those of the text
+  {"placeholder-like text beside placeholders", "$v\n#define A \"$1$ $[1]$\"\n$[\nx = '$1$ $01$ $[1]$'\n$]",
+   "\n$v\n#define A \"$1$ $[1]$\"\n\001\nx = '$1$ $01$ $[1]$'\002\011"},
   {"pointers in a row", "f(void*void*, char*, char *);", "\nf(_userdata _userdata , _cstring , _cstring );"},
  }
  local i = 1
