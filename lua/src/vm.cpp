@@ -94,11 +94,14 @@ void vm_gettable(lua_State *L, const Value *t, const Value *key, Value *res) {
 }
 
 // The slot of key in table t, made if absent (tab_set): a string key the
-// table holds is found by the inline read.
+// table holds is found by the inline read, a number goes to the number
+// write at once.
 static inline Value *table_slot(lua_State *L, Table *t, const Value *key) {
   if (key->tt == T_STRING) {
     const Value *v = tab_getstr(t, key->v.s);
     if (v != &nil_value) return const_cast<Value *>(v);
+  } else if (key->tt == T_NUMBER) {
+    return tab_setnum(L, t, key->v.n);
   }
   return tab_set(L, t, key);
 }
