@@ -7,13 +7,12 @@ namespace eng {
 
 static Closure *new_closure(lua_State *L, int nups) {
   if (nups < 0) nups = 0;
-  Closure *c = static_cast<Closure *>(mem_alloc(L, sizeof(Closure) + size_t(nups) * sizeof(Value)));
+  Closure *c = static_cast<Closure *>(gc_new(L, sizeof(Closure) + size_t(nups) * sizeof(Value), T_FUNCTION));
   c->nups = nups;
   c->f = nullptr;
   c->p = nullptr;
   c->gclist = nullptr;
   for (int i = 0; i < nups; i++) set_nil(&cl_upvals(c)[i]);
-  gc_link(L, c, T_FUNCTION);
   return c;
 }
 
@@ -32,9 +31,8 @@ Closure *fn_newLua(lua_State *L, Proto *p) {
 }
 
 Proto *fn_newproto(lua_State *L) {
-  Proto *p = static_cast<Proto *>(mem_alloc(L, sizeof(Proto)));
-  memset(static_cast<void *>(p), 0, sizeof(Proto));
-  gc_link(L, p, T_PROTO);
+  Proto *p = static_cast<Proto *>(gc_new(L, sizeof(Proto), T_PROTO));
+  memset(reinterpret_cast<char *>(p) + sizeof(GCObject), 0, sizeof(Proto) - sizeof(GCObject));
   return p;
 }
 

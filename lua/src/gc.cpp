@@ -138,16 +138,41 @@ static void free_object(lua_State *L, GCObject *o) {
   }
 }
 
+constexpr size_t ALLGC_MIN = 64;
+
+void gc_growlist(lua_State *L) {
+  size_t size = L->sizeallgc ? L->sizeallgc * 2 : ALLGC_MIN;
+  L->allgc = static_cast<GCObject **>(
+      mem_realloc(L, L->allgc, L->sizeallgc * sizeof(GCObject *), size * sizeof(GCObject *)));
+  L->sizeallgc = size;
+}
+
+// The sweep frees the dead objects of the list and closes it up over
+// them, fetching the object SWEEP_AHEAD places on while it looks at the
+// current one. A list that has become mostly empty gives back half.
+constexpr size_t SWEEP_AHEAD = 16;
+
 static void sweep_objects(lua_State *L, bool all) {
-  GCObject **p = &L->allgc;
-  while (GCObject *o = *p) {
+  GCObject **list = L->allgc;
+  size_t n = L->nallgc, kept = 0;
+  for (size_t i = 0; i < n; i++) {
+    if (i + SWEEP_AHEAD < n) __builtin_prefetch(list[i + SWEEP_AHEAD], 1);
+    GCObject *o = list[i];
     if (o->marked == GC_WHITE || all) {
-      *p = o->next;
       free_object(L, o);
     } else {
       if (o->marked == GC_BLACK) o->marked = GC_WHITE;
-      p = &o->next;
+      list[kept++] = o;
     }
+  }
+  L->nallgc = kept;
+  size_t size = L->sizeallgc;
+  while (size > ALLGC_MIN && kept < size / 4) size /= 2;
+  if (all) size = 0;
+  if (size != L->sizeallgc) {
+    L->allgc = static_cast<GCObject **>(
+        mem_realloc(L, list, L->sizeallgc * sizeof(GCObject *), size * sizeof(GCObject *)));
+    L->sizeallgc = size;
   }
 }
 

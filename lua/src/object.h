@@ -21,12 +21,14 @@ enum : uint8_t {
   T_DEADKEY = 7,  // table key whose object was collected
 };
 
+// The collector finds tables, closures and prototypes through its list of
+// them (lua_State::allgc), strings through the string table and userdata
+// through theirs, so a heap object holds no link of its own.
 struct GCObject {
-  GCObject *next;
   uint8_t kind;
   uint8_t marked;
   // Fields of strings, kept in the room the header's alignment leaves so
-  // that a string's header takes 32 bytes.
+  // that a string's header takes 16 bytes.
   uint8_t reserved;  // lexer: index of the reserved word + 1, or 0
   uint32_t hash;
 };

@@ -83,7 +83,8 @@ struct lua_State {
   eng::Pool pool;          // small blocks
   bool gcblocked;          // no cycle may start (gc methods running)
   bool closing_nomethods;  // lua_close: free boxes without their gc method
-  eng::GCObject *allgc;    // tables, closures, prototypes
+  eng::GCObject **allgc;   // tables, closures, prototypes
+  size_t nallgc, sizeallgc;
   eng::Table *graytables;
   eng::Closure *grayclosures;
   eng::Proto *grayprotos;

@@ -99,7 +99,7 @@ static void alloc_storage(lua_State *L, uint32_t asize, uint32_t hsize, Value **
 }
 
 Table *tab_new(lua_State *L, int narray, int nhash) {
-  Table *t = static_cast<Table *>(mem_alloc(L, sizeof(Table)));
+  Table *t = static_cast<Table *>(gc_new(L, sizeof(Table), T_TABLE));
   t->tag = T_TABLE;
   t->asize = 0;
   t->hsize = 0;
@@ -107,7 +107,6 @@ Table *tab_new(lua_State *L, int narray, int nhash) {
   t->arr = nullptr;
   t->node = nullptr;
   t->gclist = nullptr;
-  gc_link(L, t, T_TABLE);
   if (narray < 0) narray = 0;
   if (nhash < 0) nhash = 0;
   if (narray > (1 << MAX_ABITS)) narray = 1 << MAX_ABITS;
