@@ -543,10 +543,11 @@ static const char *min_expand(MatchState *ms, const char *s, const char *p, cons
   }
   Lead lead;
   lead_init(ms, ep + 1, &lead);
+  SetMemo *m = item_memo(ms, p, ep); /* found once for the whole expansion */
   for (;; s++) {
     const char *res;
     if (lead_allows(ms, &lead, s) && (res = match(ms, s, ep + 1))) return res;
-    if (!single_match(ms, s, p, ep)) return NULL;
+    if (s >= ms->src_end || !class_test(m, uchar(*s), p, ep)) return NULL;
   }
 }
 
