@@ -77,18 +77,14 @@ function classEnumerate:registerscoped (c, m)
  local prefix = self.scope .. "::"
  if c then prefix = c .. "::" .. prefix end
  if c or m then
-  output(' lua_getglobal(gribo_S,"' .. (c or m) .. '");')
+  outline(' lua_getglobal(gribo_S,"' .. (c or m) .. '");')
  else
-  output(" lua_getglobals(gribo_S);")
+  outline(" lua_getglobals(gribo_S);")
  end
- output(' lua_pushstring(gribo_S,"' .. self.lscope .. '"); lua_newtable(gribo_S);')
- local i = 1
- while i <= self.n do
-  output(' lua_pushstring(gribo_S,"' .. self.lnames[i] .. '"); lua_pushnumber(gribo_S,(double)' ..
-         prefix .. self[i] .. "); lua_rawset(gribo_S,-3);")
-  i = i + 1
- end
- output(" lua_rawset(gribo_S,-3); lua_pop(gribo_S,1);")
+ outline(' lua_pushstring(gribo_S,"' .. self.lscope .. '"); lua_newtable(gribo_S);')
+ _outentries(self.n, ' lua_pushstring(gribo_S,"', self.lnames, '"); lua_pushnumber(gribo_S,(double)' .. prefix, self,
+  "); lua_rawset(gribo_S,-3);")
+ outline(" lua_rawset(gribo_S,-3); lua_pop(gribo_S,1);")
 end
 
 -- scope is never a class default, so it is read raw: an unscoped
