@@ -423,8 +423,29 @@ end
 -- A whole line, which output would write as it stands: a text that starts
 -- with a blank and ends in ";" (no blank comes before it, a line break
 -- after it). Callers write that start and end out in the text's literals.
-function outline (s)
- local ok, msg = write(s, "\n")
+-- The text comes in up to seven pieces, written in turn rather than joined
+-- first; an eighth is refused rather than dropped.
+function outline (a, b, c, d, e, f, g, h)
+ local ok, msg
+ if d then
+  if h then
+   error("outline takes at most seven pieces")
+  elseif g then
+   ok, msg = write(a, b, c, d, e, f, g, "\n")
+  elseif f then
+   ok, msg = write(a, b, c, d, e, f, "\n")
+  elseif e then
+   ok, msg = write(a, b, c, d, e, "\n")
+  else
+   ok, msg = write(a, b, c, d, "\n")
+  end
+ elseif c then
+  ok, msg = write(a, b, c, "\n")
+ elseif b then
+  ok, msg = write(a, b, "\n")
+ else
+  ok, msg = write(a, "\n")
+ end
  _cont = nil
  if not ok then
   _writefailed(msg)
@@ -445,7 +466,7 @@ _UNSET_HEAD = ' lua_pushnil(gribo_S); lua_setglobal(gribo_S,"'
 _UNSET_TAIL = '");'
 
 function outunsetglobal (name)
- outline(%_UNSET_HEAD .. name .. %_UNSET_TAIL)
+ outline(%_UNSET_HEAD, name, %_UNSET_TAIL)
 end
 
 -- The registering functions' argument that names the enclosing table:

@@ -31,8 +31,7 @@ function Define (s)
 end
 
 function classDefine:register ()
- outline(' gribo_constant(gribo_S,' .. parentarg(classFeature.inparent(self, "module")) .. ',"' .. self.lname .. '",' ..
-         self.name .. ');')
+ outline(' gribo_constant(gribo_S,', parentarg(classFeature.inparent(self, "module")), ',"', self.lname, '",', self.name, ');')
 end
 
 function classDefine:unregister ()

@@ -44,7 +44,7 @@ function classModule:preamble ()
 end
 
 function classModule:register ()
- outline(' gribo_module(gribo_S,"' .. self.name .. '");')
+ outline(' gribo_module(gribo_S,"', self.name, '");')
  classContainer.each(self, "register")
 end
 

@@ -158,14 +158,26 @@ end
 
 -- write while the close function's walk runs, until its first write,
 -- which it passes on with as many values as it got: the generator's writes
--- take at most three, and a fourth is refused rather than dropped.
-function _watchedwrite (a, b, c, d)
- if d then
-  error("the watched write takes at most three values")
+-- take at most eight (outline's pieces and the line break), and a ninth is
+-- refused rather than dropped.
+function _watchedwrite (a, b, c, d, e, f, g, h, i)
+ if i then
+  error("the watched write takes at most eight values")
  end
  _stream.written = 1
  write = _streamplainwrite
- if c then
+ if e then
+  if h then
+   return write(a, b, c, d, e, f, g, h)
+  elseif g then
+   return write(a, b, c, d, e, f, g)
+  elseif f then
+   return write(a, b, c, d, e, f)
+  end
+  return write(a, b, c, d, e)
+ elseif d then
+  return write(a, b, c, d)
+ elseif c then
   return write(a, b, c)
  elseif b then
   return write(a, b)

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "lauxlib.h"
+#include "luaext.h"
 #include "luadebug.h"
 #include "lualib.h"
 #include "libutil.h"
@@ -320,27 +321,70 @@ static size_t io_put(const char *s, size_t l, FILE *f) {
 #endif
 }
 
-static int io_write(lua_State *L) {
-  int first;
-  FILE *f = io_stream(L, IO_OUTPUT, &first);
-  int n = lua_gettop(L);
-  int ok = 1, err = 0;
-  for (int arg = first; arg <= n; arg++) {
-    int done;
-    if (lua_type(L, arg) == LUA_TNUMBER) {
-      done = fprintf(f, "%.16g", lua_tonumber(L, arg)) > 0;
-    } else {
-      size_t l;
-      const char *s = luaL_check_lstr(L, arg, &l);
-      done = io_put(s, l, f) == l;
-    }
-    if (!done && ok) {
-      ok = 0;
-      err = errno;
+/* The pieces of one write, gathered so that the stream gets them at once; a
+   piece longer than the room, or a last one with none before it, goes to the
+   stream on its own. ok and err: the first failure. */
+struct WriteBuf {
+  FILE *f;
+  size_t n;
+  int ok, err;
+  char text[512];
+};
+
+static void wb_put_direct(WriteBuf *b, const char *s, size_t l) {
+  if (io_put(s, l, b->f) != l && b->ok) {
+    b->ok = 0;
+    b->err = errno;
+  }
+}
+
+static void wb_flush(WriteBuf *b) {
+  if (b->n > 0) wb_put_direct(b, b->text, b->n);
+  b->n = 0;
+}
+
+static void wb_put(WriteBuf *b, const char *s, size_t l, int last) {
+  if (last && b->n == 0) { /* alone: no copy */
+    wb_put_direct(b, s, l);
+    return;
+  }
+  if (l > sizeof b->text - b->n) {
+    wb_flush(b);
+    if (l > sizeof b->text) {
+      wb_put_direct(b, s, l);
+      return;
     }
   }
-  if (ok) return io_success(L);
-  return io_failure(L, err);
+  memcpy(b->text + b->n, s, l);
+  b->n += l;
+}
+
+static int io_write(lua_State *L) {
+  int first;
+  WriteBuf b;
+  b.f = io_stream(L, IO_OUTPUT, &first);
+  b.n = 0;
+  b.ok = 1;
+  b.err = 0;
+  int n = lua_gettop(L);
+  for (int arg = first; arg <= n; arg++) {
+    if (lua_type(L, arg) == LUA_TNUMBER) {
+      char num[32];
+      int l = snprintf(num, sizeof num, "%.16g", lua_tonumber(L, arg));
+      wb_put(&b, num, (size_t)l, arg == n);
+    } else {
+      size_t l;
+      const char *s = lua_tolstr(L, arg, &l);
+      if (!s) { /* the pieces before it are written, then it is refused */
+        wb_flush(&b);
+        luaL_check_lstr(L, arg, &l);
+      }
+      wb_put(&b, s, l, arg == n);
+    }
+  }
+  wb_flush(&b);
+  if (b.ok) return io_success(L);
+  return io_failure(L, b.err);
 }
 
 static int io_seek(lua_State *L) {

@@ -154,6 +154,23 @@ do
  local old = _ERRORMESSAGE
  _ERRORMESSAGE = function (s) end
  check("a ninth fragment is refused", call(output, {"a", "b", "c", "d", "e", "f", "g", "h", "i"}, "x"), nil)
+ -- a line of pieces: each count, in order, with the line break after
+ local pieces = {" a", "b", "c", "d", "e", "f", ";"}
+ local n = 1
+ while n <= 7 do
+  local t = {n = n}
+  local want = ""
+  local k = 1
+  while k <= n do
+   t[k] = pieces[k]
+   want = want .. pieces[k]
+   k = k + 1
+  end
+  _cont = "x"
+  check("outline of " .. n .. " pieces", captured(function () call(outline, %t) end) .. tostring(_cont), want .. "\nnil")
+  n = n + 1
+ end
+ check("an eighth piece is refused", call(outline, {" a", "b", "c", "d", "e", "f", "g", ";"}, "x"), nil)
  _ERRORMESSAGE = old
  _cont = nil
 end
@@ -727,18 +744,18 @@ do
   "a.decltaga.preamblea.supcodea.registera.unregisterb.decltagb.preambleb.supcode")
  check("streamed walks: no error kept for it", _stream.errors[3], nil)
  -- the close function's walk tells whether it wrote; its watched write
- -- passes up to three values on and refuses a fourth
+ -- passes up to eight values on and refuses a ninth
  _teststream({{"a"}, {"b"}})
  check("streamed walks: a close walk that writes nothing", _stream.written, nil)
- _teststream({{"a"; writes = {"x", "y", "z"}}, {"b"; writes = {"w"}}})
+ _teststream({{"a"; writes = {"x", "y", "z", "1", "2", "3", "4", "5"}}, {"b"; writes = {"w"}}})
  check("streamed walks: a close walk that writes", _stream.written, 1)
  check("streamed walks: the watched write passes its values on", captured(function ()
   _cont = nil
   _streamcopy(5)
- end), "xyzw")
- ran = _teststream({{"a"; writes = {"1", "2", "3", "4"}}, {"b"}})
- check("streamed walks: a watched write of four values", _stream.errors[5],
-  "the watched write takes at most three values")
+ end), "xyz12345w")
+ ran = _teststream({{"a"; writes = {"1", "2", "3", "4", "5", "6", "7", "8", "9"}}, {"b"}})
+ check("streamed walks: a watched write of nine values", _stream.errors[5],
+  "the watched write takes at most eight values")
  check("streamed walks: the other walks go on after it", ran,
   "a.decltaga.preamblea.supcodea.registera.unregisterb.decltagb.preambleb.supcodeb.register")
  _stream = nil

@@ -68,6 +68,17 @@ readfrom(name)
 eq(read("*a"), "0.1 1e+100 -0", "numbers are written as text")
 readfrom()
 
+-- the pieces of one write keep their order across short and long ones, and
+-- a refused piece comes after the pieces before it are written
+local long = strrep("y", 2000)
+w = openfile(name, "w")
+write(w, "a", 1, long, "b", strrep("z", 300), strrep("w", 300), "c")
+raises(write, {w, "d", 2, {}, "e"}, "bad argument #4 to `write' (string expected, got table)", "a refused piece")
+closefile(w)
+readfrom(name)
+eq(read("*a"), "a1" .. long .. "b" .. strrep("z", 300) .. strrep("w", 300) .. "cd2", "pieces in order")
+readfrom()
+
 -- *w stops before the blank that follows the word
 w = openfile(name, "w")
 write(w, "hello world\nnext")
