@@ -100,6 +100,22 @@ static void drop_pending(Pending *p) {
   p->temp = p->target = NULL;
 }
 
+/* The signals that end the process; their handler removes the temporary
+   files (gribo_files_signals). */
+static const int ending_signals[] = {SIGINT, SIGTERM, SIGHUP};
+
+/* Holds the ending signals back while a temporary file is made and
+   recorded (or removed), so that no signal comes between the two. */
+static void hold_signals(sigset_t *old) {
+  sigset_t set;
+  size_t i;
+  sigemptyset(&set);
+  for (i = 0; i < sizeof(ending_signals) / sizeof(ending_signals[0]); i++) sigaddset(&set, ending_signals[i]);
+  sigprocmask(SIG_BLOCK, &set, old);
+}
+
+static void release_signals(const sigset_t *old) { sigprocmask(SIG_SETMASK, old, NULL); }
+
 /* _outputpath(target): the name to write the output under, a temporary
    file beside a regular target or the target itself; nil and the reason
    when the temporary file cannot be made. */
@@ -113,6 +129,7 @@ static int files_outputpath(lua_State *L) {
   char *temp;
   int fd;
   int i;
+  sigset_t held;
   if (lstat(target, &st) == 0 && S_ISLNK(st.st_mode)) {
     real = realpath(target, NULL);
     if (real) where = real;
@@ -143,9 +160,11 @@ static int files_outputpath(lua_State *L) {
     return failure(L, ENOMEM, target);
   }
   sprintf(temp, "%s.XXXXXX", where);
+  hold_signals(&held);
   fd = mkstemp(temp);
   if (fd < 0) {
     int err = errno;
+    release_signals(&held);
     free(temp);
     free(real);
     if (exists) {
@@ -159,11 +178,13 @@ static int files_outputpath(lua_State *L) {
   if (fchmod(fd, mode) != 0 || close(fd) != 0) {
     int err = errno;
     remove(temp);
+    release_signals(&held);
     free(temp);
     free(real);
     return failure(L, err, target);
   }
   pending[i].temp = temp;
+  release_signals(&held);
   pending[i].target = real ? real : strdup(target);
   if (!pending[i].target) {
     remove(temp);
@@ -237,10 +258,12 @@ static int files_section(lua_State *L) {
   char *name;
   int fd, err, tag;
   FILE *f = NULL;
+  sigset_t held;
   if (!dir || !*dir) dir = "/tmp";
   name = (char *)malloc(strlen(dir) + sizeof(SECTION_NAME));
   if (!name) return failure(L, ENOMEM, dir);
   sprintf(name, "%s" SECTION_NAME, dir);
+  hold_signals(&held);
   fd = mkstemp(name);
   err = errno;
   if (fd >= 0 && fd <= 2) {
@@ -252,8 +275,9 @@ static int files_section(lua_State *L) {
     fd = high;
     if (fd < 0) unlink(name);
   }
+  if (fd >= 0) unlink(name);
+  release_signals(&held);
   if (fd >= 0) {
-    unlink(name);
     f = fdopen(fd, "w+");
     err = errno;
     if (!f) close(fd);
@@ -311,12 +335,12 @@ static void on_signal(int sig) {
 }
 
 void gribo_files_signals(void) {
-  static const int sigs[] = {SIGINT, SIGTERM, SIGHUP};
   size_t i;
-  for (i = 0; i < sizeof(sigs) / sizeof(sigs[0]); i++) {
+  for (i = 0; i < sizeof(ending_signals) / sizeof(ending_signals[0]); i++) {
     struct sigaction old;
     /* a signal ignored (nohup) stays ignored */
-    if (sigaction(sigs[i], NULL, &old) == 0 && old.sa_handler != SIG_IGN) signal(sigs[i], on_signal);
+    if (sigaction(ending_signals[i], NULL, &old) == 0 && old.sa_handler != SIG_IGN)
+      signal(ending_signals[i], on_signal);
   }
 }
 
