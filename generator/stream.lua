@@ -30,13 +30,12 @@ _walks = {
 -- The stream of a run. walk: nil when the run only parses (constructs are
 -- dropped unwalked). Fields while it runs: upto, the last walk still run;
 -- errors, by walk number the first error kept (0: no section could be
--- made); feature, the index of the feature being walked; at, the walk
--- being run; sections, by walk number; plans and walkers (_planof);
--- written, set once the close function's walk writes; types and
--- typeorder, the user types of the tag walks; typedefs, the first of the
--- package's typedefs not yet shared (_streamtypedefs); gclimit, the heap
--- size (KB) at which the stream collects next, and gcbudget, set at its
--- first collection (_streampace).
+-- made); at, the walk being run; sections, by walk number; plans and
+-- walkers (_planof); written, set once the close function's walk writes;
+-- types and typeorder, the user types of the tag walks; typedefs, the
+-- first of the package's typedefs not yet shared (_streamtypedefs);
+-- gclimit, the heap size (KB) at which the stream collects next, and
+-- gcbudget, set at its first collection (_streampace).
 function _Stream (walk)
  return {walk = walk, upto = _walks.n, errors = {}, types = {}, typeorder = {n = 0}, typedefs = 1, gclimit = 0,
   plans = {}, walkers = {}}
@@ -70,7 +69,8 @@ end
 
 -- The walks of a class, as a plan: for each walk whose operation is the
 -- class's own rather than the root's empty one, that operation at the
--- walk's number; walker, the function that takes a feature through them.
+-- walk's number; walker, the function that takes a feature through them
+-- (none when there are none).
 -- A feature holds no operation of its own: its class has them; a bare
 -- record without a class holds its own. A walk that does nothing for a
 -- feature is not entered: that leaves the output, its rule's state and the
@@ -91,7 +91,9 @@ function _planof (class)
   end
   w = w + 1
  end
- plan.walker = s.walkers[shape] or _walkerof(shape, walks)
+ if walks.n > 0 then
+  plan.walker = s.walkers[shape] or _walkerof(shape, walks)
+ end
  s.plans[class] = plan
  return plan
 end
@@ -100,7 +102,8 @@ end
 -- numbers as text), made once per shape as Lua text, so that each walk
 -- costs its own assignments only: the walk's number for the error
 -- handler, the current container, the section's output and rule state,
--- the call of the plan's operation o[w], the rule state kept back. Its
+-- the call of the plan's operation o[w], the rule state kept back; it
+-- returns 1. Its
 -- upvalues are the stream, the container class, the package and each
 -- section's handle (H<w>) and record (K<w>).
 function _walkerof (shape, walks)
@@ -130,30 +133,10 @@ function _walkerof (shape, walks)
   k = k + 1
  end
  _walkerparts = {s, classContainer, s.package, s.sections}
- local walker = dostring(head .. body .. "end\n", "walker")
+ local walker = dostring(head .. body .. " return 1\nend\n", "walker")
  _walkerparts = nil
  s.walkers[shape] = walker
  return walker
-end
-
--- Runs the walks still running on each finished feature of the package p
--- from index i on, dropping each once walked; the index after the last
--- one when none failed. A failure leaves s.feature at the feature it
--- stopped in, and the stream enters again at the next one, so that one
--- protected call walks all the features of a step that go well.
-function _walkfeatures (p, i)
- local s = _stream
- local plans = s.plans
- while i <= p.n do
-  local f = p[i]
-  s.feature = i
-  local class = f._base or f
-  local plan = plans[class] or _planof(class)
-  plan.walker(f, plan)
-  p[i] = nil
-  i = i + 1
- end
- return i
 end
 
 -- write while the close function's walk runs, until its first write,
@@ -210,9 +193,9 @@ end
 _walkargs = {n = 2}
 
 -- Walks and drops the features the package holds (a step may leave none:
--- a typedef). The parse's current container and output come back after
--- the walks; an error without a message (no memory left) ends the run at
--- once.
+-- a typedef), each in one protected call of its walker. The parse's
+-- current container and output come back after the walks; an error
+-- without a message (no memory left) ends the run at once.
 function _streamfeatures (p)
  local s = _stream
  local i = 1
@@ -222,25 +205,24 @@ function _streamfeatures (p)
   _streamplainwrite = plain
   _tagtype = _streamtagtype
   _outname = "temporary file"
+  local args = _walkargs
   while i <= p.n and s.upto > 0 do
-   local args = _walkargs
-   args[1], args[2] = p, i
-   local after = call(_walkfeatures, args, "x", _walkfailed)
-   write = plain
-   if after then
-    i = after
-   else
+   local f = p[i]
+   local class = f._base or f
+   local plan = s.plans[class] or _planof(class)
+   args[1], args[2] = f, plan
+   if plan.walker and not call(plan.walker, args, "x", _walkfailed) then
+    write = plain
     if not s.errors[s.at] then
      error()
     end
     _typedef_busy = {}
     s.plans = {}
-    i = s.feature
-    p[i] = nil
-    i = i + 1
    end
+   p[i] = nil
+   i = i + 1
   end
-  _tagtype = enter
+ _tagtype = enter
   classContainer.curr, _OUTPUT, _cont, _outname = curr, out, cont, name
  end
  while i <= p.n do
