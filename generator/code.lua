@@ -39,34 +39,32 @@ function _codeerror (s, msg)
  error("#error in embedded code: " .. msg)
 end
 
--- Writes the byte array of s, fifteen values to a line, followed by 32.
+-- Writes the byte array of s, fifteen values to a line, followed by 32. A
+-- full line is formatted at once.
+_BYTES_LINE = " " .. strrep("%3u,", 15) .. "\n"
+
 function _outbytes (s)
  local len = strlen(s)
  local i = 1
- local full = 1
- while i <= len do
-  local last = i + 14
-  if last > len then
-   last = len
-  end
-  local line = " "
-  local j = i
-  while j <= last do
-   line = line .. format("%3u,", strbyte(s, j))
-   j = j + 1
-  end
-  full = last - i == 14
-  if full then
-   line = line .. "\n"
-  end
-  output(line)
-  i = last + 1
+ while i + 14 <= len do
+  output(format(%_BYTES_LINE, strbyte(s, i), strbyte(s, i + 1), strbyte(s, i + 2), strbyte(s, i + 3),
+   strbyte(s, i + 4), strbyte(s, i + 5), strbyte(s, i + 6), strbyte(s, i + 7), strbyte(s, i + 8),
+   strbyte(s, i + 9), strbyte(s, i + 10), strbyte(s, i + 11), strbyte(s, i + 12), strbyte(s, i + 13),
+   strbyte(s, i + 14)))
+  i = i + 15
  end
- if full then
+ -- after a full line (or none), 32 stands on a line of its own
+ if i > len then
   output(" 32")
- else
-  output("32")
+  return
  end
+ local line = " "
+ while i <= len do
+  line = line .. format("%3u,", strbyte(s, i))
+  i = i + 1
+ end
+ output(line)
+ output("32")
 end
 
 function classCode:register ()
