@@ -202,7 +202,7 @@ __attribute__((always_inline)) static inline int class_match(int c, int cl) {
   return cl < 'a' ? !res : res;
 }
 
-/* p is at `[', ec at the closing `]'. */
+/* p is at `[', ec at the closing `]'. set_fill reads a set the same way. */
 static int set_match(int c, const char *p, const char *ec) {
   int found = 1;
   p++;
@@ -224,6 +224,17 @@ static int set_match(int c, const char *p, const char *ec) {
     }
   }
   return !found;
+}
+
+/* Is `%cl' a class, whose bytes depend on the locale? */
+static inline int is_class_letter(int cl) {
+  switch (cl | 0x20) {
+#define LETTER_CASE(letter, test) case letter:
+    CLASS_LETTERS(LETTER_CASE)
+#undef LETTER_CASE
+    return 1;
+    default: return 0;
+  }
 }
 
 /* Does byte c match the single-character class p..ep? */
@@ -248,14 +259,46 @@ static inline SetMemo *set_memo(MatchState *ms, const char *p, const char *ec) {
   return set_memo_add(ms, p, ec);
 }
 
+/* A set without classes holds the same bytes in every locale: its memo
+   is filled at once, reading the set as set_match does. Returns 0 (and
+   fills nothing) for a set with a class. */
+static int set_fill(SetMemo *m) {
+  const char *p = m->p + 1, *ec = m->ec;
+  for (const char *q = p; q < ec; q++)
+    if (*q == '%' && is_class_letter(uchar(*++q))) return 0;
+  unsigned int in[8] = {0};
+  int negated = *p == '^';
+  if (negated) p++;
+  while (p < ec) {
+    int lo = uchar(*p), hi = lo;
+    if (*p == '%') {
+      lo = hi = uchar(p[1]); /* an escaped byte */
+      p += 2;
+    } else if (p[1] == '-' && p + 2 < ec) {
+      hi = uchar(p[2]);
+      p += 3;
+    } else {
+      p++;
+    }
+    for (int c = lo; c <= hi; c++) in[c >> 5] |= 1u << (c & 31);
+  }
+  for (int w = 0; w < 8; w++) {
+    m->known[w] = ~0u;
+    m->in[w] = negated ? ~in[w] : in[w];
+  }
+  return 1;
+}
+
 static SetMemo *set_memo_add(MatchState *ms, const char *p, const char *ec) {
   if (ms->nsets == SET_MEMOS) return NULL;
   if (!ec && !(ec = set_close(p + 1))) return NULL;
   SetMemo *m = &ms->sets[ms->nsets++];
   m->p = p;
   m->ec = ec;
-  memset(m->known, 0, sizeof m->known);
-  memset(m->in, 0, sizeof m->in);
+  if (!set_fill(m)) {
+    memset(m->known, 0, sizeof m->known);
+    memset(m->in, 0, sizeof m->in);
+  }
   return m;
 }
 
