@@ -425,7 +425,7 @@ static bool vm_run(lua_State *L, CallInfo *entry) {
     eng_assert(op_of(i) < NUM_OPCODES); \
     goto *op_labels[op_of(i)];          \
   } while (0)
-  static const void *const op_labels[NUM_OPCODES] = {
+  static const void *const op_labels[] = {
       &&L_OP_MOVE,     &&L_OP_LOADK,    &&L_OP_LOADNIL, &&L_OP_GETUPVAL, &&L_OP_GETGLOBAL, &&L_OP_SETGLOBAL,
       &&L_OP_GETTABLE, &&L_OP_SETTABLE, &&L_OP_RAWSET,  &&L_OP_NEWTABLE, &&L_OP_SELF,      &&L_OP_ADD,
       &&L_OP_SUB,      &&L_OP_MUL,      &&L_OP_DIV,     &&L_OP_POW,      &&L_OP_UNM,       &&L_OP_NOT,
