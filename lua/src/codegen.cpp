@@ -299,7 +299,7 @@ static void logical(FuncState *fs, Exp *e, int reg) {
   cg_toreg(fs, s.node[0]->a, reg);
   for (int i = 0; i < s.n; i++) {
     Exp *x = s.node[i];
-    cg_emit(fs, make_abc(OP_TEST, reg, 0, x->kind == E_OR ? 1 : 0), x->opline);
+    cg_emit(fs, make_abc(x->kind == E_OR ? OP_TESTNIL : OP_TEST, reg, 0, 0), x->opline);
     int j = cg_jump(fs, x->opline);
     cg_toreg(fs, x->b, reg);
     cg_patchhere(fs, j);
@@ -460,7 +460,7 @@ static int test_jump(FuncState *fs, Exp *e, bool when) {
   int save = fs->freereg;
   int r = cg_toanyreg(fs, e);
   fs->freereg = save;
-  cg_emit(fs, make_abc(OP_TEST, r, 0, when ? 1 : 0), e->line);
+  cg_emit(fs, make_abc(when ? OP_TESTNIL : OP_TEST, r, 0, 0), e->line);
   return cg_jump(fs, e->line);
 }
 

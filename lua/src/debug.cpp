@@ -53,6 +53,7 @@ static bool writes_register(Instruction i, int reg) {
     case OP_GT:
     case OP_GE:
     case OP_TEST:
+    case OP_TESTNIL:
     case OP_JMP:
     case OP_RETURN:
     case OP_SETLIST:

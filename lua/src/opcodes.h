@@ -42,7 +42,7 @@ enum OpCode : uint8_t {
   OP_LE,
   OP_GT,
   OP_GE,
-  OP_TEST,      // if (R(A) ~= nil) ~= C then skip the next instruction
+  OP_TEST,      // if R(A) ~= nil then skip the next instruction
   OP_JMP,       // pc += sB
   OP_CALL,      // R(A .. A+C-2) = R(A)(R(A+1 .. A+B-1)); B=0: args to top; C=0: all results
   OP_RETURN,    // return R(A .. A+B-2); B=0: up to top
@@ -54,6 +54,7 @@ enum OpCode : uint8_t {
   OP_CLOSURE,   // R(A) = closure of P(B) with upvalues R(A .. A+nups-1)
   OP_GETFIELD,  // R(A) = R(B)[K(C)], K(C) a string: OP_GETTABLE for a name
   OP_EQK,       // if (R(B) == K(C)) ~= A then skip the next instruction: OP_EQ with a constant
+  OP_TESTNIL,   // if R(A) == nil then skip the next instruction
   NUM_OPCODES
 };
 

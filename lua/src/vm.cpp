@@ -433,6 +433,7 @@ static bool vm_run(lua_State *L, CallInfo *entry) {
       &&L_OP_GEV,      &&L_OP_EQ,       &&L_OP_LT,      &&L_OP_LE,       &&L_OP_GT,        &&L_OP_GE,
       &&L_OP_TEST,     &&L_OP_JMP,      &&L_OP_CALL,    &&L_OP_RETURN,   &&L_OP_FORPREP,   &&L_OP_FORLOOP,
       &&L_OP_TFORPREP, &&L_OP_TFORLOOP, &&L_OP_SETLIST, &&L_OP_CLOSURE,  &&L_OP_GETFIELD,  &&L_OP_EQK,
+      &&L_OP_TESTNIL,
   };
   static_assert(sizeof op_labels / sizeof op_labels[0] == NUM_OPCODES, "a label per opcode");
 #else
@@ -569,7 +570,11 @@ newframe:
   VM_CASE(OP_GT) ORDER_SKIP(2);
   VM_CASE(OP_GE) ORDER_SKIP(3);
   VM_CASE(OP_TEST) {
-    SKIP_OR_JUMP((ra->tt != T_NIL) != (arg_c(i) != 0));
+    SKIP_OR_JUMP(ra->tt != T_NIL);
+    VM_NEXT;
+  }
+  VM_CASE(OP_TESTNIL) {
+    SKIP_OR_JUMP(ra->tt == T_NIL);
     VM_NEXT;
   }
   VM_CASE(OP_JMP) {
