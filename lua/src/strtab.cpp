@@ -44,8 +44,10 @@ static uint32_t hash_bytes(const char *s, size_t len) {
 // holds a tag taken from the top of the string's hash (0: empty), so that
 // a probe reads a few consecutive bytes of an array small enough to stay
 // in the cache and touches a string only when its tag agrees. The table
-// grows before it is more than three-quarters full, so an empty slot ends
-// every probe.
+// grows before it is more than seven-eighths full, so an empty slot ends
+// every probe. Longer runs cost a few more tag bytes read; more slack
+// would double the table for many counts of strings, and the collector's
+// threshold doubles what the table takes.
 
 constexpr uint32_t STR_MINSIZE = 64;
 constexpr uint32_t STR_MAXSIZE = 1u << 30;
@@ -53,7 +55,7 @@ constexpr uint32_t STR_MAXSIZE = 1u << 30;
 // at the current one, so that their fetches overlap.
 constexpr uint32_t SWEEP_AHEAD = 16;
 
-static inline uint32_t max_load(uint32_t size) { return size - size / 4; }
+static inline uint32_t max_load(uint32_t size) { return size - size / 8; }
 static inline uint8_t tag_of_hash(uint32_t h) { return uint8_t(h >> 24) ? uint8_t(h >> 24) : 1; }
 
 static size_t table_bytes(uint32_t size) { return size_t(size) * (sizeof(TString *) + 1); }
