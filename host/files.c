@@ -395,27 +395,56 @@ int gribo_files_close(void) {
 }
 
 /* Digest sets: the constructs a container has met, each known by the
-   digest (64-bit FNV-1a) of its text without the white space around it,
+   digest (digest_of) of its text without the white space around it,
    with where that text starts in the package text. A set is a userdata
    whose table is allocated apart from the interpreter's heap, so that the
    collector never walks its entries; the userdata's gc event frees it. An
    entry holds its digest plus one: 0 marks a free slot. */
 typedef struct {
-  unsigned long long *keys;
-  double *starts;
+  unsigned long long key;
+  double start;
+} DigestEntry;
+
+typedef struct {
+  DigestEntry *entries;
   size_t size; /* a power of two, or 0 before the first entry */
   size_t count;
 } DigestSet;
 
 static int digest_tag = -1;
 
+/* A 64-bit digest of n bytes, taken eight at a time: each word is mixed in
+   by a multiplication, and the result goes through a final mix. */
+static unsigned long long digest_of(const char *s, size_t n) {
+  const unsigned long long k = 0x9E3779B97F4A7C15ULL;
+  unsigned long long h = 0x243F6A8885A308D3ULL ^ (n * k);
+  while (n >= 8) {
+    unsigned long long w;
+    memcpy(&w, s, 8);
+    h = (h ^ w) * k;
+    h ^= h >> 29;
+    s += 8;
+    n -= 8;
+  }
+  if (n > 0) {
+    unsigned long long w = 0;
+    memcpy(&w, s, n);
+    h = (h ^ w) * k;
+    h ^= h >> 29;
+  }
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDULL;
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53ULL;
+  h ^= h >> 33;
+  return h;
+}
+
 static int digestset_gc(lua_State *L) {
   DigestSet *set = (DigestSet *)lua_touserdata(L, 1);
   if (set) {
-    free(set->keys);
-    free(set->starts);
-    set->keys = NULL;
-    set->starts = NULL;
+    free(set->entries);
+    set->entries = NULL;
     set->size = set->count = 0;
   }
   return 0;
@@ -430,8 +459,7 @@ static int files_digestset(lua_State *L) {
     lua_settagmethod(L, digest_tag, "gc");
   }
   set = (DigestSet *)lua_newuserdata(L, sizeof(DigestSet));
-  set->keys = NULL;
-  set->starts = NULL;
+  set->entries = NULL;
   set->size = set->count = 0;
   lua_settag(L, digest_tag);
   return 1;
@@ -440,7 +468,7 @@ static int files_digestset(lua_State *L) {
 static size_t digest_slot(const DigestSet *set, unsigned long long key) {
   size_t mask = set->size - 1;
   size_t i = (size_t)(key ^ (key >> 29)) & mask;
-  while (set->keys[i] != 0 && set->keys[i] != key) i = (i + 1) & mask;
+  while (set->entries[i].key != 0 && set->entries[i].key != key) i = (i + 1) & mask;
   return i;
 }
 
@@ -451,22 +479,11 @@ static int digest_grow(DigestSet *set) {
   size_t i;
   bigger.size = set->size ? 2 * set->size : 16;
   bigger.count = set->count;
-  bigger.keys = (unsigned long long *)calloc(bigger.size, sizeof *bigger.keys);
-  bigger.starts = (double *)malloc(bigger.size * sizeof *bigger.starts);
-  if (!bigger.keys || !bigger.starts) {
-    free(bigger.keys);
-    free(bigger.starts);
-    return 0;
-  }
-  for (i = 0; i < set->size; i++) {
-    if (set->keys[i] != 0) {
-      size_t j = digest_slot(&bigger, set->keys[i]);
-      bigger.keys[j] = set->keys[i];
-      bigger.starts[j] = set->starts[i];
-    }
-  }
-  free(set->keys);
-  free(set->starts);
+  bigger.entries = (DigestEntry *)calloc(bigger.size, sizeof *bigger.entries);
+  if (!bigger.entries) return 0;
+  for (i = 0; i < set->size; i++)
+    if (set->entries[i].key != 0) bigger.entries[digest_slot(&bigger, set->entries[i].key)] = set->entries[i];
+  free(set->entries);
   *set = bigger;
   return 1;
 }
@@ -478,29 +495,26 @@ static int digest_grow(DigestSet *set) {
    (an empty text ends before it starts). */
 static int files_digestmark(lua_State *L) {
   DigestSet *set = (DigestSet *)lua_touserdata(L, 1);
-  size_t n, i;
+  size_t n;
   const char *s = luaL_check_lstr(L, 2, &n);
   double b = luaL_check_number(L, 3);
   double e = luaL_check_number(L, 4);
   double at = luaL_check_number(L, 5);
   size_t from, to, slot;
-  unsigned long long h = 14695981039346656037ULL;
+  unsigned long long h;
   if (!set || lua_tag(L, 1) != digest_tag) lua_error(L, "_digestmark: no digest set");
   if (!(b >= 1 && e <= (double)n && b <= e + 1)) lua_error(L, "_digestmark: range out of the text");
   from = (size_t)b - 1;
   to = (size_t)e;
   while (from < to && isspace((unsigned char)s[from])) from++;
   while (to > from && isspace((unsigned char)s[to - 1])) to--;
-  for (i = from; i < to; i++) {
-    h ^= (unsigned char)s[i];
-    h *= 1099511628211ULL;
-  }
+  h = digest_of(s + from, to - from);
   h += 1;
   if (h == 0) h = 1;
   if (set->size != 0) {
     slot = digest_slot(set, h);
-    if (set->keys[slot] == h) {
-      lua_pushnumber(L, set->starts[slot]);
+    if (set->entries[slot].key == h) {
+      lua_pushnumber(L, set->entries[slot].start);
       lua_pushnumber(L, (double)from + 1);
       lua_pushnumber(L, (double)to);
       return 3;
@@ -508,8 +522,8 @@ static int files_digestmark(lua_State *L) {
   }
   if ((set->count + 1) * 4 > set->size * 3 && !digest_grow(set)) lua_error(L, "#not enough memory");
   slot = digest_slot(set, h);
-  set->keys[slot] = h;
-  set->starts[slot] = at + (double)(from - ((size_t)b - 1));
+  set->entries[slot].key = h;
+  set->entries[slot].start = at + (double)(from - ((size_t)b - 1));
   set->count++;
   return 0;
 }
