@@ -95,6 +95,16 @@ std::string section(const std::string &text, const std::string &from, const std:
   return text.substr(b, e == std::string::npos ? std::string::npos : e + 1 - b);
 }
 
+// Expects each part in the text, in this order.
+void expect_in_order(const std::string &text, std::initializer_list<const char *> parts) {
+  size_t at = 0;
+  for (const char *part : parts) {
+    size_t found = text.find(part, at);
+    EXPECT_NE(found, std::string::npos) << part << "\nin:\n" << text;
+    at = found == std::string::npos ? at : found;
+  }
+}
+
 struct CliCase {
   const char *what;
   std::vector<std::string> args;
@@ -568,16 +578,11 @@ TEST(Features, ModulesPassTheirMembersWalksOn) {
           "}\n");
   Result r = s.run({"n.pkg"});
   EXPECT_EQ(r.err, "");
-  size_t at = 0;
-  for (const char *part :
-       {"\n#include \"deep.h\"\n", " gribo_usertype(gribo_S,\"P\");\n", "\n#if Z\n\n#endif\n",
-        "static int griboI_get_n_g_P_x(", " gribo_module(gribo_S,\"o\");\n",
-        "#if Z\n gribo_constant(gribo_S,\"i\",\"Q\",Q);\n#endif\n",
-        " gribo_module(gribo_S,\"quiet\");\n gribo_constant(gribo_S,\"quiet\",\"R\",R);\n"}) {
-    size_t found = r.out.find(part, at);
-    EXPECT_NE(found, std::string::npos) << part << r.out;
-    at = found == std::string::npos ? at : found;
-  }
+  expect_in_order(r.out,
+                  {"\n#include \"deep.h\"\n", " gribo_usertype(gribo_S,\"P\");\n", "\n#if Z\n\n#endif\n",
+                   "static int griboI_get_n_g_P_x(", " gribo_module(gribo_S,\"o\");\n",
+                   "#if Z\n gribo_constant(gribo_S,\"i\",\"Q\",Q);\n#endif\n",
+                   " gribo_module(gribo_S,\"quiet\");\n gribo_constant(gribo_S,\"quiet\",\"R\",R);\n"});
 }
 
 // Verbatim lines of classes, nested ones too, reach the head in the order
@@ -595,13 +600,8 @@ TEST(Features, VerbatimLinesOfClassesReachTheHead) {
           "$#include \"last.h\"\n");
   Result r = s.run({"c.pkg"});
   EXPECT_EQ(r.err, "");
-  size_t at = 0;
-  for (const char *line : {"\n#include \"first.h\"\n", "\n#include \"a.h\"\n", "\n#include \"b.h\"\n",
-                           "\n#include \"last.h\"\n", "static void griboI_reg_types"}) {
-    size_t found = r.out.find(line, at);
-    EXPECT_NE(found, std::string::npos) << line;
-    at = found == std::string::npos ? at : found;
-  }
+  expect_in_order(r.out, {"\n#include \"first.h\"\n", "\n#include \"a.h\"\n", "\n#include \"b.h\"\n",
+                          "\n#include \"last.h\"\n", "static void griboI_reg_types"});
 }
 
 TEST(Features, ConstantsEnumerationsAndNestedModules) {
