@@ -135,6 +135,10 @@ function _walkerof (shape, walks)
  _walkerparts = {s, classContainer, s.package, s.sections}
  local walker = dostring(head .. body .. " return 1\nend\n", "walker")
  _walkerparts = nil
+ -- only a lack of memory stops the text from running: that ends the run
+ if not walker then
+  error()
+ end
  s.walkers[shape] = walker
  return walker
 end
