@@ -316,7 +316,7 @@ end
 
 function classFunction:register ()
  local parent = parentarg(classFeature.inholder(self))
- output(" gribo_function(gribo_S," .. parent .. ",\"" .. self.lname .. "\"," .. self.cname .. ");")
+ outline(" gribo_function(gribo_S,", parent, ",\"", self.lname, "\",", self.cname, ");")
 end
 
 function classFunction:unregister ()

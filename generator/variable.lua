@@ -106,9 +106,9 @@ function classDeclaration:outregister (what, prefix)
  local set = rawget(self, "csetname") or "NULL"
  prefix = prefix or "gribo_"
  if parent then
-  output(" " .. prefix .. "table" .. what .. "(gribo_S,\"" .. parent .. "\",\"" .. self.lname .. "\"," .. self.cgetname .. "," .. set .. ");")
+  outline(" " .. prefix .. "table" .. what .. "(gribo_S,\"", parent, "\",\"", self.lname, "\",", self.cgetname, "," .. set .. ");")
  else
-  output(" " .. prefix .. "global" .. what .. "(gribo_S,\"" .. self.lname .. "\"," .. self.cgetname .. "," .. set .. ");")
+  outline(" " .. prefix .. "global" .. what .. "(gribo_S,\"", self.lname, "\",", self.cgetname, ",", set, ");")
  end
 end
 
