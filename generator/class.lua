@@ -31,9 +31,9 @@ end
 -- compiled as C++ they are released with delete when no "delete" of the
 -- package reaches them.
 function classClass:register ()
- output(" gribo_cclass(gribo_S,\"" .. self.name .. "\",\"" .. self.base .. "\");")
+ outline(" gribo_cclass(gribo_S,\"", self.name, "\",\"", self.base, "\");")
  if self.lnames["new"] then
-  output(" GRIBO_CLASSRELEASE(gribo_S,\"" .. self.name .. "\"," .. self.name .. ");")
+  outline(" GRIBO_CLASSRELEASE(gribo_S,\"", self.name, "\",", self.name, ");")
  end
  self:each("register")
 end

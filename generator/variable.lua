@@ -116,7 +116,7 @@ end
 -- the set function: the name is removed with a raw write.
 function classVariable:unregister ()
  if classFeature.inholder(self) then return end
- output(" lua_getglobals(gribo_S);\n lua_pushstring(gribo_S,\"" .. self.lname .. "\"); lua_pushnil(gribo_S); lua_rawset(gribo_S,-3);\n lua_pop(gribo_S,1);")
+ outline(" lua_getglobals(gribo_S);\n lua_pushstring(gribo_S,\"", self.lname, "\"); lua_pushnil(gribo_S); lua_rawset(gribo_S,-3);\n lua_pop(gribo_S,1);")
 end
 
 function classVariable:print (ident, close)
