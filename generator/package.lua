@@ -103,7 +103,7 @@ end
 
 -- The number of lines of s, as _lines counts them.
 function _linecount (s)
- local _, n = gsub(s, "\n", "")
+ local n = _countbyte(s, "\n")
  if strsub(s, -1) ~= "\n" and s ~= "" then
   n = n + 1
  end

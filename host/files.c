@@ -528,7 +528,24 @@ static int files_digestmark(lua_State *L) {
   return 0;
 }
 
+/* _countbyte(s, c): how many times the byte c (a string of one) stands
+   in s. */
+static int files_countbyte(lua_State *L) {
+  size_t n, nc, count = 0;
+  const char *s = luaL_check_lstr(L, 1, &n);
+  const char *c = luaL_check_lstr(L, 2, &nc);
+  const char *end = s + n;
+  if (nc != 1) lua_error(L, "_countbyte: the byte must be a string of one");
+  while ((s = (const char *)memchr(s, c[0], (size_t)(end - s))) != NULL) {
+    count++;
+    s++;
+  }
+  lua_pushnumber(L, (double)count);
+  return 1;
+}
+
 static void digests_open(lua_State *L) {
+  lua_register(L, "_countbyte", files_countbyte);
   digest_tag = -1;
   lua_register(L, "_digestset", files_digestset);
   lua_register(L, "_digestmark", files_digestmark);
