@@ -31,6 +31,7 @@ void init_state(lua_State *L, void *) {
   tm_init(L);
   lex_setreserved(L);
   L->errname = str_fixed(L, LUA_ERRORMESSAGE);
+  L->nname = str_fixed(L, "n");
   L->gt = tab_new(L, 0, 10);
   Table *registry = tab_new(L, 0, 0);
   L->refs = mem_growvector(L, L->refs, &L->sizerefs, 0, 1 << 30);

@@ -109,6 +109,7 @@ struct lua_State {
   int sizetms;
   eng::TString *evnames[eng::EV_COUNT];
   eng::TString *errname;  // "_ERRORMESSAGE"
+  eng::TString *nname;    // "n", the field tab_getn reads
 
   lua_Hook callhook;
   lua_Hook linehook;

@@ -406,7 +406,7 @@ bool tab_next(lua_State *L, Table *t, Value *kv) {
 }
 
 int tab_getn(lua_State *L, Table *t) {
-  const Value *n = tab_getstr(t, str_newlit(L, "n"));
+  const Value *n = tab_getstr(t, L->nname);
   double m = 0;
   if (n->tt == T_NUMBER) {
     m = n->v.n;
