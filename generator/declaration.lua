@@ -57,12 +57,43 @@ end
 -- the patterns that split there.
 classDeclaration.twice = {{"&", "%*%s*&"}, {"*", "%*%s*%*"}}
 
--- Builds a declaration of kind "var" or "func" from its text.
+-- Builds a declaration of kind "var" or "func" from its text. Parameter
+-- texts repeat, so the parts of a var without marks and with a name of its
+-- own are remembered for the current container's type cache (a new
+-- typedef or another container ends the memo). Such a name was no type
+-- when it was parsed; a user type of that name met since makes the text
+-- parse anew. A memo starts at its cache's second var (one typedef per
+-- function would end each one unused).
+_declmemo = 0
+_declmemo_cache = nil
+
 function Declaration (s, kind)
+ local memo
+ if kind == "var" then
+  local c = classContainer.curr
+  local cache = c and (_typecache[c] or _typecacheof(c))
+  if cache ~= _declmemo_cache then
+   _declmemo_cache = cache
+   _declmemo = 0
+  elseif cache then
+   memo = _declmemo
+   if memo == 0 then
+    memo = {n = 0}
+    _declmemo = memo
+   else
+    local e = memo[s]
+    if e and not _usertype[e.name] then
+     return _feature({kind = "var", type = e.type, mod = e.mod, name = e.name, ptr = e.ptr, ret = e.ret, dim = "",
+      def = "", lname = e.name, tag = nil, basic = nil, refptr = e.refptr, _base = classDeclaration}, classDeclaration)
+    end
+   end
+  end
+ end
  -- whether the text holds a default, a dimension or a Lua name: without
  -- any, the steps that look for them are skipped
  local eq = strfind(s, "=", 1, 1)
  local marks = eq or strfind(s, "[", 1, 1) or strfind(s, "@", 1, 1)
+ _declmemo_text = memo and not marks and s
  if eq then s = gsub(s, "%s*=%s*", "=") end
  if kind == "var" and (s == "" or s == "void") then
   return _Declaration(kind, "void", "", "", "", "", marks)
@@ -170,7 +201,23 @@ function _Declaration (kind, type, mod, name, ptr, ret, marks, untyped)
  _feature(t, classDeclaration)
  classDeclaration.checkname(t, marks, untyped)
  classDeclaration.checktype(t)
+ -- a name that checkname moved or invented is not remembered
+ if _declmemo_text and t.name == name then classDeclaration.remembertext(_declmemo_text, t) end
  return t
+end
+
+-- At most this many texts are remembered at once.
+_DECL_MEMO_SIZE = 512
+
+-- Remembers the parts of the var of text s (see Declaration).
+function classDeclaration.remembertext (s, t)
+ local memo = _declmemo
+ if memo.n >= _DECL_MEMO_SIZE then
+  memo = {n = 0}
+  _declmemo = memo
+ end
+ memo.n = memo.n + 1
+ memo[s] = {type = t.type, mod = t.mod, name = t.name, ptr = t.ptr, ret = t.ret, refptr = rawget(t, "refptr")}
 end
 
 function create_varname ()

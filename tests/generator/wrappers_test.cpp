@@ -3,6 +3,7 @@
 // tests.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,36 @@ TEST(Wrappers, ATypedefTakesAStandardTypesName) {
         "gribo_istype(gribo_S,1,LUA_TNUMBER,0)", "griboI_geom_d00(", "GRIBO_INTTYPE(size_t),0)"}) {
     p = out.find(text, p);
     ASSERT_NE(p, std::string::npos) << "missing, in order: " << text << "\n" << out;
+  }
+}
+
+// The wrapper of function name in a binding, its invented names without
+// their numbers.
+std::string wrapper(const std::string &out, const std::string &name) {
+  size_t b = out.find("/* function: " + name + " */");
+  if (b == std::string::npos) return "";
+  return std::regex_replace(out.substr(b, out.find("\n}\n", b) - b), std::regex("gribo_var_[0-9]+"),
+                            "gribo_var_");
+}
+
+// A parameter's text met again parses as it would the first time, also
+// after its name became a user type or a typedef, or in another scope:
+// k's wrapper is the same with and without the uses of "A b" before it.
+TEST(Wrappers, RepeatedParametersFollowWhatTheirNamesBecame) {
+  const struct {
+    const char *before, *between;
+  } cases[] = {
+      {"typedef struct A A;\n", "int h (b* p);\n"},
+      {"typedef struct A A;\n", "typedef int b;\n"},
+      {"typedef struct A A;\nmodule m {\n int h (b* p);\n", "}\n"},
+      {"typedef struct A A;\nmodule m {\n typedef double b;\n", "}\n"},
+  };
+  for (const auto &c : cases) {
+    std::string uses = "int f (A b);\nint g (A b);\n", tail = "int k (A b);\n";
+    std::string fresh = wrapper(binding(std::string(c.before) + c.between + tail), "k");
+    std::string again = wrapper(binding(std::string(c.before) + uses + c.between + uses + tail), "k");
+    ASSERT_NE(fresh, "") << c.between;
+    EXPECT_EQ(again, fresh) << c.before << c.between;
   }
 }
 
