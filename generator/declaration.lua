@@ -84,7 +84,7 @@ function Declaration (s, kind)
     local e = memo[s]
     if e and not _usertype[e.name] then
      return _feature({kind = "var", type = e.type, mod = e.mod, name = e.name, ptr = e.ptr, ret = e.ret, dim = "",
-      def = "", lname = e.name, tag = nil, basic = nil, refptr = e.refptr, _base = classDeclaration}, classDeclaration)
+      def = "", lname = e.name, tag = nil, basic = 0, refptr = e.refptr, _base = classDeclaration}, classDeclaration)
     end
    end
   end
@@ -183,7 +183,7 @@ end
 -- the fields that the steps after it add.
 function _Declaration (kind, type, mod, name, ptr, ret, marks, untyped)
  local t = {kind = kind, type = type, mod = mod, name = name, ptr = ptr, ret = ret, dim = "", def = "",
-  lname = nil, tag = nil, basic = nil, _base = classDeclaration}
+  lname = nil, tag = nil, basic = 0, _base = classDeclaration}
  if name ~= "" then
   if not marks then
    t.lname = name
@@ -298,14 +298,14 @@ function classDeclaration:checktype ()
  elseif type == "_cstring" then self.type = "char*" end
 end
 
--- The tag of the type, and its basic kind (isbasic, false for a user
+-- The tag of the type, and its basic kind (isbasic, 0 for a user
 -- type), which the steps that write the wrappers read: the type no longer
 -- changes, nor do the typedefs in scope.
 function classDeclaration:decltag ()
  classDeclaration.unscope(self)
  local _, tag = tagvar(self.type, self.mod ~= "" and strfind(self.mod, "const", 1, 1))
  self.tag = tag
- self.basic = isbasic(self.type) or false
+ self.basic = isbasic(self.type) or 0
 end
 
 -- A typedef declared in a class is out of scope where the generated code
@@ -378,7 +378,7 @@ end
 -- An array of objects held by value: compiled as C++, its storage is held
 -- by the state (gribo_newobjects), so that no object lives in the frame.
 function classDeclaration:isobjectarray ()
- return self.dim ~= "" and self.ptr == "" and not self.basic
+ return self.dim ~= "" and self.ptr == "" and self.basic == 0
 end
 
 function classDeclaration:isvardim ()
@@ -399,7 +399,7 @@ end
 -- True for a user type held by value or by reference: a nil there would
 -- leave nothing to read or to refer to.
 function classDeclaration:needsobject ()
- return not self.basic and self.ptr ~= "*"
+ return self.basic == 0 and self.ptr ~= "*"
 end
 
 -- Kind and C conversion type of a basic type (a stack position for
@@ -514,7 +514,7 @@ function classDeclaration:declare (narg)
  -- the cast ends in a blank and the reading call starts with a word: the
  -- blank that output puts between them comes after it
  local t = self.basic
- if t then
+ if t ~= 0 then
   -- a cast to a const value type means nothing, and C++ warns of it (the
   -- const of a pointer type is its target's)
   local cast = mod
@@ -542,7 +542,7 @@ function classDeclaration:testarray (narg)
  local inttype = classDeclaration.inttype(self)
  if inttype then
   test = "gribo_arrayisinteger(gribo_S," .. narg .. "," .. inttype .. ","
- elseif not self.basic and self.ptr == "" then
+ elseif self.basic == 0 and self.ptr == "" then
   test = "gribo_arrayisobject(gribo_S," .. narg .. "," .. self.tag .. ","
  else
   test = "gribo_arrayistype(gribo_S," .. narg .. "," .. self.tag .. ","
@@ -578,7 +578,7 @@ function classDeclaration:getarray (narg)
  text = text .. " {\n int i;\n for(i=0; i<" .. self.dim .. ";i++)\n"
  local field = "(gribo_S," .. narg .. ",i+1," .. classDeclaration.defvalue(self) .. "));"
  local t = self.basic
- if t then
+ if t ~= 0 then
   text = text .. outindented(outjoined(self.name .. "[i] = ((" .. mod .. type .. ") ", "gribo_getfield" .. t .. field))
  elseif self.ptr == "" then
   text = text .. outindented(outjoined(self.name .. "[i] = *((" .. mod .. type .. "*) ", "gribo_getfieldusertype" .. field))
@@ -601,7 +601,7 @@ function classDeclaration:outassign (access, narg)
  if t == "string" then
   return outindented(access .. " = ((" .. mod .. self.type .. ") " .. " gribo_stringcopy(gribo_S," .. narg .. ",(void*)&" ..
    access .. "));")
- elseif t then
+ elseif t ~= 0 then
   return outindented(access .. " = ((" .. mod .. self.type .. ") " .. " gribo_get" .. t .. "(gribo_S," .. narg .. ",0));")
  elseif self.ptr == "" then
   return " GRIBO_TRY {\n" .. outindented(access .. " = *((" .. mod .. self.type .. "*) " .. " gribo_getusertype(gribo_S," ..
@@ -661,7 +661,7 @@ function classDeclaration:iswritablestring ()
 end
 
 function classDeclaration:isobjectvalue ()
- return self.dim == "" and self.ptr == "" and not self.basic
+ return self.dim == "" and self.ptr == "" and self.basic == 0
 end
 
 -- The text that pushes a returned value, and 1; else "" and 0.

@@ -111,7 +111,7 @@ function classFunction:outcall (callee, params)
   if rawget(self, "ret") == "*" then
    rtype = rtype .. "*"
    cast = rtype
-  elseif self.mod ~= "" and self.basic and strfind(" " .. self.mod .. " ", "%sconst%s") then
+  elseif self.mod ~= "" and self.basic ~= 0 and strfind(" " .. self.mod .. " ", "%sconst%s") then
    -- a qualifier on a cast to a scalar type means nothing (and warns)
    cast = classDeclaration.unconstmod(self.mod) .. self.type
   end
@@ -150,7 +150,7 @@ function classFunction:outresult ()
 end
 
 function classFunction:isobjectresult ()
- return classFunction.hasresult(self) and not self.basic and self.ptr == ""
+ return classFunction.hasresult(self) and self.basic == 0 and self.ptr == ""
 end
 
 -- The text of the call of a function that returns an object by value and
