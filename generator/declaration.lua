@@ -83,8 +83,10 @@ function Declaration (s, kind)
    else
     local e = memo[s]
     if e and not _usertype[e.name] then
-     return _feature({kind = "var", type = e.type, mod = e.mod, name = e.name, ptr = e.ptr, ret = e.ret, dim = "",
-      def = "", lname = e.name, tag = nil, basic = 0, refptr = e.refptr, _base = classDeclaration}, classDeclaration)
+     local t = {kind = "var", type = e.type, mod = e.mod, name = e.name, ptr = e.ptr, ret = e.ret, dim = "", def = "",
+      lname = e.name, tag = nil, basic = 0, refptr = e.refptr, _base = classDeclaration}
+     settag(t, gribo_tag)
+     return t
     end
    end
   end
@@ -198,7 +200,10 @@ function _Declaration (kind, type, mod, name, ptr, ret, marks, untyped)
    if strfind(t.lname, "[", 1, 1) then t.lname = gsub(t.lname, "%[.-%]", "") end
   end
  end
- _feature(t, classDeclaration)
+ -- (_feature, with the class already set; the first feature made may be
+ -- a declaration)
+ if not _classes.flat then _flattenclasses() end
+ settag(t, gribo_tag)
  classDeclaration.checkname(t, marks, untyped)
  classDeclaration.checktype(t)
  -- a name that checkname moved or invented is not remembered
@@ -302,7 +307,7 @@ end
 -- type), which the steps that write the wrappers read: the type no longer
 -- changes, nor do the typedefs in scope.
 function classDeclaration:decltag ()
- classDeclaration.unscope(self)
+ if _classtypedefs ~= 0 then classDeclaration.unscope(self) end
  local _, tag = tagvar(self.type, self.mod ~= "" and strfind(self.mod, "const", 1, 1))
  self.tag = tag
  self.basic = isbasic(self.type) or 0

@@ -12,7 +12,7 @@ classFunction = _class(classFeature, {
 
 -- True when the modifiers begin with the word static.
 function isstatic (mod)
- if mod == "" then return nil end
+ if mod == "" or strbyte(mod) ~= 115 then return nil end  -- "s"
  return strfind(mod, "^static$") or strfind(mod, "^static%s")
 end
 
