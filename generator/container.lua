@@ -751,9 +751,10 @@ function classContainer:doparse (s, pos)
  local i = 1
  _parse_pos = pos
  _parse_after = nil
- while alts[i] do
-  local alt = alts[i]
-  local b, e, c1, c2, c3, c4
+ -- b is nil at the start of each pass of the loop: a match returns
+ local alt = alts[1]
+ local b, e, c1, c2, c3, c4
+ while alt do
   if alt.within then
    -- (a text without the word later on needs no call)
    if _parse_next[s] ~= 0 and _parse_within(s, pos) then
@@ -793,6 +794,7 @@ function classContainer:doparse (s, pos)
    return e + 1
   end
   i = i + 1
+  alt = alts[i]
  end
  if strfind(s, "%S", pos) then
   _curr_code = strsub(s, pos)
