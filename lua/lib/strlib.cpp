@@ -289,16 +289,19 @@ static int set_fill(SetMemo *m) {
   return 1;
 }
 
+/* The memo then knows no byte: each is tested again when it is met. */
+static inline void set_memo_clear(SetMemo *m) {
+  memset(m->known, 0, sizeof m->known);
+  memset(m->in, 0, sizeof m->in);
+}
+
 static SetMemo *set_memo_add(MatchState *ms, const char *p, const char *ec) {
   if (ms->nsets == SET_MEMOS) return NULL;
   if (!ec && !(ec = set_close(p + 1))) return NULL;
   SetMemo *m = &ms->sets[ms->nsets++];
   m->p = p;
   m->ec = ec;
-  if (!set_fill(m)) {
-    memset(m->known, 0, sizeof m->known);
-    memset(m->in, 0, sizeof m->in);
-  }
+  if (!set_fill(m)) set_memo_clear(m);
   return m;
 }
 
@@ -1041,10 +1044,7 @@ static int str_gsub(lua_State *L) {
       if (type3 == LUA_TFUNCTION && locale_changed(&locale)) {
         /* the classes may hold other bytes now: the sets' bytes are
            tested again and the start is found anew */
-        for (int i = 0; i < ms.nsets; i++) {
-          memset(ms.sets[i].known, 0, sizeof ms.sets[i].known);
-          memset(ms.sets[i].in, 0, sizeof ms.sets[i].in);
-        }
+        for (int i = 0; i < ms.nsets; i++) set_memo_clear(&ms.sets[i]);
         start_init(&ms, &sf, p, anchor, srcl, 1);
       }
     }
