@@ -306,6 +306,10 @@ _output_eolcode = {}
 foreach(_output_glue, function (c) _output_gluecode[strbyte(c)] = 1 end)
 foreach(_output_eol, function (c) _output_eolcode[strbyte(c)] = 1 end)
 
+-- The one-character text of each code met at a fragment's end, so that
+-- the rule's state after a fragment comes from the code already read.
+_output_char = {}
+
 -- Up to eight fragments, so that a call builds no table of arguments; a
 -- ninth is refused rather than dropped. The tables of the rule and the
 -- string functions are upvalues; write is read as a global. A write that
@@ -323,7 +327,8 @@ function output (f1, f2, f3, f4, f5, f6, f7, f8, f9)
  local cont = _cont
  local blank = cont and not %_output_glue[cont] and %_output_word[%strbyte(f1)]
  local ok, msg
- if %_output_eolcode[%strbyte(f1, -1)] then
+ local last = %strbyte(f1, -1)
+ if %_output_eolcode[last] then
   if blank then
    ok, msg = write(" ", f1, "\n")
   else
@@ -336,7 +341,12 @@ function output (f1, f2, f3, f4, f5, f6, f7, f8, f9)
   else
    ok, msg = write(f1)
   end
-  _cont = %strsub(f1, -1)
+  local c = %_output_char[last]
+  if not c then
+   c = %strsub(f1, -1)
+   %_output_char[last] = c
+  end
+  _cont = c
  end
  if not ok then
   _writefailed(msg)
