@@ -136,7 +136,8 @@ function _tagtype (t)
  _usertype[t] = t
 end
 
--- The type as generated code spells it, and its tag expression.
+-- The type as generated code spells it, its tag expression, and for a
+-- basic type other than void its kind (isbasic).
 function tagvar (t, c)
  if t == "" or t == "void" then
   return t, 0
@@ -144,7 +145,7 @@ function tagvar (t, c)
  local m, ft = findtypedef(t)
  local kind = isbasic(ft)
  if kind then
-  return ft, _kinds[kind].tag
+  return ft, _kinds[kind].tag, kind
  end
  local const = c and c ~= ""
  if strfind(m, "const", 1, 1) then

@@ -308,9 +308,12 @@ end
 -- changes, nor do the typedefs in scope.
 function classDeclaration:decltag ()
  if _classtypedefs ~= 0 then classDeclaration.unscope(self) end
- local _, tag = tagvar(self.type, self.mod ~= "" and strfind(self.mod, "const", 1, 1))
+ local type = self.type
+ local _, tag, kind = tagvar(type, self.mod ~= "" and strfind(self.mod, "const", 1, 1))
  self.tag = tag
- self.basic = isbasic(self.type) or 0
+ -- a type's kind is its final type's
+ if type == "" or type == "void" then kind = isbasic(type) end
+ self.basic = kind or 0
 end
 
 -- A typedef declared in a class is out of scope where the generated code
@@ -427,6 +430,8 @@ _intwords = {["signed"] = 1, ["unsigned"] = 1, ["short"] = 1, ["long"] = 1}
 -- modifiers' answer is kept with the container's resolved type names (0
 -- for none, by type, then by modifiers), which a new typedef empties.
 function classDeclaration:inttype ()
+ -- once the tag walk has set the basic kind, only a number can be one
+ if self.basic ~= "number" and self.tag then return nil end
  local c = classContainer.curr
  local cache = c and (_typecache[c] or _typecacheof(c))
  local bymod
