@@ -25,16 +25,27 @@ function Function (d, a, c)
  return _Function(f)
 end
 
--- The parameters of a list with its parentheses, in order.
+-- The parameters of a list with its parentheses, in order. Lists repeat,
+-- so the texts of the parameters of the last lists met are remembered
+-- (the list's own text is their key).
+_ARGLISTS_SIZE = 512
+_arglists = {n = 0}
+
 function arguments (a)
- local inner = strsub(a, 2, -2)
- if strfind(inner, "(", 1, 1) or strfind(inner, ")", 1, 1) then
-  if strfind(inner, "%(%s*%*") then
-   error("#invalid parameter list: function pointers are not supported")
+ local l = _arglists[a]
+ if not l then
+  local inner = strsub(a, 2, -2)
+  if strfind(inner, "(", 1, 1) or strfind(inner, ")", 1, 1) then
+   if strfind(inner, "%(%s*%*") then
+    error("#invalid parameter list: function pointers are not supported")
+   end
+   error("#invalid parameter list: a parameter in parentheses")
   end
-  error("#invalid parameter list: a parameter in parentheses")
+  l = split(inner, ",")
+  if _arglists.n >= _ARGLISTS_SIZE then _arglists = {n = 0} end
+  _arglists.n = _arglists.n + 1
+  _arglists[a] = l
  end
- local l = split(inner, ",")
  local n = l.n
  local args = {n = n}
  local i = 1
