@@ -20,6 +20,7 @@
 #include "vm.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "calls.h"
 #include "check.h"
@@ -660,7 +661,9 @@ newframe:
     VM_NEXT;
   }
 #if !VM_LABELS
-  default: VM_NEXT;
+  default:  // the compiler makes no such instruction: the state is broken
+    eng_assert(!"an opcode without a case");
+    std::abort();
 }
 }
 #endif
