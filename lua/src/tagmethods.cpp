@@ -12,25 +12,6 @@ const char *const event_names[EV_COUNT] = {"gettable", "settable", "index",  "ge
 
 const char *const type_names[6] = {"userdata", "nil", "number", "string", "table", "function"};
 
-// Events accepted by the basic tags 0..5 (bit per event); user tags take all.
-static const uint32_t basic_valid[6] = {
-    // userdata: no index, getglobal, setglobal, gc
-    0x7FFF & ~((1u << EV_INDEX) | (1u << EV_GETGLOBAL) | (1u << EV_SETGLOBAL) | (1u << EV_GC)),
-    0x7FFF,                                                                            // nil: everything
-    (1u << EV_GETTABLE) | (1u << EV_SETTABLE) | (1u << EV_POW) | (1u << EV_FUNCTION),  // number
-    (1u << EV_GETTABLE) | (1u << EV_SETTABLE) | (1u << EV_FUNCTION),                   // string
-    // table: no gettable, settable, getglobal, setglobal, gc
-    0x7FFF & ~((1u << EV_GETTABLE) | (1u << EV_SETTABLE) | (1u << EV_GETGLOBAL) | (1u << EV_SETGLOBAL) |
-               (1u << EV_GC)),
-    // function: no index, getglobal, gc, function
-    0x7FFF & ~((1u << EV_INDEX) | (1u << EV_GETGLOBAL) | (1u << EV_GC) | (1u << EV_FUNCTION)),
-};
-
-bool tm_valid(int tag, int ev) {
-  if (tag >= 0 && tag < 6) return (basic_valid[tag] >> ev) & 1;
-  return true;
-}
-
 static void grow(lua_State *L, int ntags) {
   if (ntags <= L->sizetms) return;
   int ns = L->sizetms * 2;

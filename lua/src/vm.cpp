@@ -334,12 +334,19 @@ static inline void vm_index(lua_State *L, const Value *t, const Value *key, Valu
   vm_gettable(L, t, key, res);
 }
 
-// Types whose values always carry their type's tag, on which no getglobal
-// (setglobal) method can be set: a global holding one is read (written)
-// without looking for a method. Nil is not among them, so an absent
-// global, whose old value is nil, still takes the general path.
-constexpr unsigned NO_GETGLOBAL_METHOD = (1u << T_NUMBER) | (1u << T_STRING) | (1u << T_FUNCTION);
-constexpr unsigned NO_SETGLOBAL_METHOD = (1u << T_NUMBER) | (1u << T_STRING);
+// Types whose values always carry their type's tag (all but tables and
+// userdata) and whose tag refuses event ev, a bit per type: a global
+// holding one is read (written) without looking for a getglobal
+// (setglobal) method. Nil's tag takes every event, so an absent global
+// still takes the general path.
+constexpr unsigned methodless_types(int ev) {
+  unsigned types = 0;
+  for (int t = 0; t <= T_FUNCTION; t++)
+    if (t != T_TABLE && t != T_USERDATA && !tm_valid(t, ev)) types |= 1u << t;
+  return types;
+}
+constexpr unsigned NO_GETGLOBAL_METHOD = methodless_types(EV_GETGLOBAL);
+constexpr unsigned NO_SETGLOBAL_METHOD = methodless_types(EV_SETGLOBAL);
 
 #if !defined(VM_LABELS) && (defined(__GNUC__) || defined(__clang__))
 #define VM_LABELS 1
