@@ -85,14 +85,6 @@ static const char *register_name(Proto *p, int pc, int reg, const char **name) {
         }
         return nullptr;
       }
-      case OP_GETTABLE: {
-        int c = arg_c(i);
-        if (c >= RK_CONST && p->k[c - RK_CONST].tt == T_STRING) {
-          *name = str_data(p->k[c - RK_CONST].v.s);
-          return "field";
-        }
-        return nullptr;
-      }
       case OP_GETFIELD: *name = str_data(p->k[arg_c(i)].v.s); return "field";
       case OP_SELF: {
         int c = arg_c(i);
