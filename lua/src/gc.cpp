@@ -281,6 +281,7 @@ void gc_collect(lua_State *L) {
   sweep_udata(L, false);
   str_sweep(L, false);
   sweep_objects(L, false);
+  mem_age(L);
   for (Value *p = L->top; p < L->stack_end; p++) set_nil(p);
   L->gcthreshold = 2 * L->nblocks;
   L->allowhooks = false;

@@ -55,6 +55,8 @@ static void raw_free(lua_State *, void *block, size_t oldsize) {
   if (block && malloc_usable_size(block) != oldsize) abort();
   free(block);
 }
+void mem_age(lua_State *) {}
+static void kept_close(lua_State *) {}
 #else
 static inline size_t size_class(size_t size) { return (size - 1) / POOL_STEP; }
 
@@ -91,7 +93,18 @@ enum class Home { POOL, HEAP, MAP };
 #ifdef MEM_MAPPED
 constexpr size_t MAP_MIN = 128 * 1024;
 
-static void *map_alloc(size_t size) {
+// A freed mapped block is kept, up to MAP_KEPT of them and while the kept
+// bytes stay within 1/KEPT_SHARE of the accounted total, for the next large
+// request: it takes the smallest kept block that fits, or else the largest,
+// and mremap sets its size. Its pages are already present, where a fresh
+// mapping takes a fault (and a zeroed page) on the first write to each.
+// A block that no request took through a whole collection cycle goes back
+// (mem_age), so that kept blocks add little to the peak.
+constexpr size_t KEPT_SHARE = 2;
+// A kept block more than this many times the request is left for a larger one.
+constexpr size_t KEPT_SLACK = 4;
+
+static void *map_new(size_t size) {
   void *b = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   return b == MAP_FAILED ? nullptr : b;
 }
@@ -99,12 +112,82 @@ static void *map_resize(void *block, size_t oldsize, size_t newsize) {
   void *b = mremap(block, oldsize, newsize, MREMAP_MAYMOVE);
   return b == MAP_FAILED ? nullptr : b;
 }
-static void map_free(void *block, size_t size) { munmap(block, size); }
+
+// Index of the kept block a request of size bytes takes, or -1.
+static int kept_choice(const MapKept *k, size_t size) {
+  int best = -1;
+  for (int i = 0; i < MAP_KEPT; i++) {
+    size_t s = k->size[i];
+    if (s == 0 || (s > size && s / KEPT_SLACK > size)) continue;
+    if (best < 0) {
+      best = i;
+      continue;
+    }
+    size_t b = k->size[best];
+    if (s >= size ? (b < size || s < b) : (b < size && s > b)) best = i;
+  }
+  return best;
+}
+
+static void kept_drop(MapKept *k, int i) {
+  munmap(k->block[i], k->size[i]);
+  k->bytes -= k->size[i];
+  k->size[i] = 0;
+}
+
+static void *map_alloc(lua_State *L, size_t size) {
+  MapKept *k = &L->pool.kept;
+  int i = kept_choice(k, size);
+  if (i < 0) return map_new(size);
+  void *b = k->block[i];
+  size_t bs = k->size[i];
+  k->size[i] = 0;
+  k->bytes -= bs;
+  if (bs == size) return b;
+  if (void *nb = map_resize(b, bs, size)) return nb;
+  munmap(b, bs);
+  return map_new(size);
+}
+
+static void map_free(lua_State *L, void *block, size_t size) {
+  MapKept *k = &L->pool.kept;
+  int slot = -1;  // an empty slot, else the smallest kept block
+  for (int i = 0; i < MAP_KEPT; i++)
+    if (slot < 0 || (k->size[slot] != 0 && k->size[i] < k->size[slot])) slot = i;
+  size_t bound = L->nblocks / KEPT_SHARE;
+  size_t freed = k->size[slot];
+  if (freed >= size || k->bytes - freed + size > bound) {
+    munmap(block, size);
+    return;
+  }
+  if (freed) kept_drop(k, slot);
+  k->block[slot] = block;
+  k->size[slot] = size;
+  k->old[slot] = false;
+  k->bytes += size;
+}
+
+void mem_age(lua_State *L) {
+  MapKept *k = &L->pool.kept;
+  for (int i = 0; i < MAP_KEPT; i++) {
+    if (k->size[i] == 0) continue;
+    if (k->old[i]) kept_drop(k, i);
+    else k->old[i] = true;
+  }
+}
+
+static void kept_close(lua_State *L) {
+  MapKept *k = &L->pool.kept;
+  for (int i = 0; i < MAP_KEPT; i++)
+    if (k->size[i]) kept_drop(k, i);
+}
 #else
 constexpr size_t MAP_MIN = ~size_t(0);
-static void *map_alloc(size_t) { return nullptr; }
+static void *map_alloc(lua_State *, size_t) { return nullptr; }
 static void *map_resize(void *, size_t, size_t) { return nullptr; }
-static void map_free(void *, size_t) {}
+static void map_free(lua_State *, void *, size_t) {}
+void mem_age(lua_State *) {}
+static void kept_close(lua_State *) {}
 #endif
 
 static inline Home home_of(size_t size) {
@@ -115,7 +198,7 @@ static void *raw_alloc(lua_State *L, size_t size) {
   switch (home_of(size)) {
     case Home::POOL: return pool_alloc(L, size);
     case Home::HEAP: return malloc(size);
-    case Home::MAP: return map_alloc(size);
+    case Home::MAP: return map_alloc(L, size);
   }
   return nullptr;
 }
@@ -125,7 +208,7 @@ static void raw_free(lua_State *L, void *block, size_t oldsize) {
   switch (home_of(oldsize)) {
     case Home::POOL: pool_free(L, block, oldsize); break;
     case Home::HEAP: free(block); break;
-    case Home::MAP: map_free(block, oldsize); break;
+    case Home::MAP: map_free(L, block, oldsize); break;
   }
 }
 
@@ -191,6 +274,7 @@ void mem_free(lua_State *L, void *block, size_t size) {
 void mem_setlimit(lua_State *L, size_t limit) { L->memlimit = limit; }
 
 void mem_closepool(lua_State *L) {
+  kept_close(L);
   Pool *p = &L->pool;
   while (void *slab = p->slabs) {
     memcpy(&p->slabs, slab, sizeof(void *));

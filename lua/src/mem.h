@@ -11,16 +11,28 @@ namespace eng {
 // a block must be freed or resized with the size it was allocated with.
 constexpr size_t POOL_STEP = 16;
 constexpr size_t POOL_MAX = 256;  // larger blocks go to malloc
+// Freed mapped blocks kept for the next large request (mem.cpp).
+constexpr int MAP_KEPT = 4;
+struct MapKept {
+  void *block[MAP_KEPT];
+  size_t size[MAP_KEPT];  // 0: an empty slot
+  bool old[MAP_KEPT];     // kept through a collection already
+  size_t bytes;           // sum of the sizes
+};
 struct Pool {
   void *freelist[POOL_MAX / POOL_STEP];
   char *cur, *end;  // unused part of the newest slab
   void *slabs;      // every slab, linked through its first word
+  MapKept kept;
 };
 
 // Resizes a block from oldsize to newsize bytes (newsize 0 frees it).
 void *mem_realloc(lua_State *L, void *block, size_t oldsize, size_t newsize);
 // Returns every slab to malloc (lua_close, after all blocks are freed).
 void mem_closepool(lua_State *L);
+// Returns the freed large blocks that no request took since the previous
+// call (the collector calls it at the end of each cycle).
+void mem_age(lua_State *L);
 
 // Makes allocations that would raise the total above limit bytes fail with
 // LUA_ERRMEM (0 removes the limit).

@@ -27,6 +27,37 @@ TEST_F(MemTest, ResizesKeepTheBytesAndTheCount) {
   EXPECT_EQ(L->nblocks, before);
 }
 
+// Freed large blocks are taken again by later requests of other sizes:
+// each must hold all its bytes, and blocks no request takes through a
+// collection cycle go back.
+TEST_F(MemTest, FreedLargeBlocksServeLaterRequests) {
+  const size_t freed[] = {200000, 1 << 20, 3 << 20, 131072};
+  const size_t asked[] = {1 << 20, 150000, 4 << 20, 2 << 20, 131072, 140000, 8 << 20};
+  size_t before = L->nblocks;
+  void *ballast = eng::mem_alloc(L, 64 << 20);  // room for the kept blocks
+  for (size_t size : freed) {
+    void *b = eng::mem_alloc(L, size);
+    memset(b, 0x5a, size);
+    eng::mem_free(L, b, size);
+  }
+  void *blocks[sizeof asked / sizeof asked[0]];
+  for (size_t i = 0; i < sizeof asked / sizeof asked[0]; i++) {
+    unsigned char *b = static_cast<unsigned char *>(eng::mem_alloc(L, asked[i]));
+    for (size_t j = 0; j < asked[i]; j++) b[j] = (unsigned char)(j + i);
+    blocks[i] = b;
+  }
+  for (size_t i = 0; i < sizeof asked / sizeof asked[0]; i++) {
+    const unsigned char *b = static_cast<const unsigned char *>(blocks[i]);
+    for (size_t j = 0; j < asked[i]; j += 4093) ASSERT_EQ(b[j], (unsigned char)(j + i)) << asked[i];
+    eng::mem_free(L, blocks[i], asked[i]);
+  }
+  eng::mem_free(L, ballast, 64 << 20);
+  EXPECT_EQ(L->nblocks, before);
+  eng::mem_age(L);
+  eng::mem_age(L);
+  EXPECT_EQ(L->pool.kept.bytes, 0u) << "blocks left after two cycles";
+}
+
 TEST_F(MemTest, LargeStringsAndTablesSurviveGrowingAndCollection) {
   ASSERT_EQ(run("s = 'ab' for i = 1, 17 do s = s .. s end s = s .. 'c'\n"
                 "t = {} for i = 1, 40000 do t[i] = i; t['k' .. i] = i end"),
