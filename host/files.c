@@ -33,6 +33,7 @@
 #include <unistd.h>
 
 #include "lauxlib.h"
+#include "luaext.h"
 
 /* Outputs of one run: the binding and the header. */
 #define FILES_PENDING 4
@@ -56,6 +57,12 @@ static int failure(lua_State *L, int err, const char *name) {
   return 2;
 }
 
+/* The size of a regular file, else 0: what the buffer reading it needs. */
+static size_t file_size(FILE *f) {
+  struct stat st;
+  return fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) ? (size_t)st.st_size : 0;
+}
+
 /* _readwhole(name): the whole text of the file, or of standard input when
    name is nil; nil and the reason on failure. */
 static int files_readwhole(lua_State *L) {
@@ -65,7 +72,7 @@ static int files_readwhole(lua_State *L) {
   luaL_Buffer b;
   int err = 0;
   if (!f) return failure(L, errno, shown);
-  luaL_buffinit(L, &b);
+  luaL_buffinitsize(L, &b, file_size(f));
   for (;;) {
     char *p = luaL_prepbuffer(&b);
     size_t n;

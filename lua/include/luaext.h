@@ -27,6 +27,12 @@ LUA_API int lua_tonumberat(lua_State *L, int index, double *n);
 LUA_API void lua_geterrormessage(lua_State *L);
 LUA_API void lua_seterrormessage(lua_State *L);
 
+/* luaL_buffinit for a result of about size bytes: past the buffer's array,
+   the bytes go to one block of that size rather than to blocks that double
+   from a small one (each doubling a copy and fresh pages). */
+struct luaL_Buffer;
+LUA_API void luaL_buffinitsize(lua_State *L, struct luaL_Buffer *B, size_t size);
+
 #ifdef __cplusplus
 }
 #endif

@@ -89,6 +89,7 @@ LUALIB_API void luaL_openlib(lua_State *L, const struct luaL_reg *l, int n) {
  * the stack (a userdata: its used length, its capacity, the bytes), which
  * doubles as it grows, so each byte is copied a bounded number of times and
  * the buffer holds one stack slot (B->level is 1 with a block, else 0).
+ * A buffer told the size of its result takes a block of that size at once.
  * The result is interned once, at the end.
  */
 
@@ -119,6 +120,15 @@ static BufferBlock *block_reserve(lua_State *L, int idx, size_t n) {
   return grown;
 }
 
+/* Pushes a new block of size bytes (B->level becomes 1). */
+static void block_new(luaL_Buffer *B, size_t size) {
+  if (size > (size_t)-1 - sizeof(BufferBlock)) lua_error(B->L, "not enough memory");
+  BufferBlock *k = (BufferBlock *)lua_newuserdata(B->L, sizeof(BufferBlock) + size);
+  k->used = 0;
+  k->size = size;
+  B->level = 1;
+}
+
 /* Appends s[0..l) to the block, made at stack index idx if there is none
    (idx is -1: the top, or -2: below the value at the top). */
 static void block_add(luaL_Buffer *B, int idx, const char *s, size_t l) {
@@ -126,11 +136,8 @@ static void block_add(luaL_Buffer *B, int idx, const char *s, size_t l) {
   if (B->level == 0) {
     size_t size = 2 * LUAL_BUFFERSIZE;
     while (size < l) size *= 2;
-    BufferBlock *k = (BufferBlock *)lua_newuserdata(L, sizeof(BufferBlock) + size);
-    k->used = 0;
-    k->size = size;
+    block_new(B, size);
     if (idx == -2) lua_insert(L, -2);
-    B->level = 1;
   }
   BufferBlock *k = block_reserve(L, idx, l);
   memcpy(block_bytes(k) + k->used, s, l);
@@ -149,6 +156,11 @@ LUALIB_API void luaL_buffinit(lua_State *L, luaL_Buffer *B) {
   B->L = L;
   B->p = B->buffer;
   B->level = 0;
+}
+
+LUALIB_API void luaL_buffinitsize(lua_State *L, luaL_Buffer *B, size_t size) {
+  luaL_buffinit(L, B);
+  if (size > LUAL_BUFFERSIZE) block_new(B, size);
 }
 
 LUALIB_API char *luaL_prepbuffer(luaL_Buffer *B) {

@@ -10,6 +10,7 @@
 #include "lauxlib.h"
 #include "lualib.h"
 #include "libutil.h"
+#include "luaext.h"
 
 /* Longest string the library builds (lengths are ints in many callers). */
 #define STR_MAXRESULT ((size_t)INT_MAX)
@@ -1020,7 +1021,7 @@ static int str_gsub(lua_State *L) {
   MatchState ms;
   match_init(&ms, L, src, srcl);
   luaL_Buffer b;
-  luaL_buffinit(L, &b);
+  luaL_buffinitsize(L, &b, srcl); /* most results are about the subject's size */
   long n = 0;
   StartFinder sf;
   start_init(&ms, &sf, p, anchor, srcl, 1);

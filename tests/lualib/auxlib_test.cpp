@@ -8,6 +8,7 @@
 
 #include "lauxlib.h"
 #include "lua.h"
+#include "luaext.h"
 #include "lualib.h"
 
 namespace {
@@ -52,50 +53,55 @@ class AuxLib : public ::testing::Test {
   lua_State *L;
 };
 
-// Buffer contents built through every entry point, zeros included.
+// Buffer contents built through every entry point, zeros included, with
+// no size told and with a size below, at and above the result's.
 TEST_F(AuxLib, BufferBuildsExactBytes) {
   const size_t sizes[] = {
       0,      1, 100, LUAL_BUFFERSIZE - 1, LUAL_BUFFERSIZE, LUAL_BUFFERSIZE + 1, 3 * LUAL_BUFFERSIZE + 17,
       1 << 20};
   for (size_t big : sizes) {
-    int top = lua_gettop(L);
-    std::string want;
-    luaL_Buffer b;
-    luaL_buffinit(L, &b);
-    for (size_t i = 0; want.size() < big; i++) {
-      switch (i % 5) {
-        case 0:
-          luaL_putchar(&b, '\0');
-          want += '\0';
-          break;
-        case 1: {
-          std::string piece(i % 3000, char('a' + i % 26));
-          luaL_addlstring(&b, piece.data(), piece.size());
-          want += piece;
-          break;
+    const size_t told[] = {0, big / 2 + LUAL_BUFFERSIZE + 1, big, 2 * big};  // 0: none
+    for (size_t hint : told) {
+      int top = lua_gettop(L);
+      std::string want;
+      luaL_Buffer b;
+      if (hint == 0) luaL_buffinit(L, &b);
+      else luaL_buffinitsize(L, &b, hint);
+      for (size_t i = 0; want.size() < big; i++) {
+        switch (i % 5) {
+          case 0:
+            luaL_putchar(&b, '\0');
+            want += '\0';
+            break;
+          case 1: {
+            std::string piece(i % 3000, char('a' + i % 26));
+            luaL_addlstring(&b, piece.data(), piece.size());
+            want += piece;
+            break;
+          }
+          case 2: {
+            std::string piece(i % 2 ? 10 : 2 * LUAL_BUFFERSIZE, 'v');
+            lua_pushlstring(L, piece.data(), piece.size());
+            luaL_addvalue(&b);
+            want += piece;
+            break;
+          }
+          case 3: {
+            char *p = luaL_prepbuffer(&b);
+            memcpy(p, "prep", 4);
+            luaL_addsize(&b, 4);
+            want += "prep";
+            break;
+          }
+          default: luaL_addstring(&b, "str"); want += "str";
         }
-        case 2: {
-          std::string piece(i % 2 ? 10 : 2 * LUAL_BUFFERSIZE, 'v');
-          lua_pushlstring(L, piece.data(), piece.size());
-          luaL_addvalue(&b);
-          want += piece;
-          break;
-        }
-        case 3: {
-          char *p = luaL_prepbuffer(&b);
-          memcpy(p, "prep", 4);
-          luaL_addsize(&b, 4);
-          want += "prep";
-          break;
-        }
-        default: luaL_addstring(&b, "str"); want += "str";
+        EXPECT_LE(lua_gettop(L), top + LUA_MINSTACK) << "buffer pieces pile up";
       }
-      EXPECT_LE(lua_gettop(L), top + LUA_MINSTACK) << "buffer pieces pile up";
+      luaL_pushresult(&b);
+      EXPECT_EQ(lua_gettop(L), top + 1);
+      EXPECT_EQ(top_string(L), want) << "size " << big << ", told " << hint;
+      lua_settop(L, top);
     }
-    luaL_pushresult(&b);
-    EXPECT_EQ(lua_gettop(L), top + 1);
-    EXPECT_EQ(top_string(L), want) << "size " << big;
-    lua_settop(L, top);
   }
 }
 
