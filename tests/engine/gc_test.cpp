@@ -1,8 +1,10 @@
 // Garbage collection, gc events and references.
 #include <string>
+#include <vector>
 
 #include "helpers.h"
 #include "../../lua/src/state.h"
+#include "../../lua/src/strtab.h"
 
 using GcTest = EngineTest;
 
@@ -147,6 +149,17 @@ TEST_F(GcTest, AutomaticCyclesKeepMemoryBounded) {
   EXPECT_EQ(lua_getgcthreshold(L), 2147483647) << "a negative threshold turns collection off";
 }
 
+// Strings of the table that a lookup by their own bytes no longer finds.
+static int unreachable_strings(lua_State *L) {
+  std::vector<eng::TString *> listed;
+  for (uint32_t i = 0; i < L->strsize; i++)
+    if (L->strtag[i]) listed.push_back(L->strt[i]);
+  int lost = 0;
+  for (eng::TString *s : listed)
+    if (eng::str_new(L, eng::str_data(s), s->len) != s) lost++;
+  return lost;
+}
+
 // Each round keeps a different share of its strings as keys, so that
 // sweeps free strings in the middle of probe runs and the table grows in
 // between. A key string the sweep lost or left unreachable would be made
@@ -176,6 +189,7 @@ TEST_F(GcTest, StringsStayInternedAcrossSweeps) {
     ASSERT_EQ(run(("round = " + std::to_string(round)).c_str()), 0);
     ASSERT_EQ(run(make), 0);
     lua_setgcthreshold(L, 0);
+    EXPECT_EQ(unreachable_strings(L), 0) << round;
   }
   EXPECT_LT(L->strnuse, before + uint32_t(std::stoi(eval("return kept"))) + 100)
       << "the dead strings are gone";
@@ -183,10 +197,26 @@ TEST_F(GcTest, StringsStayInternedAcrossSweeps) {
     ASSERT_EQ(run(("round = " + std::to_string(round)).c_str()), 0);
     EXPECT_EQ(eval(check), "ok") << round;
     lua_setgcthreshold(L, 0);
+    EXPECT_EQ(unreachable_strings(L), 0) << round;
   }
   ASSERT_EQ(run("keep = nil"), 0);
   lua_setgcthreshold(L, 0);
   EXPECT_LT(L->strnuse, before + 100);
+}
+
+// Each round adds strings and frees a scattered share of the older ones,
+// so that frees also fall in runs that wrap past the end of the table.
+TEST_F(GcTest, StringsStayReachableUnderChurn) {
+  ASSERT_EQ(run("live = {} n = 0"), 0);
+  for (int round = 1; round <= 24; round++) {
+    ASSERT_EQ(run(("for i = 1, 2000 do n = n + 1 live[n] = 's' .. n end\n"
+                   "for i = " +
+                   std::to_string(round) + ", n, 5 do live[i] = nil end")
+                      .c_str()),
+              0);
+    lua_setgcthreshold(L, 0);
+    ASSERT_EQ(unreachable_strings(L), 0) << round;
+  }
 }
 
 TEST_F(GcTest, References) {
