@@ -149,7 +149,8 @@ void gc_growlist(lua_State *L) {
 
 // The sweep frees the dead objects of the list and closes it up over
 // them, fetching the object SWEEP_AHEAD places on while it looks at the
-// current one. A list that has become mostly empty gives back half.
+// current one. A list less than a quarter full is halved until it is not
+// (down to ALLGC_MIN entries).
 constexpr size_t SWEEP_AHEAD = 16;
 
 static void sweep_objects(lua_State *L, bool all) {
