@@ -1,12 +1,28 @@
 #include "userdata.h"
 
-#include "chain.h"
+#include "check.h"
 #include "mem.h"
 
 namespace eng {
 
+// Moves every box into a table of newsize heads (a power of two).
 static void ud_resize(lua_State *L, uint32_t newsize) {
-  chain_resize(L, L->udt, L->udsize, newsize, [](const Udata *u) { return ud_hash(u->p); });
+  eng_assert(newsize != 0 && (newsize & (newsize - 1)) == 0);
+  Udata **nt = mem_newvector<Udata *>(L, newsize);
+  for (uint32_t i = 0; i < newsize; i++) nt[i] = nullptr;
+  for (uint32_t i = 0; i < L->udsize; i++) {
+    Udata *u = L->udt[i];
+    while (u) {
+      Udata *next = u->hnext;
+      uint32_t h = ud_hash(u->p) & (newsize - 1);
+      u->hnext = nt[h];
+      nt[h] = u;
+      u = next;
+    }
+  }
+  mem_freevector(L, L->udt, L->udsize);
+  L->udt = nt;
+  L->udsize = newsize;
 }
 
 static Udata *make(lua_State *L, void *p, int tag, size_t blocksize) {
