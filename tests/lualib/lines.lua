@@ -46,6 +46,7 @@ local cases = {
   {"for k, v in {1} do\n mark()\nend", "1 2 4", "2"},
   {"for i = 1, nil do\nend", "1", "", 1},
   {"local i = 0\nwhile i < 2 do\n i = i + 1\nend", "1 2 3 2 3 2 5", ""},
+  {"local x = 1\nwhile x ==\n 1 do\n x = mark() + 1\nend", "1 2 3 4 2 3 6", "4"},
   {"repeat\n mark()\nuntil mark()", "2 3 4", "2 3"},
   {"if nil then\n mark()\nelseif mark() then\n mark()\nelse\n mark()\nend", "1 3 4 8", "3 4"},
   {"if nil then\nelseif nil +\n 1 then end", "1 2 3", "", 3},
