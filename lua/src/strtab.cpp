@@ -143,8 +143,9 @@ static void str_free(lua_State *L, TString *s) {
 // to the first empty slot of its probe, which is never past its own. It
 // starts after an empty slot, so every probe it meets starts at a slot
 // already swept: each string then stays reachable from where its probe
-// starts.
+// starts. A state whose table could not be made holds no strings.
 void str_sweep(lua_State *L, bool all) {
+  if (L->strsize == 0) return;
   TString **t = L->strt;
   uint8_t *tags = L->strtag;
   uint32_t mask = L->strsize - 1;
