@@ -8,7 +8,8 @@
 // lists, one per 16-byte size class, carved from 64 KiB slabs that are
 // returned only when the state closes; larger ones go to malloc, and on
 // Linux those of MAP_MIN bytes or more are mapped pages of their own, which
-// go back to the system when freed and grow without a copy. (malloc would
+// grow without a copy and, freed, go back to the system within a collection
+// cycle (a few are kept meanwhile for later large requests). (malloc would
 // map them too, but it raises its own threshold each time one is freed and
 // then serves such blocks from its heap, where freed ones keep their pages:
 // the peak then depends on the order of the frees.) The sanitized build
@@ -100,7 +101,7 @@ constexpr size_t MAP_MIN = 128 * 1024;
 // mapping takes a fault (and a zeroed page) on the first write to each.
 // A block that no request took through a whole collection cycle goes back
 // (mem_age), so that kept blocks add little to the peak.
-constexpr size_t KEPT_SHARE = 2;
+constexpr size_t KEPT_SHARE = 4;
 // A kept block more than this many times the request is left for a larger one.
 constexpr size_t KEPT_SLACK = 4;
 
