@@ -509,7 +509,7 @@ function _parse_start (p)
  end
  local b = next(first, nil)
  while b do
-  if _parse_chars().spaces[b] then
+  if _space[b] then
    return nil
   end
   b = next(first, b)
@@ -530,16 +530,13 @@ function _parse_start (p)
  return first, word
 end
 
--- The characters by code, and the codes of those that %s matches.
+-- The characters by code.
 function _parse_chars ()
  if not _parse_charlist then
-  local chars = {spaces = {}}
+  local chars = {}
   local b = 0
   while b <= 255 do
    chars[b] = strchar(b)
-   if strfind(chars[b], "^%s") then
-    chars.spaces[b] = 1
-   end
    b = b + 1
   end
   _parse_charlist = chars
