@@ -672,7 +672,7 @@ function classContainer:seen (ctor, s, b, e, ctl, at)
    end
   end
  end
- -- (no class has the field: an absent one reads nil)
+ -- (no class has these fields: an absent one reads nil)
  local set = self._seen
  if not set then
   set = _digestset()
@@ -686,7 +686,7 @@ function classContainer:seen (ctor, s, b, e, ctl, at)
  if strsub(_where_package.package.code, start, start + to - from) == key then
   return 1
  end
- local others = rawget(self, "_seenothers")
+ local others = self._seenothers
  if not others then
   others = {}
   self._seenothers = others
