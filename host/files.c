@@ -551,6 +551,7 @@ static int files_countbyte(lua_State *L) {
   return 1;
 }
 
+/* Registers the digest sets' functions and _countbyte. */
 static void digests_open(lua_State *L) {
   lua_register(L, "_countbyte", files_countbyte);
   digest_tag = -1;
