@@ -103,9 +103,8 @@ end
 -- costs its own assignments only: the walk's number for the error
 -- handler, the current container, the section's output and rule state,
 -- the call of the plan's operation o[w], the rule state kept back; it
--- returns 1. Its
--- upvalues are the stream, the container class, the package and each
--- section's handle (H<w>) and record (K<w>).
+-- returns 1. Its upvalues are the stream, the container class, the
+-- package and each section's handle (H<w>) and record (K<w>).
 function _walkerof (shape, walks)
  local s = _stream
  local head = "local s, C, P = _walkerparts[1], _walkerparts[2], _walkerparts[3]\n"
@@ -226,7 +225,7 @@ function _streamfeatures (p)
    p[i] = nil
    i = i + 1
   end
- _tagtype = enter
+  _tagtype = enter
   classContainer.curr, _OUTPUT, _cont, _outname = curr, out, cont, name
  end
  while i <= p.n do
