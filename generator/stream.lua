@@ -236,7 +236,11 @@ function _streamfeatures (p)
  if p.typedefs.n >= s.typedefs then
   _streamtypedefs(p)
  end
- _streampace(s)
+ -- the pace's test is made here, so that a step without a collection
+ -- makes no call for it
+ if gcinfo() > s.gclimit then
+  _streampace(s)
+ end
 end
 
 -- The collector lets the heap grow to twice what was live at its last
@@ -249,19 +253,19 @@ _STREAM_GROWTH = 1.25
 _STREAM_SLACK = 64
 _STREAM_BUDGET = 1
 
+-- Collects, once the heap has passed s.gclimit (the step tests that), and
+-- sets the next limit.
 function _streampace (s)
- if gcinfo() > s.gclimit then
-  if not s.gcbudget then
-   s.gcbudget = strlen(s.package and s.package.code or "") / 1024 * _STREAM_BUDGET + _STREAM_SLACK
-  end
-  collectgarbage()
-  local live = gcinfo()
-  local limit = live * _STREAM_GROWTH + s.gcbudget
-  if limit > 2 * live then
-   collectgarbage(limit + _STREAM_SLACK)
-  end
-  s.gclimit = limit
+ if not s.gcbudget then
+  s.gcbudget = strlen(s.package and s.package.code or "") / 1024 * _STREAM_BUDGET + _STREAM_SLACK
  end
+ collectgarbage()
+ local live = gcinfo()
+ local limit = live * _STREAM_GROWTH + s.gcbudget
+ if limit > 2 * live then
+  collectgarbage(limit + _STREAM_SLACK)
+ end
+ s.gclimit = limit
 end
 
 -- Typedefs of one type and modifiers, shared by the package's typedefs
