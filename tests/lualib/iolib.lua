@@ -79,6 +79,14 @@ readfrom(name)
 eq(read("*a"), "a1" .. long .. "b" .. strrep("z", 300) .. strrep("w", 300) .. "cd2", "pieces in order")
 readfrom()
 
+-- pieces that fill the gathering room exactly, before more pieces
+w = openfile(name, "w")
+write(w, strrep("p", 511), "q", "r", strrep("s", 512), "t")
+closefile(w)
+readfrom(name)
+eq(read("*a"), strrep("p", 511) .. "qr" .. strrep("s", 512) .. "t", "pieces that fill the room")
+readfrom()
+
 -- *w stops before the blank that follows the word
 w = openfile(name, "w")
 write(w, "hello world\nnext")
@@ -99,6 +107,7 @@ for i = 1, getn(closed) do
 end
 local r = openfile(name, "r")
 same(pack(write(r, "x")), pack(nil, "Bad file descriptor", 9), "write to a file opened for reading")
+same(pack(write(r, "x", 1, "z")), pack(nil, "Bad file descriptor", 9), "a write of gathered pieces, likewise")
 closefile(r)
 local misuse = {
   {closefile, {1}, "bad argument #1 to `closefile' (invalid file handle)"},
