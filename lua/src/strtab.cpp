@@ -145,7 +145,7 @@ static void str_free(lua_State *L, TString *s) {
 // already swept: each string then stays reachable from where its probe
 // starts. A state whose table could not be made holds no strings.
 void str_sweep(lua_State *L, bool all) {
-  if (L->strsize == 0) return;
+  if (__builtin_expect(L->strsize == 0, 0)) return;
   TString **t = L->strt;
   uint8_t *tags = L->strtag;
   uint32_t mask = L->strsize - 1;
