@@ -1021,7 +1021,8 @@ static int str_gsub(lua_State *L) {
   MatchState ms;
   match_init(&ms, L, src, srcl);
   luaL_Buffer b;
-  luaL_buffinitsize(L, &b, srcl); /* most results are about the subject's size */
+  /* most results are about the subject's size, some a little larger */
+  luaL_buffinitsize(L, &b, srcl + srcl / 16);
   long n = 0;
   StartFinder sf;
   start_init(&ms, &sf, p, anchor, srcl, 1);
