@@ -66,6 +66,8 @@ classDeclaration.twice = {{"&", "%*%s*&"}, {"*", "%*%s*%*"}}
 -- function would end each one unused).
 _declmemo = 0
 _declmemo_cache = nil
+-- texts in the memo (kept apart: a text may be any name, "n" too)
+_declmemo_count = 0
 
 function Declaration (s, kind)
  local memo
@@ -78,8 +80,9 @@ function Declaration (s, kind)
   elseif cache then
    memo = _declmemo
    if memo == 0 then
-    memo = {n = 0}
+    memo = {}
     _declmemo = memo
+    _declmemo_count = 0
    else
     local e = memo[s]
     if e and not _usertype[e.name] then
@@ -217,11 +220,12 @@ _DECL_MEMO_SIZE = 512
 -- Remembers the parts of the var of text s (see Declaration).
 function classDeclaration.remembertext (s, t)
  local memo = _declmemo
- if memo.n >= _DECL_MEMO_SIZE then
-  memo = {n = 0}
+ if _declmemo_count >= _DECL_MEMO_SIZE then
+  memo = {}
   _declmemo = memo
+  _declmemo_count = 0
  end
- memo.n = memo.n + 1
+ _declmemo_count = _declmemo_count + 1
  memo[s] = {type = t.type, mod = t.mod, name = t.name, ptr = t.ptr, ret = t.ret, refptr = rawget(t, "refptr")}
 end
 

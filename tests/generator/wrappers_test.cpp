@@ -113,4 +113,14 @@ TEST(Wrappers, RepeatedParametersFollowWhatTheirNamesBecame) {
   }
 }
 
+// A parameter's text may be any name, also one that the bookkeeping of
+// remembered texts could take for its own ("n").
+TEST(Wrappers, ATypeNameAloneRepeatsAsAParameter) {
+  std::string fresh = wrapper(binding("typedef int n;\nint h (n, n);\n"), "h");
+  std::string again =
+      wrapper(binding("typedef int n;\nint f (n, n);\nint g (n, n, n);\nint h (n, n);\n"), "h");
+  ASSERT_NE(fresh, "");
+  EXPECT_EQ(again, fresh);
+}
+
 }  // namespace
