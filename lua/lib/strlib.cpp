@@ -708,14 +708,18 @@ static int push_captures(MatchState *ms) {
   return ms->level;
 }
 
+/* First occurrence of p in s. A candidate is a hit of memchr on p's
+   first byte whose second byte also matches; only then is the rest
+   compared. */
 static const char *mem_find(const char *s, size_t ls, const char *p, size_t lp) {
   if (lp == 0) return s;
   if (lp > ls) return NULL;
+  if (lp == 1) return (const char *)memchr(s, p[0], ls);
   const char *last = s + (ls - lp);
   while (s <= last) {
     const char *hit = (const char *)memchr(s, p[0], (size_t)(last - s) + 1);
     if (!hit) return NULL;
-    if (memcmp(hit + 1, p + 1, lp - 1) == 0) return hit;
+    if (hit[1] == p[1] && (lp == 2 || memcmp(hit + 2, p + 2, lp - 2) == 0)) return hit;
     s = hit + 1;
   }
   return NULL;

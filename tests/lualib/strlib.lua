@@ -103,6 +103,12 @@ local finds = {
   {"a.c", ".", 1, 1, pack(2, 2)},
   {"a(%c", "(%", 1, 1, pack(2, 3)},
   {"a\0b\0c", "b\0c", nil, nil, pack(3, 5)},
+  {"acab", "ab", 1, 1, pack(3, 4)},
+  {"aab aabc", "aabc", 1, 1, pack(5, 8)},
+  {"abcab", "ab", 2, 1, pack(4, 5)},
+  {"a\0\0b", "\0b", 1, 1, pack(3, 4)},
+  {"ab", "abc", 1, 1, pack(nil)},
+  {"abab", "abb", 1, 1, pack(nil)},
   {strrep("a", 1100), S, nil, nil, "pattern too complex"},
   {"aaa", strrep("a?", 500), nil, nil, pack(1, 3)},
 }
