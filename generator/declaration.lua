@@ -322,10 +322,11 @@ end
 
 -- A typedef declared in a class is out of scope where the generated code
 -- stands: the type is written as what it names, an enumeration by the name
--- it has out of its class.
+-- it has out of its class. The tag walk calls it only while some class
+-- holds a typedef (_classtypedefs).
 function classDeclaration:unscope ()
  local c = classContainer.curr
- if _classtypedefs == 0 or not c or self.type == "" then return end
+ if not c or self.type == "" then return end
  local d, where = classContainer._typedef(c, self.type)
  if not d or where.type ~= "class" then return end
  if d.cname then
