@@ -56,8 +56,6 @@ static void raw_free(lua_State *, void *block, size_t oldsize) {
   if (block && malloc_usable_size(block) != oldsize) abort();
   free(block);
 }
-void mem_age(lua_State *) {}
-static void kept_close(lua_State *) {}
 #else
 static inline size_t size_class(size_t size) { return (size - 1) / POOL_STEP; }
 
@@ -187,8 +185,6 @@ constexpr size_t MAP_MIN = ~size_t(0);
 static void *map_alloc(lua_State *, size_t) { return nullptr; }
 static void *map_resize(void *, size_t, size_t) { return nullptr; }
 static void map_free(lua_State *, void *, size_t) {}
-void mem_age(lua_State *) {}
-static void kept_close(lua_State *) {}
 #endif
 
 static inline Home home_of(size_t size) {
@@ -228,6 +224,12 @@ static void *raw_realloc(lua_State *L, void *block, size_t oldsize, size_t newsi
   }
   return nb;
 }
+#endif
+
+#ifndef MEM_MAPPED
+// No block is kept where none is mapped.
+void mem_age(lua_State *) {}
+static void kept_close(lua_State *) {}
 #endif
 
 // Kept out of the short paths below, which call it for every other block.
