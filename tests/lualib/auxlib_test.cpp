@@ -105,6 +105,26 @@ TEST_F(AuxLib, BufferBuildsExactBytes) {
   }
 }
 
+// A size told beyond what can be allocated is a memory error raised at
+// once, not a block too small for the bytes that follow.
+TEST_F(AuxLib, BufferToldAnImpossibleSizeFails) {
+  const size_t told[] = {(size_t)-1, (size_t)-1 - 8, (size_t)1 << 50};
+  for (size_t hint : told) {
+    static size_t current;
+    current = hint;
+    lua_pushcfunction(L, [](lua_State *L) -> int {
+      luaL_Buffer b;
+      luaL_buffinitsize(L, &b, current);
+      luaL_addlstring(&b, "x", 1);
+      luaL_pushresult(&b);
+      return 1;
+    });
+    EXPECT_NE(lua_call(L, 0, 1), 0) << hint;
+    lua_settop(L, 0);
+  }
+  EXPECT_EQ(lua_dostring(L, "x = strrep('ab', 70000) .. 'c'"), 0) << "the state still works";
+}
+
 TEST_F(AuxLib, EmptyBufferPushesEmptyString) {
   luaL_Buffer b;
   luaL_buffinit(L, &b);
