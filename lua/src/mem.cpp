@@ -2,19 +2,19 @@
 //
 // Every block goes through mem_realloc (or its short forms mem_alloc and
 // mem_free), which keeps the total (nblocks) that drives the collector and
-// enforces the memory limit; a caller frees or
-// resizes a block with the size it allocated it with, and no block is
-// larger than MAX_BLOCK. Blocks of at most POOL_MAX bytes come from free
-// lists, one per 16-byte size class, carved from 64 KiB slabs that are
-// returned only when the state closes; larger ones go to malloc, and on
-// Linux those of MAP_MIN bytes or more are mapped pages of their own, which
-// grow without a copy and, freed, go back to the system within a collection
-// cycle (a few are kept meanwhile for later large requests). (malloc would
-// map them too, but it raises its own threshold each time one is freed and
-// then serves such blocks from its heap, where freed ones keep their pages:
-// the peak then depends on the order of the frees.) The sanitized build
-// skips the pools and maps, so the sanitizer sees every block, and checks
-// the size of each free against the block's own.
+// enforces the memory limit; a caller frees or resizes a block with the
+// size it allocated it with, and no block is larger than MAX_BLOCK. Blocks
+// of at most POOL_MAX bytes come from free lists, one per 16-byte size
+// class, carved from 64 KiB slabs that are returned only when the state
+// closes; larger ones go to malloc, and on Linux those of MAP_MIN bytes or
+// more are mapped pages of their own, which grow without a copy and, freed,
+// go back to the system within a collection cycle (a few are kept meanwhile
+// for later large requests). (malloc would map them too, but it raises its
+// own threshold each time one is freed and then serves such blocks from its
+// heap, where freed ones keep their pages: the peak then depends on the
+// order of the frees.) The sanitized build skips the pools and maps, so the
+// sanitizer sees every block, and checks the size of each free against the
+// block's own.
 #include "mem.h"
 
 #include <cstdlib>
