@@ -377,27 +377,29 @@ function _uncomment (s)
  end
  local opens = {n = 0}
  local cuts = {n = 0}
- local pos = 1
- while 1 do
-  local b, _, c = strfind(s, "([\001\002])", pos)
-  if not b then
-   break
-  end
-  if c == "\001" then
+ -- the next of each delimiter, by plain searches; past the last \002
+ -- nothing more is cut
+ local open = strfind(s, "\001", 1, 1)
+ local b = strfind(s, "\002", 1, 1)
+ while b do
+  if open and open < b then
    opens.n = opens.n + 1
-   opens[opens.n] = b
-  elseif opens.n > 0 then
-   local o = opens[opens.n]
-   opens.n = opens.n - 1
-   -- this comment holds those cut since its start
-   while cuts.n > 0 and cuts[cuts.n - 1] > o do
-    cuts.n = cuts.n - 2
+   opens[opens.n] = open
+   open = strfind(s, "\001", open + 1, 1)
+  else
+   if opens.n > 0 then
+    local o = opens[opens.n]
+    opens.n = opens.n - 1
+    -- this comment holds those cut since its start
+    while cuts.n > 0 and cuts[cuts.n - 1] > o do
+     cuts.n = cuts.n - 2
+    end
+    cuts[cuts.n + 1] = o
+    cuts[cuts.n + 2] = b
+    cuts.n = cuts.n + 2
    end
-   cuts[cuts.n + 1] = o
-   cuts[cuts.n + 2] = b
-   cuts.n = cuts.n + 2
+   b = strfind(s, "\002", b + 1, 1)
   end
-  pos = b + 1
  end
  local out = {n = 0}
  local from = 1
