@@ -3,7 +3,7 @@
 // tests.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -88,8 +88,15 @@ TEST(Wrappers, ATypedefTakesAStandardTypesName) {
 std::string wrapper(const std::string &out, const std::string &name) {
   size_t b = out.find("/* function: " + name + " */");
   if (b == std::string::npos) return "";
-  return std::regex_replace(out.substr(b, out.find("\n}\n", b) - b), std::regex("gribo_var_[0-9]+"),
-                            "gribo_var_");
+  std::string body = out.substr(b, out.find("\n}\n", b) - b);
+  const std::string mark = "gribo_var_";
+  for (size_t at = body.find(mark); at != std::string::npos; at = body.find(mark, at)) {
+    at += mark.size();
+    size_t end = at;
+    while (end < body.size() && isdigit((unsigned char)body[end])) end++;
+    body.erase(at, end - at);
+  }
+  return body;
 }
 
 // A parameter's text met again parses as it would the first time, also
