@@ -363,25 +363,32 @@ function classDeclaration:localmod ()
  return classDeclaration.modtext(self.mod)
 end
 
--- The modifiers without the word const, as modtext writes them before a
--- type. Modifiers repeat, so each result is remembered.
-classDeclaration.unconsts = {}
-
-function classDeclaration.unconstmod (mod)
- local known = classDeclaration.unconsts[mod]
- if known then
-  return known
+-- The words of s that are in the set (inset 1) or not in it (inset nil),
+-- each followed by a blank; the result is remembered in memo, by text
+-- (texts repeat).
+function classDeclaration.keptwords (s, memo, set, inset)
+ local text = memo[s]
+ if text then
+  return text
  end
- local words = classDeclaration.words(mod)
- local kept = {n = 0}
+ local w = classDeclaration.words(s)
+ text = ""
  local i = 1
- while i <= words.n do
-  if words[i] ~= "const" then tinsert(kept, words[i]) end
+ while i <= w.n do
+  if (set[w[i]] and 1) == inset then text = text .. w[i] .. " " end
   i = i + 1
  end
- known = classDeclaration.modtext(concat(kept, 1, kept.n))
- classDeclaration.unconsts[mod] = known
- return known
+ memo[s] = text
+ return text
+end
+
+-- The modifiers without the word const, as modtext writes them before a
+-- type.
+classDeclaration.unconsts = {}
+classDeclaration.constword = {const = 1}
+
+function classDeclaration.unconstmod (mod)
+ return classDeclaration.keptwords(mod, classDeclaration.unconsts, classDeclaration.constword, nil)
 end
 
 function classDeclaration:isconstarray ()
@@ -467,28 +474,12 @@ function classDeclaration:findinttype ()
  local m, ft = findtypedef(self.type)
  if _basic[ft] ~= "number" or _floating[ft] then return nil end
  if isscopedenum(self.type) then return "GRIBO_ENUMTYPE(" .. self.type .. ")" end
- return "GRIBO_INTTYPE(" .. classDeclaration.rangewords(self.mod .. " " .. m) .. ft .. ")"
+ return "GRIBO_INTTYPE(" .. classDeclaration.keptwords(self.mod .. " " .. m, classDeclaration.ranges, _intwords, 1) .. ft .. ")"
 end
 
--- The words of a text that change the range of an integer type, each
--- followed by a blank; remembered for each text.
+-- By text, its words that change the range of an integer type (keptwords
+-- over _intwords).
 classDeclaration.ranges = {}
-
-function classDeclaration.rangewords (s)
- local text = classDeclaration.ranges[s]
- if text then
-  return text
- end
- local w = classDeclaration.words(s)
- text = ""
- local i = 1
- while i <= w.n do
-  if _intwords[w[i]] then text = text .. w[i] .. " " end
-  i = i + 1
- end
- classDeclaration.ranges[s] = text
- return text
-end
 
 -- The test of the argument at narg: a table for an array; for an integer
 -- type, a number that fits it, so that the cast that converts it is
