@@ -1,19 +1,43 @@
 # Helpers of the generator benchmarks (sourced): timing, peak memory and
-# the goal lines. Each time is the best of RUNS runs (default 3). A missed
+# the goal lines. Each time is the best of RUNS runs (default 3; three
+# times as many at a family's smallest size, whose runs are short); at a
+# family's largest size the tool and the compiler run in turn. A missed
 # goal is counted in $missed; the caller exits non-zero when it is not 0.
 runs=${RUNS:-3}
 missed=0
 
+# one_seconds COMMAND...: wall time of one run, output discarded
+one_seconds () {
+  local t0 t1
+  t0=$(date +%s.%N)
+  "$@" >/dev/null
+  t1=$(date +%s.%N)
+  awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }'
+}
+
+# least A B: the smaller of two times (A may be empty: none yet)
+least () { awk -v d="$2" -v m="$1" 'BEGIN { print (m == "" || d < m) ? d : m }'; }
+
 # best_seconds COMMAND...: best wall time of $runs runs, output discarded
 best_seconds () {
-  local t0 t1 i best=""
+  local i best=""
   for ((i = 0; i < runs; i++)); do
-    t0=$(date +%s.%N)
-    "$@" >/dev/null
-    t1=$(date +%s.%N)
-    best=$(awk -v a="$t0" -v b="$t1" -v m="$best" 'BEGIN { d = b - a; print (m == "" || d < m) ? d : m }')
+    best=$(least "$best" "$(one_seconds "$@")")
   done
   echo "$best"
+}
+
+# best_pair A B: the best wall times of $runs runs each of the commands A
+# and B (names of functions), run in turn so that both meet the same load
+# on the machine; sets best_a and best_b
+best_pair () {
+  local i
+  best_a=""
+  best_b=""
+  for ((i = 0; i < runs; i++)); do
+    best_a=$(least "$best_a" "$(one_seconds "$1")")
+    best_b=$(least "$best_b" "$(one_seconds "$2")")
+  done
 }
 
 # peak_kb COMMAND...: the peak resident memory of one run, in KB
@@ -56,11 +80,24 @@ family_goals () {
   echo "== $name"
   for n in $small $mid $large; do
     "$gen" "$n" "$work/$name$n.pkg" "$work/bench.h"
-    tool[$n]=$(best_seconds "$gribo" -n bench -o "$work/$name$n.c" "$work/$name$n.pkg")
+    if [ "$n" = "$large" ]; then
+      # the largest: the tool and the compiler on its binding, in turn
+      "$gribo" -n bench -o "$work/$name$n.c" "$work/$name$n.pkg" >/dev/null
+      checks_binding "$work/$name$n.c" "$work"
+      large_tool () { "$gribo" -n bench -o "$work/$name$large.c" "$work/$name$large.pkg"; }
+      large_cc () { "$cc" -fsyntax-only -w -I"$root/lib" -I"$root/lua/include" -I"$work" "$work/$name$large.c"; }
+      best_pair large_tool large_cc
+      tool[$n]=$best_a
+      t=$best_b
+    elif [ "$n" = "$small" ]; then
+      # a short run: more tries, so that a busy moment does not make the
+      # scaling look worse than it is
+      tool[$n]=$(runs=$((3 * runs)) best_seconds "$gribo" -n bench -o "$work/$name$n.c" "$work/$name$n.pkg")
+    else
+      tool[$n]=$(best_seconds "$gribo" -n bench -o "$work/$name$n.c" "$work/$name$n.pkg")
+    fi
     printf "  tool, size %6d (%8d bytes): %7.3f s\n" "$n" "$(wc -c < "$work/$name$n.pkg")" "${tool[$n]}"
   done
-  checks_binding "$work/$name$large.c" "$work"
-  t=$(best_seconds "$cc" -fsyntax-only -w -I"$root/lib" -I"$root/lua/include" -I"$work" "$work/$name$large.c")
   printf "  cc -fsyntax-only on the binding of %d: %7.3f s\n" "$large" "$t"
   goal "tool / compiler, size $large" "$(ratio "${tool[$large]}" "$t")" 0.25
   goal "time at 4x / time at 1x" "$(ratio "${tool[$mid]}" "${tool[$small]}")" 5

@@ -5,7 +5,7 @@
 # prints the tool's times and, against their goals, the tool's time over
 # the time `cc -fsyntax-only` takes on the same binding, the scaling at 4x
 # and 16x, and the peak memory over the package size. Exits 1 when a goal
-# is missed. Each time is the best of RUNS runs (default 3).
+# is missed. Each time is the best of RUNS runs (default 3; see lib.sh).
 #   run.sh [BUILDDIR]   (default: build)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
