@@ -117,16 +117,38 @@ static inline int is_special(int c) {
   }
 }
 
-/* A set of one search with the bytes already tested against it: a
-   backtracking match tests the same bytes against the same sets again and
-   again. The first SET_MEMOS sets reached are kept; others are decoded at
-   each test. */
+/* A set of bytes, a bit each. */
+struct ByteSet {
+  unsigned int w[8];
+};
+
+static inline int bs_has(const ByteSet *b, int c) { return (b->w[c >> 5] >> (c & 31)) & 1; }
+static inline void bs_add(ByteSet *b, int c) { b->w[c >> 5] |= 1u << (c & 31); }
+
+/* Adds the bytes of a, or of its complement. */
+static inline void bs_addall(ByteSet *b, const ByteSet *a, int complement) {
+  unsigned int flip = complement ? ~0u : 0u;
+  for (int i = 0; i < 8; i++) b->w[i] |= a->w[i] ^ flip;
+}
+
+/* The bytes of each class letter in one locale: letter i's set is there
+   once bit i of `built' is. */
+#define CLASS_COUNT 10
+
+struct ClassSets {
+  unsigned int built;
+  ByteSet of[CLASS_COUNT];
+};
+
+/* A set of one search with the bytes it holds: a backtracking match tests
+   the same bytes against the same sets again and again. The first
+   SET_MEMOS sets reached are kept; others are decoded at each test. */
 #define SET_MEMOS 4
 
 struct SetMemo {
   const char *p;  /* the set's `[' */
   const char *ec; /* its closing `]' */
-  unsigned int known[8], in[8];
+  ByteSet in;
 };
 
 struct MatchState {
@@ -136,6 +158,9 @@ struct MatchState {
   int level; /* captures opened so far */
   int depth;
   int nsets;
+  ClassSets *classes;       /* of the locale, once a search needs them */
+  unsigned int classes_gen; /* the shared sets' generation then */
+  ClassSets own;            /* for a thread with its own locale */
   struct {
     const char *init;
     long len;
@@ -260,14 +285,86 @@ static inline SetMemo *set_memo(MatchState *ms, const char *p, const char *ec) {
   return set_memo_add(ms, p, ec);
 }
 
-/* A set without classes holds the same bytes in every locale: its memo
-   is filled at once, reading the set as set_match does. Returns 0 (and
-   fills nothing) for a set with a class. */
-static int set_fill(SetMemo *m) {
+/* The locale the classes are tested in: the global one (setlocale) by
+   the name of its character classes, the thread's (uselocale) by its
+   handle, which is only compared. */
+#define LOCALE_NAME_MAX 128
+
+struct LocaleMark {
+  locale_t thread;
+  char name[LOCALE_NAME_MAX]; /* "" when unknown or too long */
+};
+
+static void locale_mark(LocaleMark *m) {
+  m->thread = uselocale((locale_t)0);
+  const char *name = setlocale(LC_CTYPE, NULL);
+  size_t l = name ? strlen(name) : LOCALE_NAME_MAX;
+  if (l < LOCALE_NAME_MAX) memcpy(m->name, name, l + 1);
+  else m->name[0] = '\0';
+}
+
+/* The class sets of the global locale, kept across searches under the
+   name of its character classes; gen counts the times they were begun
+   anew, so that a search whose locale changed meanwhile finds out. */
+struct ClassCache {
+  char name[LOCALE_NAME_MAX];
+  unsigned int gen;
+  ClassSets sets;
+};
+
+static thread_local ClassCache class_cache;
+
+/* The class sets for the locale now: the kept ones when the thread uses
+   the global locale and its name is known, else the search's own. */
+static ClassSets *class_sets(MatchState *ms) {
+  if (ms->classes && (ms->classes == &ms->own || ms->classes_gen == class_cache.gen)) return ms->classes;
+  if (uselocale((locale_t)0) == LC_GLOBAL_LOCALE) {
+    const char *name = setlocale(LC_CTYPE, NULL);
+    size_t l = name ? strlen(name) : 0;
+    if (l > 0 && l < LOCALE_NAME_MAX) {
+      if (strcmp(class_cache.name, name) != 0) {
+        memcpy(class_cache.name, name, l + 1);
+        class_cache.sets.built = 0;
+        class_cache.gen++;
+      }
+      ms->classes_gen = class_cache.gen;
+      return ms->classes = &class_cache.sets;
+    }
+  }
+  if (ms->classes != &ms->own) ms->own.built = 0;
+  return ms->classes = &ms->own;
+}
+
+/* The index of class letter cl (either case) in ClassSets. */
+static int class_index(int cl) {
+  int i = 0;
+#define INDEX_CASE(letter, test)       \
+  if ((cl | 0x20) == letter) return i; \
+  i++;
+  CLASS_LETTERS(INDEX_CASE)
+#undef INDEX_CASE
+  return -1;
+}
+
+/* Adds the bytes of class letter cl (upper case: outside it). */
+static void add_class(MatchState *ms, ByteSet *b, int cl) {
+  ClassSets *cs = class_sets(ms);
+  int i = class_index(cl);
+  ByteSet *of = &cs->of[i];
+  if (!(cs->built & (1u << i))) {
+    memset(of, 0, sizeof *of);
+    for (int c = 0; c < 256; c++)
+      if (class_match(c, cl | 0x20)) bs_add(of, c);
+    cs->built |= 1u << i;
+  }
+  bs_addall(b, of, cl < 'a');
+}
+
+/* Fills the memo with the bytes of its set, reading the set as set_match
+   does. */
+static void set_fill(MatchState *ms, SetMemo *m) {
   const char *p = m->p + 1, *ec = m->ec;
-  for (const char *q = p; q < ec; q++)
-    if (*q == '%' && is_class_letter(uchar(*++q))) return 0;
-  unsigned int in[8] = {0};
+  ByteSet in = {};
   int negated = *p == '^';
   if (negated) p++;
   while (p < ec) {
@@ -275,25 +372,20 @@ static int set_fill(SetMemo *m) {
     if (*p == '%') {
       lo = hi = uchar(p[1]); /* an escaped byte */
       p += 2;
+      if (is_class_letter(lo)) {
+        add_class(ms, &in, lo);
+        continue;
+      }
     } else if (p[1] == '-' && p + 2 < ec) {
       hi = uchar(p[2]);
       p += 3;
     } else {
       p++;
     }
-    for (int c = lo; c <= hi; c++) in[c >> 5] |= 1u << (c & 31);
+    for (int c = lo; c <= hi; c++) bs_add(&in, c);
   }
-  for (int w = 0; w < 8; w++) {
-    m->known[w] = ~0u;
-    m->in[w] = negated ? ~in[w] : in[w];
-  }
-  return 1;
-}
-
-/* The memo then knows no byte: each is tested again when it is met. */
-static inline void set_memo_clear(SetMemo *m) {
-  memset(m->known, 0, sizeof m->known);
-  memset(m->in, 0, sizeof m->in);
+  memset(&m->in, 0, sizeof m->in);
+  bs_addall(&m->in, &in, negated);
 }
 
 static SetMemo *set_memo_add(MatchState *ms, const char *p, const char *ec) {
@@ -302,19 +394,11 @@ static SetMemo *set_memo_add(MatchState *ms, const char *p, const char *ec) {
   SetMemo *m = &ms->sets[ms->nsets++];
   m->p = p;
   m->ec = ec;
-  if (!set_fill(m)) set_memo_clear(m);
+  set_fill(ms, m);
   return m;
 }
 
-static inline int memo_match(SetMemo *m, int c) {
-  unsigned int bit = 1u << (c & 31);
-  int w = c >> 5;
-  if (!(m->known[w] & bit)) {
-    m->known[w] |= bit;
-    if (set_match(c, m->p, m->ec)) m->in[w] |= bit;
-  }
-  return (m->in[w] & bit) != 0;
-}
+static inline int memo_match(const SetMemo *m, int c) { return bs_has(&m->in, c); }
 
 /* class_single within a search, with the memo m of a set (or NULL). */
 static inline int class_test(SetMemo *m, int c, const char *p, const char *ep) {
@@ -450,12 +534,11 @@ static const char *class_item(MatchState *ms, const char *p, const char **ep) {
 #define MAXLEAD 4
 
 struct Lead {
-  int n;                     /* items of the first byte: item[0 .. n) */
-  int end_ok;                /* the rest may match at the subject's end */
-  int n2;                    /* items of the second byte: item[n .. n + n2) */
-  const char *item[MAXLEAD]; /* each item's class ... */
-  const char *end[MAXLEAD];  /* ... its end (NULL: the byte *item itself) */
-  SetMemo *memo[MAXLEAD];    /* ... and the memo of a set */
+  int n;          /* items of the first byte */
+  int end_ok;     /* the rest may match at the subject's end */
+  int n2;         /* items of the second byte */
+  ByteSet first;  /* the bytes the first byte may be ... */
+  ByteSet second; /* ... and the second */
 };
 
 /* What the items scanned so far do to captures and depth. */
@@ -472,9 +555,33 @@ static int open_captures(const MatchState *ms) {
   return open;
 }
 
-/* Adds the leading items from p on to lead->item[*n ..]; returns the end
-   of the item that must match, or NULL when there is no usable one. */
-static const char *lead_scan(MatchState *ms, const char *p, Lead *lead, int *n, LeadScan *sc) {
+/* Adds the bytes of the single-class item p..ep to b. */
+static void item_bytes(MatchState *ms, const char *p, const char *ep, ByteSet *b) {
+  switch (*p) {
+    case '.': memset(b, 0xff, sizeof *b); return;
+    case '%':
+      if (is_class_letter(uchar(p[1]))) add_class(ms, b, uchar(p[1]));
+      else bs_add(b, uchar(p[1]));
+      return;
+    case '[': {
+      SetMemo *m = set_memo(ms, p, ep - 1), scratch;
+      if (!m) { /* no memo left: filled for this once */
+        m = &scratch;
+        m->p = p;
+        m->ec = ep - 1;
+        set_fill(ms, m);
+      }
+      bs_addall(b, &m->in, 0);
+      return;
+    }
+    default: bs_add(b, uchar(*p));
+  }
+}
+
+/* Adds the leading items from p on to the bytes of b, counting them in
+   *n; returns the end of the item that must match, or NULL when there is
+   no usable one. *balance tells whether that item is a balance. */
+static const char *lead_scan(MatchState *ms, const char *p, ByteSet *b, int *n, LeadScan *sc, int *balance) {
   for (;;) {
     if (*p == '(') {
       if (sc->level >= MAXCAPTURES) return NULL;
@@ -491,19 +598,17 @@ static const char *lead_scan(MatchState *ms, const char *p, Lead *lead, int *n, 
       return NULL;
     }
     if (*n == MAXLEAD) return NULL;
-    int i = (*n)++;
+    (*n)++;
     sc->steps++;
     if (p[0] == '%' && p[1] == 'b' && p[2] != '\0' && p[3] != '\0') {
-      lead->item[i] = p + 2;
-      lead->end[i] = NULL;
-      lead->memo[i] = NULL;
+      bs_add(b, uchar(p[2]));
+      *balance = 1;
       return p + 4;
     }
     const char *e;
     if (!class_item(ms, p, &e)) return NULL;
-    lead->item[i] = p;
-    lead->end[i] = e;
-    lead->memo[i] = item_memo(ms, p, e);
+    item_bytes(ms, p, e, b);
+    *balance = 0;
     if (*e != '?' && *e != '*' && *e != '-') return e;
     p = e + 1;
   }
@@ -518,9 +623,10 @@ static int lead_safe(const MatchState *ms, const LeadScan *sc) {
 
 static void lead_init(MatchState *ms, const char *p, Lead *lead) {
   LeadScan sc = {ms->level, 0, 0, 0, 0, 0};
-  int n = 0;
+  int n = 0, balance = 0;
   lead->n = lead->n2 = lead->end_ok = 0;
-  const char *e = lead_scan(ms, p, lead, &n, &sc);
+  memset(&lead->first, 0, sizeof lead->first);
+  const char *e = lead_scan(ms, p, &lead->first, &n, &sc, &balance);
   if (!e && sc.at_end && lead_safe(ms, &sc)) {
     /* only items that may match nothing, then the end */
     lead->n = n;
@@ -529,13 +635,9 @@ static void lead_init(MatchState *ms, const char *p, Lead *lead) {
   }
   if (!e || !lead_safe(ms, &sc)) return;
   lead->n = n;
-  if (n != 1 || lead->end[0] == NULL || *e == '+') return;
-  if (lead_scan(ms, e, lead, &n, &sc) && lead_safe(ms, &sc)) lead->n2 = n - 1;
-}
-
-__attribute__((always_inline)) static inline int lead_byte(const Lead *lead, int i, int c) {
-  if (!lead->end[i]) return c == uchar(*lead->item[i]);
-  return class_test(lead->memo[i], c, lead->item[i], lead->end[i]);
+  if (n != 1 || balance || *e == '+') return;
+  memset(&lead->second, 0, sizeof lead->second);
+  if (lead_scan(ms, e, &lead->second, &n, &sc, &balance) && lead_safe(ms, &sc)) lead->n2 = n - 1;
 }
 
 static inline int lead_active(const Lead *lead) { return lead->n > 0 || lead->end_ok; }
@@ -545,16 +647,10 @@ __attribute__((always_inline)) static inline int lead_allows(MatchState *ms, con
                                                              const char *s) {
   if (!lead_active(lead)) return 1;
   if (s >= ms->src_end) return lead->end_ok;
-  if (lead->n == 0) return 0;
-  int c = uchar(*s), i = 0;
-  while (!lead_byte(lead, i, c))
-    if (++i == lead->n) return 0;
+  if (lead->n == 0 || !bs_has(&lead->first, uchar(*s))) return 0;
   if (lead->n2 == 0) return 1;
   if (++s >= ms->src_end) return 0;
-  c = uchar(*s);
-  for (i = lead->n; i < lead->n + lead->n2; i++)
-    if (lead_byte(lead, i, c)) return 1;
-  return 0;
+  return bs_has(&lead->second, uchar(*s));
 }
 
 /* An expansion with more than one place to go on from tries the rest of
@@ -694,6 +790,7 @@ static void match_init(MatchState *ms, lua_State *L, const char *s, size_t l) {
   ms->level = 0;
   ms->depth = 0;
   ms->nsets = 0;
+  ms->classes = NULL;
 }
 
 static void push_capture(MatchState *ms, int i) {
@@ -744,8 +841,9 @@ static int first_literal(const char *p) {
  */
 #define FILTER_MIN_SUBJECT 256
 
-static int start_filter(lua_State *L, const char *p, unsigned char *can) {
-  memset(can, 0, 256);
+/* Adds to b the bytes that can begin a match of p; 0 when any position
+   can. */
+static int start_bytes(MatchState *ms, const char *p, ByteSet *b) {
   for (;;) {
     switch (*p) {
       case '(':
@@ -755,19 +853,25 @@ static int start_filter(lua_State *L, const char *p, unsigned char *can) {
       case '%':
         if (p[1] == 'b') {
           if (p[2] == '\0' || p[3] == '\0') return 0;
-          can[uchar(p[2])] = 1;
+          bs_add(b, uchar(p[2]));
           return 1;
         }
         if (isdigit(uchar(p[1]))) return 0;
         break;
       default: break;
     }
-    const char *ep = class_end(L, p);
-    for (int c = 0; c < 256; c++)
-      if (class_single(c, p, ep)) can[c] = 1;
+    const char *ep = class_end(ms->L, p);
+    item_bytes(ms, p, ep, b);
     if (*ep != '*' && *ep != '-' && *ep != '?') return 1;
     p = ep + 1;
   }
+}
+
+static int start_filter(MatchState *ms, const char *p, unsigned char *can) {
+  ByteSet b = {};
+  if (!start_bytes(ms, p, &b)) return 0;
+  for (int c = 0; c < 256; c++) can[c] = (unsigned char)bs_has(&b, c);
+  return 1;
 }
 
 /* Where a match of an unanchored pattern can begin: at a leading literal
@@ -813,8 +917,7 @@ static void start_init(MatchState *ms, StartFinder *sf, const char *p, int ancho
     return;
   }
   if (!anchor) sf->lit = run_literal(ms, sf, p);
-  sf->use_table =
-      !anchor && sf->lit < 0 && subject_len >= FILTER_MIN_SUBJECT && start_filter(ms->L, p, sf->can);
+  sf->use_table = !anchor && sf->lit < 0 && subject_len >= FILTER_MIN_SUBJECT && start_filter(ms, p, sf->can);
   if (!anchor && sf->lit < 0 && (whole || !sf->use_table)) {
     lead_init(ms, p, &sf->lead);
     /* a table already holds what the first rank allows */
@@ -833,10 +936,8 @@ static const char *table_skip(const unsigned char *can, const char *s, const cha
 /* The first position from s on that the lead allows, or the end. */
 static const char *lead_skip(MatchState *ms, const Lead *lead, const char *s) {
   const char *end = ms->src_end;
-  if (lead->n == 1 && lead->n2 == 0) { /* one item: skip the bytes it refuses */
-    if (SetMemo *m = lead->memo[0]) return run_while(s, end, [m](int c) { return !memo_match(m, c); });
-    return run_while(s, end, [lead](int c) { return !lead_byte(lead, 0, c); });
-  }
+  if (lead->n > 0 && lead->n2 == 0) /* skip the bytes the first rank refuses */
+    return run_while(s, end, [lead](int c) { return !bs_has(&lead->first, c); });
   while (s < end && !lead_allows(ms, lead, s)) s++;
   return s;
 }
@@ -985,24 +1086,6 @@ static void add_replacement(MatchState *ms, const Replacement *rp, luaL_Buffer *
   else lua_pop(L, 1);
 }
 
-/* The locale the classes are tested in, as a replacement function may
-   change it: the global one (setlocale) by the name of its character
-   classes, the thread's (uselocale) by its handle, which is only compared. */
-#define LOCALE_NAME_MAX 128
-
-struct LocaleMark {
-  locale_t thread;
-  char name[LOCALE_NAME_MAX]; /* "" when unknown or too long */
-};
-
-static void locale_mark(LocaleMark *m) {
-  m->thread = uselocale((locale_t)0);
-  const char *name = setlocale(LC_CTYPE, NULL);
-  size_t l = name ? strlen(name) : LOCALE_NAME_MAX;
-  if (l < LOCALE_NAME_MAX) memcpy(m->name, name, l + 1);
-  else m->name[0] = '\0';
-}
-
 /* Has the locale changed since the mark (an unknown one counts as
    changed)? The mark then moves to the locale now. */
 static int locale_changed(LocaleMark *m) {
@@ -1048,9 +1131,10 @@ static int str_gsub(lua_State *L) {
       n++;
       add_replacement(&ms, &rp, &b);
       if (type3 == LUA_TFUNCTION && locale_changed(&locale)) {
-        /* the classes may hold other bytes now: the sets' bytes are
-           tested again and the start is found anew */
-        for (int i = 0; i < ms.nsets; i++) set_memo_clear(&ms.sets[i]);
+        /* the classes may hold other bytes now: the sets are filled
+           again and the start is found anew */
+        ms.classes = NULL;
+        for (int i = 0; i < ms.nsets; i++) set_fill(&ms, &ms.sets[i]);
         start_init(&ms, &sf, p, anchor, srcl, 1);
       }
     }

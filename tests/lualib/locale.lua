@@ -30,3 +30,22 @@ for i = 1, getn(cases) do
   same(pack(gsub(c[3], c[4], to(c[2]))), pack(c[5], c[6]), "locale case " .. i)
 end
 setlocale("C", "ctype")
+
+-- The classes a search has built stay right when the locale changes
+-- between searches, and when a replacement function's own search
+-- changes them and the locale is set back before it returns.
+for i = 1, 2 do
+  setlocale("latin1", "ctype")
+  eq(strfind("x\233", "[%a]+$"), 1, "latin1 again " .. i)
+  setlocale("C", "ctype")
+  eq(strfind("x\233", "[%a]+$"), nil, "C again " .. i)
+end
+setlocale("latin1", "ctype")
+local away = function(w)
+  setlocale("C", "ctype")
+  local found = strfind("\233", "[%a]")
+  setlocale("latin1", "ctype")
+  return "<" .. w .. (found and "?" or "") .. ">"
+end
+same(pack(gsub("a\233;b\233;", "(.-)%a;", away)), pack("<a><b>", 2), "a search in between")
+setlocale("C", "ctype")
