@@ -15,37 +15,49 @@ end
 -- (braces in a name) leaves the body to _enumentries.
 function Enumerate (b, scope, lscope)
  local t = {n = 0, lnames = {}, scope = scope, lscope = lscope}
+ local lnames = t.lnames
  local len = strlen(b)
+ local n = 0
  local pos = 2
+ local name -- the entry's name once an "@" follows it
  while 1 do
-  local _, e, name, d = strfind(b, _ENUM_ITEM, pos)
-  local lname
-  if d == "@" then
-   _, e, lname, d = strfind(b, _ENUM_ITEM, e + 1)
+  local _, e, piece, d = strfind(b, _ENUM_WORD, pos)
+  if not e then
+   _, e, piece, d = strfind(b, _ENUM_ITEM, pos)
   end
   if d == "}" and e < len then
    return _Enumerate(_enumentries(b, scope, lscope))
   end
-  if name ~= "" then
-   local n = t.n + 1
-   t.n = n
-   t[n] = name
-   t.lnames[n] = lname or name
-  end
-  if d == "=" or d == "@" then
-   e = strfind(b, ",", e + 1, 1)
-   if not e then
+  if d == "@" and not name then
+   name = piece
+  else
+   if not name then
+    name = piece
+   end
+   if name ~= "" then
+    n = n + 1
+    t[n] = name
+    lnames[n] = piece
+   end
+   if d == "=" or d == "@" then
+    e = strfind(b, ",", e + 1, 1)
+    if not e then
+     break
+    end
+   elseif d == "}" then
     break
    end
-  elseif d == "}" then
-   break
+   name = nil
   end
   pos = e + 1
  end
+ t.n = n
  return _Enumerate(t)
 end
 
--- One trimmed piece of an entry, up to the character that ends it.
+-- One trimmed piece of an entry, up to the character that ends it; the
+-- first pattern takes the usual piece, one word, in fewer steps.
+_ENUM_WORD = "^%s*([^%s,=@}]*)%s*([,=@}])"
 _ENUM_ITEM = "^%s*([^,=@}]-)%s*([,=@}])"
 
 -- The entries of a body with braces inside, by split: the pieces of split
