@@ -126,7 +126,7 @@ end
 -- Writes for i = 1 to n the line a .. x[i] .. b .. y[i] .. c (y nil: no
 -- y[i]), as outline writes each; they are gathered into one write of up
 -- to _ENTRY_LINES lines, so that a large enumeration is not joined into
--- ever longer texts.
+-- ever longer texts. The lines after the first are joined two at a time.
 _ENTRY_LINES = 16
 
 function _outentries (n, a, x, b, y, c)
@@ -138,7 +138,11 @@ function _outentries (n, a, x, b, y, c)
   end
   local text = a .. x[i] .. b .. (y and y[i] or "") .. c
   i = i + 1
-  while i <= last do
+  while i < last do
+   text = text .. "\n" .. a .. x[i] .. b .. (y and y[i] or "") .. c .. "\n" .. a .. x[i + 1] .. b .. (y and y[i + 1] or "") .. c
+   i = i + 2
+  end
+  if i == last then
    text = text .. "\n" .. a .. x[i] .. b .. (y and y[i] or "") .. c
    i = i + 1
   end

@@ -477,20 +477,26 @@ do
   check("enumerate " .. show(cases[i][1]), s, cases[i][2])
   i = i + 1
  end
- -- the lines of a large enumeration are written in groups: none is lost
- -- or doubled at a group's edge
- local body = "{"
- local want, unset = "", ""
- i = 1
- while i <= 33 do
-  body = body .. " V" .. i .. "@v" .. i .. ","
-  want = want .. ' gribo_constant(gribo_S,NULL,"v' .. i .. '",V' .. i .. ');\n'
-  unset = unset .. ' lua_pushnil(gribo_S); lua_setglobal(gribo_S,"v' .. i .. '");\n'
-  i = i + 1
+ -- the lines of an enumeration are written in groups, each joined two at a
+ -- time after its first: none is lost or doubled at a group's or a pair's
+ -- edge
+ local sizes = {1, 2, 3, 4, 15, 16, 17, 18, 33}
+ local k = 1
+ while sizes[k] do
+  local body = "{"
+  local want, unset = "", ""
+  i = 1
+  while i <= sizes[k] do
+   body = body .. " V" .. i .. "@v" .. i .. ","
+   want = want .. ' gribo_constant(gribo_S,NULL,"v' .. i .. '",V' .. i .. ');\n'
+   unset = unset .. ' lua_pushnil(gribo_S); lua_setglobal(gribo_S,"v' .. i .. '");\n'
+   i = i + 1
+  end
+  local e = Enumerate(body .. "}")
+  check("enumerate: registration of " .. sizes[k] .. " values", captured(function () %e:register() end), want)
+  check("enumerate: unregistration of " .. sizes[k] .. " values", captured(function () %e:unregister() end), unset)
+  k = k + 1
  end
- local e = Enumerate(body .. "}")
- check("enumerate: registration of 33 values", captured(function () %e:register() end), want)
- check("enumerate: unregistration of 33 values", captured(function () %e:unregister() end), unset)
  classContainer.curr = nil
 end
 
