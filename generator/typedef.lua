@@ -30,26 +30,52 @@ function _typedefwords (w)
  end
 end
 
--- s: the text between "typedef" and the semicolon
+-- The type word and modifiers of a typedef's text before its last word
+-- (the new name), for a text without pointers: "unsigned long int" comes
+-- again and again. The memo is emptied once it holds _TYPEDEF_HEADS texts.
+_typedef_types = {}
+_typedef_mods = {}
+_typedef_heads = 0
+_TYPEDEF_HEADS = 512
+
+-- s: the text between "typedef" and the semicolon. The tables are made
+-- with room for the fields set later (_base).
 function Typedef (s)
  local pointer = strfind(s, "*", 1, 1) or strfind(s, "&", 1, 1)
+ local head
  if pointer then
   gribo_warning("#invalid typedef: pointers (and references) are not supported")
+ else
+  local _, _, h, name = strfind(s, "^(.*%S)%s+(%S+)$")
+  local type = h and _typedef_types[h]
+  if type then
+   return _Typedef({utype = name, type = type, mod = _typedef_mods[h], _base = nil})
+  end
+  head = h
  end
  local w = classDeclaration.words(s)
  if not pointer then
   _typedefwords(w)
  end
- local t = {utype = w[w.n]}
+ local t = {utype = w[w.n], type = nil, mod = concat(w, 1, w.n - 2), _base = nil}
  if w.n > 1 then
   t.type = w[w.n - 1]
  end
- t.mod = concat(w, 1, w.n - 2)
+ if head then
+  if _typedef_heads == _TYPEDEF_HEADS then
+   _typedef_types = {}
+   _typedef_mods = {}
+   _typedef_heads = 0
+  end
+  _typedef_heads = _typedef_heads + 1
+  _typedef_types[head] = t.type
+  _typedef_mods[head] = t.mod
+ end
  return _Typedef(t)
 end
 
 -- What Typedef("int " .. name) makes, for a name of one word (no blank,
 -- no pointer mark): name stands for int.
 function _inttypedef (name)
- return _Typedef({utype = name, type = "int", mod = ""})
+ return _Typedef({utype = name, type = "int", mod = "", _base = nil})
 end

@@ -317,6 +317,52 @@ do
  classContainer.curr = nil
 end
 
+-- typedefs: a text whose words before the name came before (they are
+-- remembered) gives what a first one gives, a text that fails fails again,
+-- and a memo emptied at every new text changes nothing
+do
+ local p = _Package(_Container({name = "p"}))
+ push(p)
+ local msg = {}
+ local old = _ERRORMESSAGE
+ _ERRORMESSAGE = function (s) %msg.s = s end
+ local macro = "#invalid typedef: 'Byte FAR' is not one type (remove the macro)"
+ local cases = {
+  {"unsigned long int a", "a|int|unsigned long"},
+  {"unsigned  long\tint\nb", "b|int|unsigned long"},
+  {"unsigned long int c", "c|int|unsigned long"},
+  {"int d", "d|int|"},
+  {"int  e", "e|int|"},
+  {"int d2", "d2|int|"},
+  {"struct X X", "X|X|struct"},
+  {"f", "f||"},
+  {"Byte FAR g", macro},
+  {"Byte FAR h", macro},
+  {"const Byte i", "i|Byte|const"},
+ }
+ local limit = _TYPEDEF_HEADS
+ local round = 1
+ while round <= 2 do
+  local i = 1
+  while cases[i] do
+   msg.s = nil
+   local t = call(Typedef, {cases[i][1]}, "x")
+   local got = msg.s
+   if t then
+    got = t.utype .. "|" .. t.type .. "|" .. t.mod
+   end
+   check("typedef " .. show(cases[i][1]) .. " (memo of " .. _TYPEDEF_HEADS .. ")", got, cases[i][2])
+   i = i + 1
+  end
+  _TYPEDEF_HEADS = 1
+  _typedef_heads = 1
+  round = round + 1
+ end
+ _TYPEDEF_HEADS = limit
+ _ERRORMESSAGE = old
+ classContainer.curr = nil
+end
+
 -- trim: white space of every kind at either end
 do
  local cases = {
