@@ -307,17 +307,54 @@ function classDeclaration:checktype ()
  elseif type == "_cstring" then self.type = "char*" end
 end
 
+-- What the walks remember of the texts they make, for one container's
+-- resolved type names (a new typedef or another current container starts
+-- anew): tags, by type then modifiers, each declaration's tag and basic
+-- kind; params, by key, the texts of a parameter (function.lua), or 0
+-- until the second parameter (one typedef per function would end each one
+-- unused), with count, how many it holds.
+_walkmemo_cache = nil
+_walkmemo = nil
+
+function walkmemo ()
+ local c = classContainer.curr
+ local cache = c and (_typecache[c] or _typecacheof(c))
+ if cache ~= _walkmemo_cache then
+  _walkmemo_cache = cache
+  _walkmemo = cache and {tags = {}, params = nil, count = 0}
+ end
+ return _walkmemo
+end
+
 -- The tag of the type, and its basic kind (isbasic, 0 for a user
 -- type), which the steps that write the wrappers read: the type no longer
--- changes, nor do the typedefs in scope.
+-- changes, nor do the typedefs in scope. Each type and modifiers' answer
+-- is remembered (walkmemo); the user type that tagvar enters was entered
+-- when the answer was first made.
 function classDeclaration:decltag ()
  if _classtypedefs ~= 0 then classDeclaration.unscope(self) end
- local type = self.type
- local _, tag, kind = tagvar(type, self.mod ~= "" and strfind(self.mod, "const", 1, 1))
+ local type, mod = self.type, self.mod
+ local memo = walkmemo()
+ local bymod
+ if memo then
+  bymod = memo.tags[type]
+  if not bymod then
+   bymod = {}
+   memo.tags[type] = bymod
+  end
+  local known = bymod[mod]
+  if known then
+   self.tag = known.tag
+   self.basic = known.basic
+   return
+  end
+ end
+ local _, tag, kind = tagvar(type, mod ~= "" and strfind(mod, "const", 1, 1))
  self.tag = tag
  -- a type's kind is its final type's
  if type == "" or type == "void" then kind = isbasic(type) end
  self.basic = kind or 0
+ if bymod then bymod[mod] = {tag = tag, basic = self.basic} end
 end
 
 -- A typedef declared in a class is out of scope where the generated code

@@ -111,11 +111,11 @@ function classFunction:hasresult ()
  return self.type ~= "" and self.type ~= "void"
 end
 
--- The text of the call with its result line (a wrapper's lines are built
--- as text, each as output writes it at the start of a line, and written
--- by one output call).
-function classFunction:outcall (callee, params)
- local call = callee .. "(" .. _passtexts(params, params.n) .. ");"
+-- The text of the call with its result line, args the text of its
+-- arguments (a wrapper's lines are built as text, each as output writes it
+-- at the start of a line, and written by one output call).
+function classFunction:outcall (callee, args)
+ local call = callee .. "(" .. args .. ");"
  if classFunction.hasresult(self) then
   local rtype = classDeclaration.modtext(self.mod) .. self.type .. self.ptr
   local cast = rtype
@@ -169,8 +169,8 @@ end
 -- scope of its own whose copy raises no Lua error (a failure throws, for
 -- the wrapper's handler); the copy is recorded and pushed once the result
 -- is gone.
-function classFunction:outobjectresult (callee, params)
- return " void* griboI_clone;\n {\n" .. classFunction.outcall(self, callee, params) ..
+function classFunction:outobjectresult (callee, args)
+ return " void* griboI_clone;\n {\n" .. classFunction.outcall(self, callee, args) ..
   "#ifdef __cplusplus\n griboI_clone = gribo_trycopy(griboI_ret);\n#else\n" ..
   " griboI_clone = gribo_copy(gribo_S,(void*)&griboI_ret,sizeof(" .. self.type .. "));\n#endif\n }\n" ..
   "#ifdef __cplusplus\n gribo_setrelease(gribo_S,griboI_clone,griboI_releaseof<" .. self.type .. ">());\n#endif\n" ..
@@ -200,16 +200,9 @@ function classFunction:supcode ()
  local static = isstatic(self.mod)
  if static then self.mod = gsub(self.mod, "^static%s*", "") end
  local w = {class = class, static = static, first = 1, params = classFunction.params(self)}
- -- whether a parameter is an array (the array steps do nothing for others)
- local i = 1
- while i <= w.params.n do
-  if w.params[i].dim ~= "" then
-   w.arrays = 1
-  end
-  i = i + 1
- end
  w.withself = class and not static and self.name ~= "new"
  if class then w.first = 2 end
+ local tests, locals, args, pushes, nret = classFunction.joinparams(w)
 
  local comment
  if class then
@@ -217,7 +210,7 @@ function classFunction:supcode ()
  else
   comment = "/* function: " .. self.name .. " */\n"
  end
- local tests = classFunction.teststext(self, w)
+ tests = classFunction.teststext(self, w, tests)
  -- compiled as C++, an exception that escapes the body is raised as a Lua
  -- error once its handler has ended (nothing in C); a destructor is left
  -- to the language's own rule
@@ -225,39 +218,94 @@ function classFunction:supcode ()
  if class and self.name == "delete" then
   open, close = "\n else\n {\n", " }\n return "
  end
- local locals = classFunction.outlocals(self, w)
- local body, nret = classFunction.outinvoke(self, w)
+ locals = classFunction.outlocals(self, w, locals)
+ local body
+ body, nret = classFunction.outinvoke(self, w, args, pushes, nret)
  output(comment .. "static int " .. self.cname .. "(lua_State* gribo_S)\n{\n" .. tests .. open .. locals .. body ..
   close .. nret .. ";\n" .. classFunction.fallbacktext(self) .. "\n}\n\n")
+end
+
+-- The texts of w's parameters, each kind joined: their tests, their
+-- locals, the call's arguments, the pushes of their returned values and
+-- how many; marks w.arrays.
+function classFunction.joinparams (w)
+ local params = w.params
+ local first = w.first
+ local tests, locals, args, pushes, nret = "", "", "", "", 0
+ local i = 1
+ while i <= params.n do
+  local p = params[i]
+  if p.dim ~= "" then w.arrays = 1 end
+  local test, declare, pass, push, n = classFunction.paramtexts(p, first + i - 1)
+  tests = tests .. test
+  locals = locals .. declare
+  if i == 1 then args = pass else args = args .. "," .. pass end
+  if n > 0 then
+   pushes = pushes .. push
+   nret = nret + n
+  end
+  i = i + 1
+ end
+ return tests, locals, args, pushes, nret
+end
+
+-- The texts of a parameter at the stack index narg: its test line (none
+-- for LUA_VALUE), its local, its argument of the call, and the push of its
+-- returned value with how many it pushes. Parameters repeat, so the texts
+-- are remembered (walkmemo), by every field they read; an array's are
+-- made each time.
+_PARAM_MEMO_SIZE = 512
+
+function classFunction.paramtexts (p, narg)
+ local memo = p.dim == "" and walkmemo()
+ if not memo then return _paramtexts(p, narg) end
+ local params = memo.params
+ if not params then
+  memo.params = 0
+  return _paramtexts(p, narg)
+ elseif params == 0 or memo.count >= _PARAM_MEMO_SIZE then
+  params = {}
+  memo.params = params
+  memo.count = 0
+ end
+ local key = narg .. "\1" .. p.type .. "\1" .. p.mod .. "\1" .. p.ptr .. "\1" .. p.ret .. "\1" .. p.name .. "\1" ..
+  p.def .. "\1" .. p.basic .. "\1" .. (p.tag or "") .. "\1" .. (rawget(p, "refptr") or "")
+ local t = params[key]
+ if not t then
+  local test, declare, pass, push, n = _paramtexts(p, narg)
+  t = {test, declare, pass, push, n}
+  params[key] = t
+  memo.count = memo.count + 1
+ end
+ return t[1], t[2], t[3], t[4], t[5]
+end
+
+function _paramtexts (p, narg)
+ local test = ""
+ if p.basic ~= "value" then test = " !" .. classDeclaration.outchecktype(p, narg) .. " ||\n" end
+ local push, n = classDeclaration.retvalue(p)
+ return test, classDeclaration.declare(p, narg), outcalltext(classDeclaration.passtext(p)), push, n
 end
 
 -- The condition that sends a call whose arguments do not fit to the
 -- fall-back: self, each parameter, and no argument past the last (its
 -- lines, as one text).
-function classFunction:teststext (w)
+function classFunction:teststext (w, tests)
  local text = " if (\n"
  if w.withself then
   local tag = self.parent.tag
   if self.const == "const" then tag = self.parent.ctag end
   text = text .. " !gribo_istype(gribo_S,1," .. tag .. ",0) ||\n"
  end
- local params = w.params
- local i = 1
- while i <= params.n do
-  if params[i].basic ~= "value" then
-   text = text .. " !" .. classDeclaration.outchecktype(params[i], w.first + i - 1) .. " ||\n"
-  end
-  i = i + 1
- end
- return text .. " !gribo_isnoobj(gribo_S," .. (w.first + params.n) .. ")\n )\n goto gribo_lerror;"
+ return text .. tests .. " !gribo_isnoobj(gribo_S," .. (w.first + w.params.n) .. ")\n )\n goto gribo_lerror;"
 end
 
 -- The text of self (tested first) and of the parameters read into locals,
 -- arrays tested and filled. Compiled as C++, no local is an object with a
 -- destructor: such a local would be skipped by a Lua error raised past it.
-function classFunction:outlocals (w)
+function classFunction:outlocals (w, locals)
  local class = w.class
- local text = _eachparam(w.params, w.first, classDeclaration.declare)
+ local text = locals
  if w.withself then
   local const = ""
   if self.const == "const" then const = "const " end
@@ -272,8 +320,8 @@ function classFunction:outlocals (w)
 end
 
 -- The text of the call itself and of the pushing of its results, and how
--- many values it pushes.
-function classFunction:outinvoke (w)
+-- many values it pushes; args, pushes, nret: the parameters' (joinparams).
+function classFunction:outinvoke (w, args, pushes, nret)
  local class, params = w.class, w.params
  if class and self.name == "delete" then
   return " delete self;\n", 0
@@ -286,26 +334,16 @@ function classFunction:outinvoke (w)
  if class and self.name == "new" then callee = "new " .. class
  elseif class and w.static then callee = class .. "::" .. self.name
  elseif class then callee = "self->" .. self.name end
- local call, pushes, nret = nil, "", 0
- local result = classFunction.hasresult(self)
- if result and classFunction.isobjectresult(self) then
-  call = classFunction.outobjectresult(self, callee, params)
-  nret = 1
+ local call
+ if classFunction.isobjectresult(self) then
+  call = classFunction.outobjectresult(self, callee, args)
+  nret = nret + 1
  else
-  call = classFunction.outcall(self, callee, params)
-  if result then
-   pushes = classFunction.outresult(self)
-   nret = 1
+  call = classFunction.outcall(self, callee, args)
+  if classFunction.hasresult(self) then
+   pushes = classFunction.outresult(self) .. pushes
+   nret = nret + 1
   end
- end
- local i = 1
- while i <= params.n do
-  local push, n = classDeclaration.retvalue(params[i])
-  if n > 0 then
-   pushes = pushes .. push
-   nret = nret + n
-  end
-  i = i + 1
  end
  local text = " {\n" .. call .. pushes .. " }\n"
  if w.arrays then

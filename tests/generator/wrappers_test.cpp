@@ -120,6 +120,30 @@ TEST(Wrappers, RepeatedParametersFollowWhatTheirNamesBecame) {
   }
 }
 
+// The texts of a declaration met again are those it gets the first time,
+// also once its type has become a typedef, in another scope, at another
+// stack position (a method's), or as the return type: k's wrapper is the
+// same with and without the uses before it.
+TEST(Wrappers, RepeatedDeclarationsFollowTheirTypesAndPlaces) {
+  const struct {
+    const char *between;
+  } cases[] = {
+      {"typedef unsigned short T;\n"},
+      {"typedef struct S T;\n"},
+      {"module m {\n typedef double T;\n T h (T a, const T* b, T& c);\n}\n"},
+      {"class C {\n T h (T a, const T* b, T& c);\n};\n"},
+      {"T* h (T a, const T b, T* c);\n"},
+  };
+  for (const auto &c : cases) {
+    std::string uses = "T f (int x, T a, const T* b, T& c);\nT g (T a, const T* b, T& c);\n";
+    std::string tail = "T k (T a, const T* b, T& c);\n";
+    std::string fresh = wrapper(binding(std::string(c.between) + tail), "k");
+    std::string again = wrapper(binding(uses + c.between + uses + tail), "k");
+    ASSERT_NE(fresh, "") << c.between;
+    EXPECT_EQ(again, fresh) << c.between;
+  }
+}
+
 // A parameter's text may be any name, also one that the bookkeeping of
 // remembered texts could take for its own ("n").
 TEST(Wrappers, ATypeNameAloneRepeatsAsAParameter) {
