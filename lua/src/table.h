@@ -27,6 +27,15 @@ inline const Value *tab_getint(Table *t, int n) {
   if (unsigned(n) - 1u < t->asize) return &t->arr[n - 1];
   return tab_getnum(t, n);
 }
+// The array slot of key n, or null: inline, for the VM's reads and writes
+// by number.
+inline Value *tab_arrayslot(Table *t, double n) {
+  if (n >= 1 && n <= double(t->asize)) {
+    uint32_t i = uint32_t(n);
+    if (double(i) == n) return &t->arr[i - 1];
+  }
+  return nullptr;
+}
 
 // Raw writes: the slot for key, created if absent. A nil or NaN key raises.
 Value *tab_set(lua_State *L, Table *t, const Value *key);

@@ -102,6 +102,7 @@ static inline Value *table_slot(lua_State *L, Table *t, const Value *key) {
     const Value *v = tab_getstr(t, key->v.s);
     if (v != &nil_value) return const_cast<Value *>(v);
   } else if (key->tt == T_NUMBER) {
+    if (Value *v = tab_arrayslot(t, key->v.n)) return v;
     return tab_setnum(L, t, key->v.n);
   }
   return tab_set(L, t, key);
@@ -325,7 +326,10 @@ static inline void vm_index(lua_State *L, const Value *t, const Value *key, Valu
   if (t->tt == T_TABLE && (string_key || key->tt != T_NIL)) {
     Table *h = t->v.h;
     if (h->tag == T_TABLE || !tm_get(L, h->tag, EV_GETTABLE)) {
-      const Value *v = string_key || key->tt == T_STRING ? tab_getstr(h, key->v.s) : tab_get(h, key);
+      const Value *v;
+      if (string_key || key->tt == T_STRING) v = tab_getstr(h, key->v.s);
+      else if (key->tt != T_NUMBER) v = tab_get(h, key);
+      else if (!(v = tab_arrayslot(h, key->v.n))) v = tab_getnum(h, key->v.n);
       if (v->tt != T_NIL) *res = *v;
       else index_missing(L, t, key, res);
       return;
@@ -491,7 +495,8 @@ newframe:
     PROTECT;
     TString *name = k[arg_b(i)].v.s;
     const Value *old = tab_getstr(L->gt, name);
-    if ((1u << old->tt) & NO_SETGLOBAL_METHOD) *const_cast<Value *>(old) = *ra;
+    if (((1u << old->tt) & NO_SETGLOBAL_METHOD) || (old != &nil_value && !tm_get(L, tag_of(old), EV_SETGLOBAL)))
+      *const_cast<Value *>(old) = *ra;
     else vm_setglobal(L, name, ra);
     VM_NEXT;
   }
