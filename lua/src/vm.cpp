@@ -319,9 +319,11 @@ __attribute__((noinline)) static void index_missing(lua_State *L, const Value *t
 // res = t[key] for the VM: a table whose tag has no gettable method (the
 // basic table tag never has one) and a non-nil key are read inline, and a
 // missing value goes straight to the index method; anything else through
-// vm_gettable. string_key: key is known to be a string.
+// vm_gettable. string_key: key is known to be a string. Only the paths
+// that may raise or run code record pc in the frame.
 template <bool string_key>
-static inline void vm_index(lua_State *L, const Value *t, const Value *key, Value *res) {
+static inline void vm_index(lua_State *L, CallInfo *ci, const Instruction *pc, const Value *t, const Value *key,
+                            Value *res) {
   eng_assert(!string_key || key->tt == T_STRING);
   if (t->tt == T_TABLE && (string_key || key->tt != T_NIL)) {
     Table *h = t->v.h;
@@ -330,11 +332,16 @@ static inline void vm_index(lua_State *L, const Value *t, const Value *key, Valu
       if (string_key || key->tt == T_STRING) v = tab_getstr(h, key->v.s);
       else if (key->tt != T_NUMBER) v = tab_get(h, key);
       else if (!(v = tab_arrayslot(h, key->v.n))) v = tab_getnum(h, key->v.n);
-      if (v->tt != T_NIL) *res = *v;
-      else index_missing(L, t, key, res);
+      if (v->tt != T_NIL) {
+        *res = *v;
+      } else {
+        ci->savedpc = pc;
+        index_missing(L, t, key, res);
+      }
       return;
     }
   }
+  ci->savedpc = pc;
   vm_gettable(L, t, key, res);
 }
 
@@ -484,30 +491,26 @@ newframe:
     VM_NEXT;
   }
   VM_CASE(OP_GETGLOBAL) {
-    PROTECT;
     TString *name = k[arg_b(i)].v.s;
     const Value *v = tab_getstr(L->gt, name);
     if (((1u << v->tt) & NO_GETGLOBAL_METHOD) || !tm_get(L, tag_of(v), EV_GETGLOBAL)) *ra = *v;
-    else vm_getglobal(L, name, ra);
+    else PROTECT, vm_getglobal(L, name, ra);
     VM_NEXT;
   }
   VM_CASE(OP_SETGLOBAL) {
-    PROTECT;
     TString *name = k[arg_b(i)].v.s;
     const Value *old = tab_getstr(L->gt, name);
     if (((1u << old->tt) & NO_SETGLOBAL_METHOD) || (old != &nil_value && !tm_get(L, tag_of(old), EV_SETGLOBAL)))
       *const_cast<Value *>(old) = *ra;
-    else vm_setglobal(L, name, ra);
+    else PROTECT, vm_setglobal(L, name, ra);
     VM_NEXT;
   }
   VM_CASE(OP_GETTABLE) {
-    PROTECT;
-    vm_index<false>(L, base + arg_b(i), RKC(i), ra);
+    vm_index<false>(L, ci, pc, base + arg_b(i), RKC(i), ra);
     VM_NEXT;
   }
   VM_CASE(OP_GETFIELD) {
-    PROTECT;
-    vm_index<true>(L, base + arg_b(i), k + arg_c(i), ra);
+    vm_index<true>(L, ci, pc, base + arg_b(i), k + arg_c(i), ra);
     VM_NEXT;
   }
   VM_CASE(OP_SETTABLE) {
@@ -531,10 +534,9 @@ newframe:
     VM_NEXT;
   }
   VM_CASE(OP_SELF) {
-    PROTECT;
     Value *rb = base + arg_b(i);
     ra[1] = *rb;
-    vm_index<false>(L, rb, RKC(i), ra);
+    vm_index<false>(L, ci, pc, rb, RKC(i), ra);
     VM_NEXT;
   }
   VM_CASE(OP_ADD) ARITH_BODY(+, EV_ADD);
