@@ -14,8 +14,8 @@ enum OpCode : uint8_t {
   OP_LOADK,      // R(A) = K(B)
   OP_LOADNIL,    // R(A .. A+B-1) = nil
   OP_GETUPVAL,   // R(A) = Upvalue(B)
-  OP_GETGLOBAL,  // R(A) = globals[K(B)]
-  OP_SETGLOBAL,  // globals[K(B)] = R(A)
+  OP_GETGLOBAL,  // R(A) = globals[K(B)] (C: remembered slot)
+  OP_SETGLOBAL,  // globals[K(B)] = R(A) (C: remembered slot)
   OP_GETTABLE,   // R(A) = R(B)[RK(C)]
   OP_SETTABLE,   // R(A)[RK(B)] = RK(C)
   OP_RAWSET,     // R(A)[RK(B)] = RK(C), no tag methods (constructors)
@@ -75,5 +75,14 @@ inline Instruction make_abc(OpCode op, int a, int b, int c) {
 inline Instruction set_b(Instruction i, int b) {
   return (i & ~(Instruction(0xFFFFFF) << 16)) | (Instruction(b & 0xFFFFFF) << 16);
 }
+inline Instruction set_c(Instruction i, int c) {
+  return (i & ~(Instruction(0xFFFFFF) << 40)) | (Instruction(c & 0xFFFFFF) << 40);
+}
+
+// Remembered slots: OP_GETGLOBAL and OP_SETGLOBAL keep in C the index of
+// the node of the globals' hash part where the VM found their name last (0
+// when compiled). The VM checks that node first and rewrites C when the
+// name is elsewhere.
+constexpr uint32_t GLOBAL_SLOT_MAX = (1u << 24) - 1;
 
 }  // namespace eng

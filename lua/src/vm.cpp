@@ -35,6 +35,10 @@
 
 namespace eng {
 
+// The fast paths of the loop's cases: inlined whatever the compiler's
+// estimate of their size.
+#define VM_INLINE __attribute__((always_inline)) static inline
+
 // Calls tag method tm with nargs of (a, b, c); stores its first result in res.
 static void call_tm(lua_State *L, const Value *tm, const Value *a, const Value *b, const Value *c, int nargs,
                     Value *res) {
@@ -97,7 +101,7 @@ void vm_gettable(lua_State *L, const Value *t, const Value *key, Value *res) {
 // The slot of key in table t, made if absent (tab_set): a string key the
 // table holds is found by the inline read, a number goes to the number
 // write at once.
-static inline Value *table_slot(lua_State *L, Table *t, const Value *key) {
+VM_INLINE Value *table_slot(lua_State *L, Table *t, const Value *key) {
   if (key->tt == T_STRING) {
     const Value *v = tab_getstr(t, key->v.s);
     if (v != &nil_value) return const_cast<Value *>(v);
@@ -322,8 +326,8 @@ __attribute__((noinline)) static void index_missing(lua_State *L, const Value *t
 // vm_gettable. string_key: key is known to be a string. Only the paths
 // that may raise or run code record pc in the frame.
 template <bool string_key>
-static inline void vm_index(lua_State *L, CallInfo *ci, const Instruction *pc, const Value *t, const Value *key,
-                            Value *res) {
+VM_INLINE void vm_index(lua_State *L, CallInfo *ci, const Instruction *pc, const Value *t, const Value *key,
+                        Value *res) {
   eng_assert(!string_key || key->tt == T_STRING);
   if (t->tt == T_TABLE && (string_key || key->tt != T_NIL)) {
     Table *h = t->v.h;
@@ -343,6 +347,30 @@ static inline void vm_index(lua_State *L, CallInfo *ci, const Instruction *pc, c
   }
   ci->savedpc = pc;
   vm_gettable(L, t, key, res);
+}
+
+// t[s] for a string s, trying first the hash node at `slot' (see
+// opcodes.h); when s is found at another node, *found is set to its index.
+VM_INLINE const Value *slot_getstr(Table *t, TString *s, uint32_t slot, uint32_t *found) {
+  if (slot < t->hsize) {
+    const Node *n = &t->node[slot];
+    if (n->key.v.s == s && n->key.tt == T_STRING) return &n->val;
+  }
+  const Value *v = tab_getstr(t, s);
+  if (v != &nil_value)
+    *found = uint32_t(
+        reinterpret_cast<const Node *>(reinterpret_cast<const char *>(v) - offsetof(Node, val)) - t->node);
+  return v;
+}
+
+// The global slot of name for the instruction at ip (C: its remembered
+// slot), rewriting the instruction when name is found at another node.
+VM_INLINE const Value *global_slot(lua_State *L, const Instruction *ip, TString *name) {
+  Instruction i = *ip;
+  uint32_t slot = uint32_t(arg_c(i)), found = slot;
+  const Value *v = slot_getstr(L->gt, name, slot, &found);
+  if (found != slot && found <= GLOBAL_SLOT_MAX) *const_cast<Instruction *>(ip) = set_c(i, int(found));
+  return v;
 }
 
 // Types whose values always carry their type's tag (all but tables and
@@ -492,15 +520,16 @@ newframe:
   }
   VM_CASE(OP_GETGLOBAL) {
     TString *name = k[arg_b(i)].v.s;
-    const Value *v = tab_getstr(L->gt, name);
+    const Value *v = global_slot(L, pc - 1, name);
     if (((1u << v->tt) & NO_GETGLOBAL_METHOD) || !tm_get(L, tag_of(v), EV_GETGLOBAL)) *ra = *v;
     else PROTECT, vm_getglobal(L, name, ra);
     VM_NEXT;
   }
   VM_CASE(OP_SETGLOBAL) {
     TString *name = k[arg_b(i)].v.s;
-    const Value *old = tab_getstr(L->gt, name);
-    if (((1u << old->tt) & NO_SETGLOBAL_METHOD) || (old != &nil_value && !tm_get(L, tag_of(old), EV_SETGLOBAL)))
+    const Value *old = global_slot(L, pc - 1, name);
+    if (((1u << old->tt) & NO_SETGLOBAL_METHOD) ||
+        (old != &nil_value && !tm_get(L, tag_of(old), EV_SETGLOBAL)))
       *const_cast<Value *>(old) = *ra;
     else PROTECT, vm_setglobal(L, name, ra);
     VM_NEXT;

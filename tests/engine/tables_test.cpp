@@ -147,3 +147,90 @@ TEST_F(TablesTest, GlobalsTableCanBeReplaced) {
   lua_getglobal(L, "x");
   EXPECT_TRUE(lua_isnil(L, -1));
 }
+
+// A global read or written by one instruction stays right while its node
+// moves: the globals grow (rehash), the name is removed and its node taken
+// by another name after a collection, and the globals table is replaced.
+// setglobal(name, value) and rawsetglobal(name, value) for the scripts below.
+static void register_setglobal(lua_State *L) {
+  lua_register(L, "setglobal", [](lua_State *S) -> int {
+    lua_settop(S, 2);
+    lua_setglobal(S, lua_tostring(S, 1));
+    return 0;
+  });
+  lua_register(L, "rawsetglobal", [](lua_State *S) -> int {
+    lua_settop(S, 2);
+    lua_getglobals(S);
+    lua_insert(S, 1);
+    lua_rawset(S, 1);
+    return 0;
+  });
+}
+
+TEST_F(TablesTest, GlobalAccessFollowsItsNodeAcrossChanges) {
+  register_setglobal(L);
+  lua_register(L, "collect", [](lua_State *S) -> int {
+    lua_setgcthreshold(S, 0);
+    return 0;
+  });
+  lua_register(L, "swapglobals", [](lua_State *S) -> int {
+    lua_newtable(S);
+    lua_pushstring(S, "g");
+    lua_pushstring(S, "other");
+    lua_rawset(S, -3);
+    lua_pushstring(S, "get");
+    lua_getglobal(S, "get");
+    lua_rawset(S, -3);
+    lua_pushstring(S, "put");
+    lua_getglobal(S, "put");
+    lua_rawset(S, -3);
+    lua_setglobals(S);
+    return 0;
+  });
+  EXPECT_EQ(eval("function get () return g end\n"
+                 "function put (v) g = v end\n"
+                 "put(1)\n"
+                 "local s = get()\n"
+                 "for i = 1, 300 do setglobal('n' .. i, i); put(get() + 1) end\n"
+                 "s = s .. ' ' .. get()\n"
+                 "g = nil\n"
+                 "for i = 1, 300 do setglobal('n' .. i, nil) end\n"
+                 "collect()\n"
+                 "for i = 1, 300 do setglobal('m' .. i, i) end\n"
+                 "s = s .. ' ' .. tostr(get())\n"
+                 "put('back')\n"
+                 "return s .. ' ' .. get()"),
+            "1 301 nil back");
+  ASSERT_EQ(run("swapglobals()"), 0);
+  EXPECT_EQ(eval("return get()"), "other");
+  EXPECT_EQ(eval("put('new') return get()"), "new");
+}
+
+// A global holding a table (or nil kept in its node) is written inline only
+// when its tag has no setglobal method.
+TEST_F(TablesTest, GlobalWritesKeepSetglobalMethods) {
+  register_setglobal(L);
+  EXPECT_EQ(eval("local t = newtag()\n"
+                 "log = ''\n"
+                 "settagmethod(t, 'setglobal', function (n, old, v) log = log .. n .. '=' .. v .. ';'\n"
+                 "  rawsetglobal(n, v) end)\n"
+                 "x = settag({}, t)\n"
+                 "function put (v) x = v end\n"
+                 "put(1)\n"
+                 "put(2)\n"
+                 "y = {}\n"
+                 "y = 3\n"
+                 "return log .. x .. y"),
+            "x=1;23");
+}
+
+// Reads and writes by number at and around the array part's bounds.
+TEST_F(TablesTest, NumberKeysAroundTheArrayPart) {
+  EXPECT_EQ(eval("local t = {10, 20, 30, 40}\n"
+                 "t[0] = 'z'; t[-1] = 'm'; t[1.5] = 'h'; t[5] = 50; t[4] = 44\n"
+                 "local s = ''\n"
+                 "local keys = {-1, 0, 1, 1.5, 4, 5, 6, 1099511627776}\n"
+                 "for i = 1, 8 do s = s .. tostr(t[keys[i]]) .. ' ' end\n"
+                 "return s"),
+            "m z 10 h 44 50 nil nil ");
+}
