@@ -27,6 +27,12 @@ LUA_API int lua_tonumberat(lua_State *L, int index, double *n);
 LUA_API void lua_geterrormessage(lua_State *L);
 LUA_API void lua_seterrormessage(lua_State *L);
 
+/* The tag of the raw global whose name is the string that the locked
+   reference nameref holds, and in *udata its pointer when it is a userdata
+   (else NULL): a global read with nothing pushed. LUA_NOTAG, and *udata
+   NULL, when nameref holds no locked string. */
+LUA_API int lua_rawglobaltag(lua_State *L, int nameref, void **udata);
+
 /* luaL_buffinit for a result of about size bytes: past the buffer's array,
    the bytes go to one block of that size rather than to blocks that double
    from a small one (each doubling a copy and fresh pages). */

@@ -65,15 +65,15 @@ static void io_setglobal(lua_State *L, IOCtrl *ctrl, int which) {
   lua_pop(L, 2);
 }
 
-/* The current input or output stream (raw global _INPUT/_OUTPUT). */
+/* The current input or output stream (raw global _INPUT/_OUTPUT), read
+   as io_tofile reads an argument. */
 static FILE *io_current(lua_State *L, IOCtrl *ctrl, int which) {
-  lua_getglobals(L);
-  lua_getref(L, ctrl->nameref[which]);
-  lua_rawget(L, -2);
-  FILE *f = io_tofile(L, ctrl, -1);
-  lua_pop(L, 2);
-  if (!f) luaL_verror(L, "global variable `%.10s' is not a file handle", io_names[which]);
-  return f;
+  void *u;
+  int tag = lua_rawglobaltag(L, ctrl->nameref[which], &u);
+  if (tag == ctrl->closedtag) lua_error(L, "cannot access a closed file");
+  if (tag != ctrl->iotag || !u)
+    luaL_verror(L, "global variable `%.10s' is not a file handle", io_names[which]);
+  return (FILE *)u;
 }
 
 static int io_success(lua_State *L) {

@@ -303,6 +303,16 @@ LUA_API void lua_seterrormessage(lua_State *L) {
   pop_global(L, L->errname);
 }
 
+LUA_API int lua_rawglobaltag(lua_State *L, int nameref, void **udata) {
+  *udata = nullptr;
+  if (nameref < 0 || nameref >= L->nrefs || L->refs[nameref].st != REF_LOCKED) return LUA_NOTAG;
+  const Value *name = &L->refs[nameref].value;
+  if (name->tt != T_STRING) return LUA_NOTAG;
+  const Value *v = tab_get(L->gt, name);
+  if (v->tt == T_USERDATA) *udata = v->v.u->p;
+  return tag_of(v);
+}
+
 LUA_API void lua_getglobals(lua_State *L) {
   Value v;
   set_table(&v, L->gt);

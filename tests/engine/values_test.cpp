@@ -67,6 +67,35 @@ TEST_F(ValuesTest, OneLookupReads) {
   EXPECT_EQ(n, 7) << "untouched when there is no number";
 }
 
+TEST_F(ValuesTest, RawGlobalTagReadsByAKeptName) {
+  int tag = lua_newtag(L);
+  lua_pushstring(L, "handle");
+  int name = lua_ref(L, 1);
+  lua_pushstring(L, "handle");
+  int weak = lua_ref(L, 0);
+  lua_pushnumber(L, 1);
+  int number = lua_ref(L, 1);
+  int x = 0;
+  void *u = &x;
+  EXPECT_EQ(lua_rawglobaltag(L, name, &u), LUA_TNIL);
+  EXPECT_EQ(u, nullptr) << "no global yet";
+  lua_pushusertag(L, &x, tag);
+  lua_setglobal(L, "handle");
+  EXPECT_EQ(lua_rawglobaltag(L, name, &u), tag);
+  EXPECT_EQ(u, &x);
+  lua_newtable(L);
+  lua_setglobal(L, "handle");
+  EXPECT_EQ(lua_rawglobaltag(L, name, &u), LUA_TTABLE);
+  EXPECT_EQ(u, nullptr) << "a pointer for a userdata only";
+  const int notnames[] = {weak, number, -1, LUA_REFNIL, 1 << 20};
+  for (int ref : notnames) {
+    u = &x;
+    EXPECT_EQ(lua_rawglobaltag(L, ref, &u), LUA_NOTAG) << ref;
+    EXPECT_EQ(u, nullptr) << ref;
+  }
+  EXPECT_EQ(lua_gettop(L), 0);
+}
+
 TEST_F(ValuesTest, StringToNumberRules) {
   struct {
     const char *s;

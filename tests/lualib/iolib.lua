@@ -139,6 +139,10 @@ raises(write, {"x"}, "global variable `_OUTPUT' is not a file handle", "_OUTPUT 
 local fake = settag({}, tag(_STDOUT))
 _OUTPUT = fake
 raises(write, {"x"}, "global variable `_OUTPUT' is not a file handle", "a table with the handles' tag")
+_OUTPUT = c
+raises(write, {"x"}, "cannot access a closed file", "a closed current output")
+_OUTPUT = nil
+raises(write, {"x"}, "global variable `_OUTPUT' is not a file handle", "no current output")
 _OUTPUT = saved
 raises(write, {fake, "x"}, "bad argument #1 to `write' (string expected, got table)", "a table is no stream")
 
