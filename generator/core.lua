@@ -481,15 +481,26 @@ function outunsetglobal (name)
 end
 
 -- The registering functions' argument that names the enclosing table:
--- its name quoted, or NULL for a global.
+-- its name quoted, or NULL for a global. Each holder's text is made once.
+_parentargs = {}
+
 function parentarg (name)
- if name then return '"' .. name .. '"' end
+ if name then
+  return %_parentargs[name] or _quoteparent(name)
+ end
  return "NULL"
 end
 
--- Stops the run at the first write that fails.
+function _quoteparent (name)
+ local text = '"' .. name .. '"'
+ _parentargs[name] = text
+ return text
+end
+
+-- Stops the run at the first write that fails, naming the output: a
+-- section of the stream's walks, else the run's output.
 function _writefailed (msg)
- error("#" .. msg .. ": " .. (_outname or "standard output"))
+ error("#" .. msg .. ": " .. (_streamoutname(_OUTPUT) or _outname or "standard output"))
 end
 
 -- The root of every feature class.

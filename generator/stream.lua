@@ -173,6 +173,22 @@ function _watchedwrite (a, b, c, d, e, f, g, h, i)
  return write()
 end
 
+-- The name of the output out in messages when it is one of the stream's
+-- sections, else nil.
+function _streamoutname (out)
+ local sections = _stream and _stream.sections
+ if sections then
+  local w = 1
+  while w <= _walks.n do
+   if sections[w] and sections[w].handle == out then
+    return "temporary file"
+   end
+   w = w + 1
+  end
+ end
+ return nil
+end
+
 -- The error handler of the walks: keeps the message of the walk that
 -- failed, which then stops.
 function _walkfailed (msg)
@@ -203,11 +219,12 @@ function _streamfeatures (p)
  local s = _stream
  local i = 1
  if s.walk and (s.sections or _streamsections(s)) and p.n > 0 then
-  local curr, out, cont, name = classContainer.curr, _OUTPUT, _cont, _outname
+  local curr, out, cont = classContainer.curr, _OUTPUT, _cont
   local plain, enter = write, _tagtype
-  _streamplainwrite = plain
+  if _streamplainwrite ~= plain then
+   _streamplainwrite = plain
+  end
   _tagtype = _streamtagtype
-  _outname = "temporary file"
   local args = _walkargs
   while i <= p.n and s.upto > 0 do
    local f = p[i]
@@ -226,7 +243,7 @@ function _streamfeatures (p)
    i = i + 1
   end
   _tagtype = enter
-  classContainer.curr, _OUTPUT, _cont, _outname = curr, out, cont, name
+  classContainer.curr, _OUTPUT, _cont = curr, out, cont
  end
  while i <= p.n do
   p[i] = nil

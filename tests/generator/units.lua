@@ -728,6 +728,9 @@ do
    if self.writes and %op == "unregister" then
     call(write, self.writes)
    end
+   if self.outwrites == %op then
+    outwrite(self.name)
+   end
    if self.fail == %op then
     if self.nomsg then
      error()
@@ -746,7 +749,8 @@ do
   local class = {}
   local i = 1
   while features[i] do
-   local f = {name = features[i][1], fail = features[i][2], nomsg = features[i].nomsg, writes = features[i].writes}
+   local f = {name = features[i][1], fail = features[i][2], nomsg = features[i].nomsg, writes = features[i].writes,
+    outwrites = features[i].outwrites}
    local ops = f
    if features.shared then
     f._base = class
@@ -810,6 +814,26 @@ do
   "the watched write takes at most eight values")
  check("streamed walks: the other walks go on after it", ran,
   "a.decltaga.preamblea.supcodea.registera.unregisterb.decltagb.preambleb.supcodeb.register")
+ -- a section's failed write names the temporary file, the frame's the output
+ local section = _section
+ _section = function ()
+  local name = tmpname()
+  local h = openfile(name, "w")
+  closefile(h)
+  h = openfile(name, "r")
+  remove(name)
+  return h
+ end
+ _outname = "out.c"
+ ran = _teststream({{"a"; outwrites = "register"}, {"b"}})
+ check("streamed walks: a failed write to a section", _stream.errors[4], "#Bad file descriptor: temporary file")
+ check("streamed walks: the output's name comes back", _outname, "out.c")
+ local frame = {}
+ _OUTPUT = _section()
+ call(outwrite, {"x"}, "x", function (m) %frame.msg = m end)
+ closefile(_OUTPUT)
+ check("streamed walks: a failed write once the walks are done", frame.msg, "#Bad file descriptor: out.c")
+ _OUTPUT, _outname, _section = _STDOUT, nil, section
  _stream = nil
  _section = nil
  _copysection = nil
