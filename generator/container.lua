@@ -359,26 +359,28 @@ end
 _PARSE_DEPTH = 32
 _parse_depth = 0
 
--- For each text being parsed, the position of its next character that has
--- no place in a declaration (_CONTROL), or nil: constructs that end before
--- it need no check. Kept by text rather than in locals of the parse: every
--- slot of those counts once per level of nesting.
-_parse_ctls = {}
+-- What the parse keeps of the text it is in, a record per level of
+-- nesting (the level's _parse_state), reused from text to text, so that
+-- the parse and its step need few locals (each counts once per level):
+--   text, base, pos: the text, the offset before its first character in
+--     the package text, and where the construct being parsed starts in it,
+--     for the locations of messages;
+--   ctl: the position of its next character that has no place in a
+--     declaration (_CONTROL), or nil: constructs ending before it need no
+--     check;
+--   within, stars, amps: the next places of _PARSE_WITHIN, "*" and "&"
+--     (_parse_place).
+_parse_states = {}
+_parse_state = nil
 
--- Where the construct being parsed stands, for the locations of messages:
--- the text being parsed, the offset before its first character in the
--- package text, and the construct's start in it.
-_parse_text = nil
-_parse_base = 0
-_parse_pos = 1
-
--- The offset before a body s that the construct at _parse_pos holds.
+-- The offset before a body s that the construct being parsed holds.
 function _bodybase (s)
- local b = strfind(_parse_text, s, _parse_pos, 1)
+ local st = _parse_state
+ local b = strfind(st.text, s, st.pos, 1)
  if not b then
-  return _parse_base
+  return st.base
  end
- return _parse_base + b - 1
+ return st.base + b - 1
 end
 
 -- Parses s with this container current. The remaining text is the part of
@@ -387,20 +389,27 @@ function classContainer:parse (s)
  if _parse_depth > _PARSE_DEPTH then
   error("#modules and classes nested more than " .. _PARSE_DEPTH .. " deep")
  end
- _parse_depth = _parse_depth + 1
  local outer = _parse_alts
  if not outer then
   _parse_alts = _parse_alternatives()
  end
- local text, base, at = _parse_text, _parse_base, _parse_pos
- if text then
-  _parse_base = _bodybase(s)
+ local base = 0
+ if _parse_state then
+  base = _bodybase(s)
  end
- _parse_text = s
- _parse_ctls[s] = strfind(s, _CONTROL)
- _parse_next[s] = nil
- _parse_stars[s] = nil
- _parse_amps[s] = nil
+ _parse_depth = _parse_depth + 1
+ _parse_state = _parse_states[_parse_depth]
+ if not _parse_state then
+  _parse_state = {}
+  _parse_states[_parse_depth] = _parse_state
+ end
+ _parse_state.text = s
+ _parse_state.base = base
+ _parse_state.pos = 1
+ _parse_state.ctl = strfind(s, _CONTROL)
+ _parse_state.within = nil
+ _parse_state.stars = nil
+ _parse_state.amps = nil
  -- the container holds its kind itself: the parent tests of its members
  -- (inclass, inmodule) read it, and would otherwise look it up in the class
  self.type = self.type
@@ -418,12 +427,8 @@ function classContainer:parse (s)
   self.doparse = nil
  end
  _parse_alts = outer
- _parse_text, _parse_base, _parse_pos = text, base, at
- _parse_ctls[s] = nil
- _parse_next[s] = nil
- _parse_stars[s] = nil
- _parse_amps[s] = nil
  _parse_depth = _parse_depth - 1
+ _parse_state = _parse_states[_parse_depth]
 end
 
 -- The patterns of the forms taking part, in order, each with its call and
@@ -441,9 +446,13 @@ function _parse_alternatives ()
    local j = 1
    while form[j] do
     local p = form[j][1]
-    local first, word = _parse_start(p)
+    local first, word, word2 = _parse_start(p)
+    local ahead = form[j].ahead
+    if ahead then
+     ahead = strbyte(ahead)
+    end
     tinsert(alts, {p, form[j][2]; nocode = form.nocode, ctor = form.ctor, first = first, word = word,
-     ahead = form[j].ahead, within = form[j].within})
+     word2 = word2, ahead = ahead, within = form[j].within})
     j = j + 1
    end
   end
@@ -454,11 +463,25 @@ function _parse_alternatives ()
  return alts
 end
 
+-- The word of letters, digits and _ written out at k of the pattern p,
+-- each character required (no quantifier that allows it to be absent),
+-- and the place in p after it.
+function _parse_literal (p, k)
+ local word = ""
+ while strfind(strsub(p, k, k), "^[_%w]") and not strfind(strsub(p, k + 1, k + 1), "^[%*%?%-]") do
+  word = word .. strsub(p, k, k)
+  k = k + 1
+ end
+ return word, k
+end
+
 -- What a match of the pattern p can start with, after its leading white
 -- space: the codes of the characters its first item can match (a table
--- code -> 1) and the word that begins the pattern, if any. nil when the
--- start is not known: p does not begin with "^%s*", its first item is
--- optional, can be white space, or is any character.
+-- code -> 1), the word that begins the pattern, if any, and the word that
+-- the pattern requires after that word and white space, if any ("enum"
+-- and "class" in "^%s*enum%s%s*class"). nil when the start is not known:
+-- p does not begin with "^%s*", its first item is optional, can be white
+-- space, or is any character.
 function _parse_start (p)
  local _, e = strfind(p, "^%^%%s%*%(*")
  if not e then
@@ -514,20 +537,32 @@ function _parse_start (p)
   end
   b = next(first, b)
  end
- -- the word: the letters, digits and _ written out at the start of p,
- -- each one required (no quantifier that allows it to be absent)
- local word = ""
- if lit then
-  local k = 1
-  while strfind(strsub(rest, k, k), "^[_%w]") and not strfind(strsub(rest, k + 1, k + 1), "^[%*%?%-]") do
-   word = word .. strsub(rest, k, k)
-   k = k + 1
-  end
+ if not lit then
+  return first
  end
+ local word, k = _parse_literal(rest, 1)
  if word == "" then
-  word = nil
+  return first
  end
- return first, word
+ -- the second word: the first word ends at a character that is none of
+ -- [_%w] (so the text's word is the first word itself), then comes white
+ -- space that is required
+ if strfind(strsub(rest, k, k), "^[_%w]") then
+  return first, word
+ end
+ local after
+ if strsub(rest, k, k + 4) == "%s%s*" then
+  after = k + 5
+ elseif strsub(rest, k, k + 2) == "%s+" then
+  after = k + 3
+ else
+  return first, word
+ end
+ local word2 = _parse_literal(rest, after)
+ if word2 == "" then
+  word2 = nil
+ end
+ return first, word, word2
 end
 
 -- The characters by code.
@@ -544,8 +579,25 @@ function _parse_chars ()
  return _parse_charlist
 end
 
+-- The entry of the word w in list (a list of words each with its length,
+-- the part it adds to a key, and the code of its first character), made
+-- when it is missing; list.bit is the part the next entry takes.
+function _parse_wordentry (list, w, bits)
+ local j = 1
+ while j <= list.n and list[j][1] ~= w do
+  j = j + 1
+ end
+ if j > list.n then
+  tinsert(list, {w, strlen(w), bits.bit, strbyte(w)})
+  bits.bit = bits.bit * 2
+ end
+ return list[j]
+end
+
 -- The words that begin patterns, by the code of their first character,
--- each with its length and the part it adds to a key of _parse_tried.
+-- each with its length and the part it adds to a key of the candidates;
+-- a word with second words (_parse_start) holds them in its field 5, a
+-- list of the same kind whose parts come from the same counter.
 function _parse_words (alts)
  local words = {}
  local i = 1
@@ -556,14 +608,13 @@ function _parse_words (alts)
    if not words[b] then
     words[b] = {n = 0, bit = 256}
    end
-   local list = words[b]
-   local j = 1
-   while j <= list.n and list[j][1] ~= w do
-    j = j + 1
-   end
-   if j > list.n then
-    tinsert(list, {w, strlen(w), list.bit})
-    list.bit = list.bit * 2
+   local entry = _parse_wordentry(words[b], w, words[b])
+   local w2 = alts[i].word2
+   if w2 then
+    if not entry[5] then
+     entry[5] = {n = 0}
+    end
+    _parse_wordentry(entry[5], w2, words[b])
    end
   end
   i = i + 1
@@ -571,51 +622,67 @@ function _parse_words (alts)
  return words
 end
 
+-- The part of a key of the candidates that the words of the text give
+-- (a bit above the eight bits of the character code for each pattern
+-- word the text begins with): the text's word runs from at to wend; at2
+-- and b2: where its next word starts after white space and the code of
+-- that word's first character (at2 is 0 when no white space follows). A
+-- second word counts only after its first word written whole.
+function _parse_wordkey (words, s, at, wend, at2, b2)
+ local key = 0
+ local n = wend - at + 1
+ local i = 1
+ while i <= words.n do
+  local kw = words[i]
+  if n >= kw[2] and strsub(s, at, at + kw[2] - 1) == kw[1] then
+   key = key + kw[3]
+   local seconds = kw[5]
+   if seconds and n == kw[2] and at2 > 0 then
+    local j = 1
+    while j <= seconds.n do
+     local k2 = seconds[j]
+     if b2 == k2[4] and strsub(s, at2, at2 + k2[2] - 1) == k2[1] then
+      key = key + k2[3]
+     end
+     j = j + 1
+    end
+   end
+  end
+  i = i + 1
+ end
+ return key
+end
+
 -- The patterns of alts to try at pos in s: those that can match where the
 -- text there starts, after its white space, with the character of code b
--- at at (b is -1 at the end of the text: those whose start is not known).
--- They are cached under a key made of b and the pattern words that the
--- text at at begins with (a number: b, and a bit above its eight bits for
--- each word); a word is made of letters, digits and _, so the text begins
--- with it exactly when the word of the text does.
+-- at at (b is -1 at the end of the text: those whose start is not known)
+-- and with the words of the patterns there; then the end of the run at
+-- pos and the code of the character after it (_parsescan). The lists are
+-- cached under a key made of b and the pattern words that the text
+-- begins with (_parse_wordkey); a word is made of letters, digits and _,
+-- so the text begins with it exactly when the word of the text does.
 function _parse_tried (alts, s, pos)
- -- a step mostly starts where the one before left no white space (pos is
- -- within s: the loop stops at its end)
- local at, b = pos, strbyte(s, pos)
- if %_space[b] then
-  local _
-  _, at = strfind(s, "^%s*%S", pos)
-  b = -1
-  if at then
-   b = strbyte(s, at)
-  end
- end
+ local at, b, wend, at2, b2, runend, after = _parsescan(s, pos)
  local key = b
  local words = alts.words[b]
  if words then
-  local i = 1
-  while i <= words.n do
-   local kw = words[i]
-   if strsub(s, at, at + kw[2] - 1) == kw[1] then
-    key = key + kw[3]
-   end
-   i = i + 1
-  end
+  key = key + _parse_wordkey(words, s, at, wend, at2, b2)
  end
- return alts.bykey[key] or _parse_candidates(alts, key, b, s, at)
+ return alts.bykey[key] or _parse_candidates(alts, key, b, s, at, wend, at2), runend, after
 end
 
 -- The list of _parse_tried for key, made and cached. Its field past gives,
 -- for each pattern with ahead, the index after the run of patterns with
 -- the same ahead that it starts, where a step goes on when the text does
 -- not have that character after the run.
-function _parse_candidates (alts, key, b, s, at)
+function _parse_candidates (alts, key, b, s, at, wend, at2)
  local list = {}
  local i = 1
  while alts[i] do
   local alt = alts[i]
-  local first, word = alt.first, alt.word
-  if not first or (first[b] and (not word or strsub(s, at, at + strlen(word) - 1) == word)) then
+  local first, word, word2 = alt.first, alt.word, alt.word2
+  if not first or (first[b] and (not word or strsub(s, at, at + strlen(word) - 1) == word)
+   and (not word2 or (wend == at + strlen(word) - 1 and at2 > 0 and strsub(s, at2, at2 + strlen(word2) - 1) == word2))) then
    tinsert(list, alt)
   end
   i = i + 1
@@ -653,19 +720,16 @@ _CONTROL = "[^ -~%s\128-\255]"
 -- another text of the same digest is kept whole. A typedef without
 -- pointers changes nothing when it comes again (the first of a name is
 -- the one found), so it is not kept: the next places of "*" and "&" in
--- each text are kept (_parse_place).
-_parse_stars = {}
-_parse_amps = {}
-
+-- the text are kept (_parse_place).
 function classContainer:seen (ctor, s, b, e, ctl, at)
  if ctor ~= "Module" and ctor ~= "Class" then
   if ctl then
    error("#invalid character (code " .. strbyte(s, ctl) .. ") in a declaration")
   end
   if ctor == "Typedef" then
-   local p = _parse_place(_parse_stars, s, "*", b)
+   local p = _parse_place("stars", s, "*", b)
    if p == 0 or p > e then
-    p = _parse_place(_parse_amps, s, "&", b)
+    p = _parse_place("amps", s, "&", b)
     if p == 0 or p > e then
      return nil
     end
@@ -697,43 +761,27 @@ function classContainer:seen (ctor, s, b, e, ctl, at)
  return nil
 end
 
--- The run that the forms' ahead follows, and the character after it at
--- the start of the remaining text ("" at its end). A step finds it
--- (_parse_after, and where that match ends, _parse_runend) when a form
--- first needs it; they are globals, since at the nesting limit a local of doparse's
--- would not fit on the stack.
-_PARSE_RUN = "^[%s_@%w%*&~]*(.?)"
-
--- The word of the forms marked within, and by text the place of its next
--- occurrence (0 when there is none), so that the searches for it go over
--- each text once.
+-- The word of the forms marked within: they are tried only where it
+-- starts in the run of the text's start (_parsescan).
 _PARSE_WITHIN = "operator"
-_parse_next = {}
 
--- The place of the plain text p at or after pos in s, or 0, kept by text
--- in cache: a place kept at or after pos still stands, as the steps of a
--- text only go forward, so the searches go over each text once.
-function _parse_place (cache, s, p, pos)
- local at = cache[s]
+-- The place of the plain text p at or after pos in s, the text being
+-- parsed, or 0, kept in the field f of its record (_parse_state): a place
+-- kept at or after pos still stands, as the steps of a text only go
+-- forward, so the searches go over each text once.
+function _parse_place (f, s, p, pos)
+ local at = _parse_state[f]
  if not at or (at > 0 and at < pos) then
   at = strfind(s, p, pos, 1) or 0
-  cache[s] = at
+  _parse_state[f] = at
  end
  return at
 end
 
--- Whether _PARSE_WITHIN starts in the run at pos of s; the run is found
--- only when the word comes later in the text.
-function _parse_within (s, pos)
- local at = _parse_place(_parse_next, s, _PARSE_WITHIN, pos)
- if at == 0 then
-  return nil
- end
- if not _parse_after then
-  local _
-  _, _parse_runend, _parse_after = strfind(s, _PARSE_RUN, pos)
- end
- return at + strlen(_PARSE_WITHIN) - 1 <= _parse_runend - strlen(_parse_after)
+-- Whether _PARSE_WITHIN starts in the run at pos of s that ends at runend.
+function _parse_within (s, pos, runend)
+ local at = _parse_place("within", s, _PARSE_WITHIN, pos)
+ return at ~= 0 and at + strlen(_PARSE_WITHIN) - 1 <= runend
 end
 
 -- The code of the construct being parsed, as _curr_code holds it: the
@@ -742,27 +790,23 @@ end
 _curr_span = {n = 3}
 
 -- One step: the first form that matches at pos builds its feature; returns
--- the position after the match.
+-- the position after the match. A form with ahead is tried only where
+-- that character follows the run at pos, and the run of such forms is
+-- skipped at once where it does not.
 function classContainer:doparse (s, pos)
- local alts = _parse_tried(_parse_alts or _parse_alternatives(), s, pos)
+ local alts, runend, after = _parse_tried(_parse_alts or _parse_alternatives(), s, pos)
  local i = 1
- _parse_pos = pos
- _parse_after = nil
- -- b is nil at the start of each pass of the loop: a match returns
+ _parse_state.pos = pos
  local alt = alts[1]
  local b, e, c1, c2, c3, c4
  while alt do
   if alt.within then
    -- (a text without the word later on needs no call)
-   if _parse_next[s] ~= 0 and _parse_within(s, pos) then
+   if _parse_state.within ~= 0 and _parse_within(s, pos, runend) then
     b, e, c1, c2, c3, c4 = strfind(s, alt[1], pos)
    end
   elseif alt.ahead then
-   if not _parse_after then
-    b, _parse_runend, _parse_after = strfind(s, _PARSE_RUN, pos)
-   end
-   b = nil
-   if _parse_after == alt.ahead then
+   if after == alt.ahead then
     b, e, c1, c2, c3, c4 = strfind(s, alt[1], pos)
    else
     i = alts.past[i] - 1
@@ -773,16 +817,16 @@ function classContainer:doparse (s, pos)
   if b then
    -- b becomes the place of the construct's first control character, if
    -- any (a local of its own would count at every level of nesting)
-   b = _parse_ctls[s]
+   b = _parse_state.ctl
    if b and b <= e then
-    _parse_ctls[s] = strfind(s, _CONTROL, e + 1)
+    _parse_state.ctl = strfind(s, _CONTROL, e + 1)
    else
     b = nil
    end
    if not alt.nocode then
     _curr_span[1], _curr_span[2], _curr_span[3] = s, pos, e
     _curr_code = _curr_span
-    _curr_at = _parse_base + pos
+    _curr_at = _parse_state.base + pos
     if classContainer.seen(self, alt.ctor, s, pos, e, b, _curr_at) then
      return e + 1
     end
@@ -795,7 +839,7 @@ function classContainer:doparse (s, pos)
  end
  if strfind(s, "%S", pos) then
   _curr_code = strsub(s, pos)
-  _curr_at = _parse_base + pos
+  _curr_at = _parse_state.base + pos
   error("#parse error")
  end
  return strlen(s) + 1

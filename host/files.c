@@ -17,7 +17,8 @@
 ** the run ends.
 **
 ** A digest of a text lets the generator know the constructs it has seen
-** without keeping their texts.
+** without keeping their texts, and one scan of where a step of its parse
+** starts replaces searches there.
 */
 
 #include "files.h"
@@ -551,9 +552,51 @@ static int files_countbyte(lua_State *L) {
   return 1;
 }
 
-/* Registers the digest sets' functions and _countbyte. */
+/* A byte of a declaration's word ([_%w]), and of the run of words, white
+   space and the marks "@*&~" that a declaration starts with. */
+static int scan_wordbyte(int c) { return c == '_' || isalnum(c); }
+static int scan_runbyte(int c) {
+  return scan_wordbyte(c) || isspace(c) || (c != 0 && strchr("@*&~", c) != NULL);
+}
+
+/* _parsescan(s, pos): what the parse loop's step at pos of s starts with,
+   read in one pass; a missing byte is -1. Returns
+     at, b:       the first byte at or after pos that is no white space
+                  (at is #s + 1 when there is none);
+     wend:        the end of the word ([_%w]*) at at (at - 1 for none);
+     at2, b2:     when that word is followed by white space, the first
+                  byte after it that is none (else at2 is 0);
+     runend, bn:  the end of the run from pos of white space, [_%w] and
+                  "@*&~" (pos - 1 for none), and the byte after it. */
+static int files_parsescan(lua_State *L) {
+  size_t n, at, wend, at2 = 0, run;
+  const unsigned char *s = (const unsigned char *)luaL_check_lstr(L, 1, &n);
+  double pos = luaL_check_number(L, 2);
+  if (!(pos >= 1 && pos <= (double)n + 1)) lua_error(L, "_parsescan: position out of the text");
+  at = (size_t)pos - 1;
+  while (at < n && isspace(s[at])) at++;
+  wend = at;
+  while (wend < n && scan_wordbyte(s[wend])) wend++;
+  if (wend > at && wend < n && isspace(s[wend])) {
+    at2 = wend;
+    while (at2 < n && isspace(s[at2])) at2++;
+  }
+  run = (size_t)pos - 1;
+  while (run < n && scan_runbyte(s[run])) run++;
+  lua_pushnumber(L, (double)at + 1);
+  lua_pushnumber(L, at < n ? s[at] : -1);
+  lua_pushnumber(L, (double)wend);
+  lua_pushnumber(L, at2 ? (double)at2 + 1 : 0);
+  lua_pushnumber(L, at2 && at2 < n ? s[at2] : -1);
+  lua_pushnumber(L, (double)run);
+  lua_pushnumber(L, run < n ? s[run] : -1);
+  return 7;
+}
+
+/* Registers the digest sets' functions, _countbyte and _parsescan. */
 static void digests_open(lua_State *L) {
   lua_register(L, "_countbyte", files_countbyte);
+  lua_register(L, "_parsescan", files_parsescan);
   digest_tag = -1;
   lua_register(L, "_digestset", files_digestset);
   lua_register(L, "_digestmark", files_digestmark);

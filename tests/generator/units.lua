@@ -51,6 +51,11 @@ do
  end
 end
 
+-- The host's scan of a step's start, by its model (the host's helper is
+-- checked against the model in the tool's interpreter).
+dofile(scanmodel)
+_parsescan = parsescan_model
+
 -- split and concat
 function listtext (t)
  local s = t.n .. ":"
@@ -420,46 +425,28 @@ do
  -- every pattern that matches a text is tried there, so the first that
  -- matches is the one the whole list gives (each text with a new list, so
  -- that no text gets what the list cached for another; a step starts
- -- within its text)
+ -- within its text); a form with ahead matches only where that character
+ -- ends the run, and one with within only where its word starts in it
  local alts = _parse_alternatives()
- local texts = {
-  "module m { int a; }", "namespace n { int a; }", "#define A 1\n", "enum { A };",
-  "enum class E { A };", "enum struct E { A };", "enumx { A };", "enum E f (int a);",
-  "typedef enum { A } E;", "typedef int f (int a);", "typedef int t;",
-  "typedef struct { int a; } S;", "typedef struct S S;", "int operator+ (A a);",
-  "int f (int a);", "int f (int a) = 0;", "~A ();", "A (int a) { }", "a (int b);",
-  "class A { int b; };", "classA { int b; };", "class A;", "struct S;",
-  "struct S : public B { int a; };", "structure s;", "moduleX (int a);", "int a;",
-  "int a[4];", "_x y;", "\001x = 1\002", "$verbatim\n", "  \n\011 int a;", "  ",
-  "-x;", "(int) a;", "unsigned long int* f@g (char* s) const;", "A& operator= (const A& a);",
-  "~A () { }", "T& f ();", "int (*f) (int a);", "bool operator== (const A& b) const;",
-  "A *operator-> ();", "int operatorx;", "const char* name (); int operator+ (A a);",
- }
- i = 1
- while texts[i] do
-  local text = texts[i]
-  local tried = _parse_tried(_parse_alternatives(), text, 1)
+ local dispatched = function (text)
+  local tried, runend, after = _parse_tried(_parse_alternatives(), text, 1)
   local first, firsttried
   local j = 1
-  while alts[j] do
-   if strfind(text, alts[j][1]) then
-    first = first or alts[j][1]
+  while %alts[j] do
+   local alt = %alts[j]
+   if strfind(text, alt[1]) then
+    first = first or alt[1]
     local k = 1
-    while tried[k] and tried[k][1] ~= alts[j][1] do
+    while tried[k] and tried[k][1] ~= alt[1] do
      k = k + 1
     end
-    check("tried " .. show(text) .. " " .. alts[j][1], tried[k] ~= nil, 1)
-    -- a form with ahead is tried only where that character ends the run
-    if alts[j].ahead then
-     local _, _, after = strfind(text, _PARSE_RUN)
-     check("ahead " .. show(text) .. " " .. alts[j][1], after, alts[j].ahead)
+    check("tried " .. show(text) .. " " .. alt[1], tried[k] ~= nil, 1)
+    if alt.ahead then
+     check("ahead " .. show(text) .. " " .. alt[1], after, alt.ahead)
     end
-    -- and one with within only where its word starts in the run
-    if alts[j].within then
-     local _, e, after = strfind(text, _PARSE_RUN)
+    if alt.within then
      local at = strfind(text, _PARSE_WITHIN, 1, 1)
-     check("within " .. show(text) .. " " .. alts[j][1],
-      at and at + strlen(_PARSE_WITHIN) - 1 <= e - strlen(after), 1)
+     check("within " .. show(text) .. " " .. alt[1], at and at + strlen(_PARSE_WITHIN) - 1 <= runend, 1)
     end
    end
    j = j + 1
@@ -472,6 +459,42 @@ do
    j = j + 1
   end
   check("first match " .. show(text), firsttried, first)
+ end
+ local texts = {
+  "module m { int a; }", "namespace n { int a; }", "#define A 1\n", "enum { A };",
+  "enum class E { A };", "enum struct E { A };", "enumx { A };", "enum E f (int a);",
+  "typedef enum { A } E;", "typedef int f (int a);", "typedef int t;",
+  "typedef struct { int a; } S;", "typedef struct S S;", "int operator+ (A a);",
+  "int f (int a);", "int f (int a) = 0;", "~A ();", "A (int a) { }", "a (int b);",
+  "class A { int b; };", "classA { int b; };", "class A;", "struct S;",
+  "struct S : public B { int a; };", "structure s;", "moduleX (int a);", "int a;",
+  "int a[4];", "_x y;", "\001x = 1\002", "$verbatim\n", "  \n\011 int a;", "  ",
+  "-x;", "(int) a;", "unsigned long int* f@g (char* s) const;", "A& operator= (const A& a);",
+  "~A () { }", "T& f ();", "int (*f) (int a);", "bool operator== (const A& b) const;",
+  "A *operator-> ();", "int operatorx;", "const char* name (); int operator+ (A a);",
+  "enum \t\n class E { A };", "enumclass E { A };", "enum classy { A };", "enum class;",
+  "enum\nstruct S { A } s;", "typedef  enum{ A } E;", "typedef enumeration e;", "typedef\tstruct {} S;",
+  "typedef structs s;", "typedefenum x;", "enum class", "enum ", "typedef struct",
+ }
+ i = 1
+ while texts[i] do
+  dispatched(texts[i])
+  i = i + 1
+ end
+ -- texts of the words of the forms, white space and marks in any order
+ local tokens = {"enum", "class", "struct", "typedef", "module", "namespace", "operator", "int",
+  "x", "e", " ", "  ", "\n", "\t", "(", ")", "{", "}", ";", "*", "&", "~", "@", "=", "0", "#define ",
+  "$", "[", "]", ":", ","}
+ randomseed(5)
+ i = 1
+ while i <= 3000 do
+  local text = ""
+  local n = random(8)
+  while n > 0 do
+   text = text .. tokens[random(getn(tokens))]
+   n = n - 1
+  end
+  dispatched(text)
   i = i + 1
  end
  check("dispatch skips", getn(_parse_tried(alts, "$x\n", 1)), 1)
@@ -480,15 +503,18 @@ do
  -- run that holds it, in it, after it, and in a text without it
  local text = "int a; int operator+ (A a); A operator- (); int b;"
  local steps = {{text, 1, nil}, {text, 7, 1}, {text, 28, 1}, {text, 42, nil}, {"int a;", 1, nil}}
+ local state = _parse_state
  i = 1
  while steps[i] do
-  _parse_after = nil
-  check("within at " .. steps[i][2] .. " of " .. show(steps[i][1]), _parse_within(steps[i][1], steps[i][2]),
+  if i == 1 or steps[i][1] ~= steps[i - 1][1] then
+   _parse_state = {}
+  end
+  local _, _, _, _, _, runend = _parsescan(steps[i][1], steps[i][2])
+  check("within at " .. steps[i][2] .. " of " .. show(steps[i][1]), _parse_within(steps[i][1], steps[i][2], runend),
    steps[i][3])
   i = i + 1
  end
- _parse_next[text] = nil
- _parse_next["int a;"] = nil
+ _parse_state = state
 end
 
 -- enumerations: values dropped, empty entries skipped
@@ -680,6 +706,8 @@ do
   set[d] = at + from - b
  end
  local c = _Container({})
+ local state = _parse_state
+ _parse_state = {}
  local cases = {
   {"first", "Variable", "\nint a;", nil},
   {"first of another text", "Variable", "\nint bb;", nil},
@@ -702,7 +730,7 @@ do
   i = i + 1
  end
  _digestset, _digestmark = set, mark
- _parse_stars[code], _parse_amps[code] = nil, nil
+ _parse_state = state
  _where_package = nil
 end
 

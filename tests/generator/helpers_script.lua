@@ -1,0 +1,65 @@
+-- Run in the tool's start-up in place of the generator scripts: the host's
+-- helpers give what their models give (the file the command line names).
+dofile(flags.f)
+
+function expect (what, got, want)
+ if got ~= want then
+  error(what .. ": got " .. tostring(got) .. ", want " .. tostring(want))
+ end
+end
+
+-- Every step position of texts made of the bytes that the scan tells
+-- apart: white space, word characters, the run's marks, others, bytes
+-- past 127, control characters and NUL.
+do
+ local alphabet = {" ", "\t", "\n", "\r", "\v", "\f", "a", "Z", "_", "9", "@", "*", "&", "~",
+  "(", ";", "{", "#", "$", "-", ".", "\128", "\233", "\255", "\1", "\0", "\127"}
+ local texts = {"", " ", "int", "  enum  class E {A};", "typedef\tstruct {} S;", "a@b c", "\0 x",
+  "unsigned long* f (int a);", "~A ();", "x ", "x", " \n"}
+ -- (the tool's interpreter has no math library: a multiplicative
+ -- congruential generator, whose products stay exact in a double)
+ local seed = {15}
+ local pick = function (n)
+  local whole = function (x) return tonumber(format("%d", x)) end
+  local x = %seed[1] * 16807
+  x = x - whole(x / 2147483647) * 2147483647
+  %seed[1] = x
+  return x - whole(x / n) * n + 1
+ end
+ local i = 1
+ while i <= 3000 do
+  local len = pick(12)
+  local s = ""
+  while strlen(s) < len do
+   s = s .. alphabet[pick(getn(alphabet))]
+  end
+  tinsert(texts, s)
+  i = i + 1
+ end
+ i = 1
+ while texts[i] do
+  local s = texts[i]
+  local pos = 1
+  while pos <= strlen(s) + 1 do
+   local got, want = {n = 8}, {n = 7}
+   got[1], got[2], got[3], got[4], got[5], got[6], got[7], got[8] = _parsescan(s, pos)
+   want[1], want[2], want[3], want[4], want[5], want[6], want[7] = parsescan_model(s, pos)
+   local k = 1
+   while k <= 8 do
+    expect("_parsescan result " .. k .. " at " .. pos .. " of text " .. i, got[k], want[k])
+    k = k + 1
+   end
+   pos = pos + 1
+  end
+  i = i + 1
+ end
+ -- a position outside the text is refused
+ local quiet = function () end
+ expect("position 0", call(_parsescan, {"ab", 0}, "x", quiet), nil)
+ expect("position past the end", call(_parsescan, {"ab", 4}, "x", quiet), nil)
+ expect("no position", call(_parsescan, {"ab"}, "x", quiet), nil)
+end
+
+write("gribo helpers: ok\n")
+-- the run ends as the generator's does, so the tool exits with status 0
+_runsucceeded()
