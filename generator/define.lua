@@ -13,7 +13,9 @@ function _Define (t)
 end
 
 -- s: the first word after #define, "name" or "name@lname"; each trimmed,
--- as split would cut them (a second "@" ends lname).
+-- as split would cut them (a second "@" ends lname). The usual
+-- "name@lname", without white space, is taken by the first pattern. The
+-- table is made with room for the fields that _member sets.
 function Define (s)
  if strfind(s, "(", 1, 1) then
   gribo_warning("#invalid define: function-like macros are not supported")
@@ -21,22 +23,33 @@ function Define (s)
  end
  if not strfind(s, "@", 1, 1) then
   local name = trim(s)
-  return _Define({name = name, lname = name})
+  return _Define({name = name, lname = name, _base = nil, parent = nil})
  end
- local _, _, name, lname = strfind(s, "^%s*([^@]-)%s*@%s*([^@]-)%s*$")
+ local _, _, name, lname = strfind(s, "^([^%s@]*)@([^%s@]*)$")
+ if not name then
+  _, _, name, lname = strfind(s, "^%s*([^@]-)%s*@%s*([^@]-)%s*$")
+ end
  if not name then
   _, _, name, lname = strfind(s, "^%s*([^@]-)%s*@%s*([^@]-)%s*@")
  end
- return _Define({name = name, lname = lname})
+ return _Define({name = name, lname = lname, _base = nil, parent = nil})
 end
 
+-- The start of a global constant's line.
+_DEFINE_GLOBAL = ' gribo_constant(gribo_S,NULL,"'
+
 function classDefine:register ()
- outline(' gribo_constant(gribo_S,', parentarg(classFeature.inparent(self, "module")), ',"', self.lname, '",', self.name, ');')
+ local m = classFeature.inparent(self, "module")
+ if m then
+  outline(' gribo_constant(gribo_S,"', m, '","', self.lname, '",', self.name, ');')
+ else
+  outline(%_DEFINE_GLOBAL, self.lname, '",', self.name, ');')
+ end
 end
 
 function classDefine:unregister ()
  if not classFeature.inparent(self, "module") then
-  outunsetglobal(self.lname)
+  outline(%_UNSET_HEAD, self.lname, %_UNSET_TAIL)
  end
 end
 

@@ -19,9 +19,12 @@ classQuietModule = _class(classModule, {
 
 -- n: the module name; b: the body with its braces. The module holds its
 -- kind itself from the start, as the parse would give it; once its body
--- is parsed, its members tell whether it is quiet.
+-- is parsed, its members tell whether it is quiet. Its table is made with
+-- room for the fields that _Container, _member and the parse of its body
+-- set.
 function Module (n, b)
- local t = _Module(_Container({name = n, type = "module"}))
+ local t = _Module(_Container({name = n, type = "module", _base = nil, n = nil, typedefs = nil,
+  typedefnames = nil, lnames = nil, parent = nil, _seen = nil}))
  push(t)
  classContainer.parse(t, strsub(b, 2, -2))
  pop()

@@ -18,10 +18,11 @@ function _Verbatim (t)
  return _member(t, classVerbatim)
 end
 
--- s: the text after the first "$", with its line break
+-- s: the text after the first "$", with its line break. The table of a
+-- "$$line" is made with room for the fields that _member sets.
 function Verbatim (s)
  if strsub(s, 1, 1) == "$" then
-  return _Verbatim({line = strsub(s, 2), cond = 1})
+  return _Verbatim({line = strsub(s, 2), cond = 1, _base = nil, parent = nil})
  end
  return _Verbatim({line = s})
 end

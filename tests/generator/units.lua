@@ -579,6 +579,7 @@ do
  push(p)
  local cases = {
   {"A", "A/A"}, {"A@a", "A/a"}, {" A\t@ a\011", "A/a"}, {"A@a@b", "A/a"}, {"A @ a b @", "A/a b"}, {"A@", "A/"},
+  {"A@@", "A/"}, {"A@ a", "A/a"}, {"A\t@a", "A/a"},
  }
  local i = 1
  while cases[i] do
