@@ -12,9 +12,10 @@ end
 -- split would cut it: its name is the trimmed text before the first "="
 -- or "@", its Lua name the trimmed text after an "@" up to the next "@"
 -- or "="; the rest of the entry is skipped. A "}" before the closing one
--- (braces in a name) leaves the body to _enumentries.
+-- (braces in a name) leaves the body to _enumentries. The table is made
+-- with room for four entries and for the fields that _member sets.
 function Enumerate (b, scope, lscope)
- local t = {n = 0, lnames = {}, scope = scope, lscope = lscope}
+ local t = {nil, nil, nil, nil; n = 0, lnames = {}, scope = scope, lscope = lscope, _base = nil, parent = nil}
  local lnames = t.lnames
  local len = strlen(b)
  local n = 0
@@ -63,7 +64,7 @@ _ENUM_ITEM = "^%s*([^,=@}]-)%s*([,=@}])"
 -- The entries of a body with braces inside, by split: the pieces of split
 -- are trimmed, so one without a value or a Lua name is the name itself.
 function _enumentries (b, scope, lscope)
- local t = {n = 0, lnames = {}, scope = scope, lscope = lscope}
+ local t = {nil, nil, nil, nil; n = 0, lnames = {}, scope = scope, lscope = lscope, _base = nil, parent = nil}
  local e = split(strsub(b, 2, -2), ",")
  local i = 1
  while i <= e.n do
