@@ -527,10 +527,11 @@ foreach({"decltag", "preamble", "supcode", "register", "unregister"}, function (
  _emptyops[op] = classFeature[op]
 end)
 
--- No class table holds a parent, so it is read raw: a feature without one
--- (the package) would otherwise climb its whole chain of bases.
+-- A feature in a container holds its parent, which no class table holds:
+-- the plain read finds it at once, and for a feature without one (the
+-- package) climbs the chain of bases to nil.
 function classFeature:inparent (kind)
- local p = rawget(self, "parent")
+ local p = self.parent
  if p and p.type == kind then
   return p.name
  end
@@ -548,7 +549,7 @@ end
 -- The name of the class or module that holds the feature, or nil: inclass
 -- or inmodule, with one read of the parent.
 function classFeature:inholder ()
- local p = rawget(self, "parent")
+ local p = self.parent
  if p and (p.type == "class" or p.type == "module") then
   return p.name
  end
@@ -556,14 +557,24 @@ function classFeature:inholder ()
 end
 
 -- C name of a generated function: the prefix, each enclosing container's
--- name, then the feature's Lua name (or its name). No class overrides it
--- or holds a Lua name: both are read without the inherited lookup.
+-- name, then the feature's Lua name (or its name). No class overrides it;
+-- a Lua name is read without the inherited lookup, and so is a container's
+-- parent (the package has none); a feature's parent is read as inparent
+-- reads it.
 function classFeature:cfuncname (n)
- local p = rawget(self, "parent")
+ local p = self.parent
  if p then
-  n = classFeature.cfuncname(p, n)
+  n = _cfuncprefix(p, n)
  end
  return n .. "_" .. (rawget(self, "lname") or self.name)
+end
+
+function _cfuncprefix (c, n)
+ local p = rawget(c, "parent")
+ if p then
+  n = _cfuncprefix(p, n)
+ end
+ return n .. "_" .. (rawget(c, "lname") or c.name)
 end
 
 -- Gives a new feature its class and tag.
