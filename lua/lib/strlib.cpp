@@ -170,6 +170,10 @@ struct MatchState {
 
 static const char *match(MatchState *ms, const char *s, const char *p);
 
+static inline void depth_enter(MatchState *ms) {
+  if (++ms->depth > MAXMATCHDEPTH) lua_error(ms->L, "pattern too complex");
+}
+
 /* p is just after a `['; its closing `]', or NULL when there is none. */
 static const char *set_close(const char *p) {
   if (*p == '^') p++;
@@ -660,8 +664,8 @@ __attribute__((always_inline)) static inline int lead_allows(MatchState *ms, con
 #define LEAD_AFTER 1
 #define LEAD_MIN 3
 
-static const char *max_expand(MatchState *ms, const char *s, const char *p, const char *ep) {
-  long n = (long)(class_run(ms, s, p, ep) - s);
+/* n: the length of the run of p..ep from s. */
+static const char *max_expand(MatchState *ms, const char *s, long n, const char *ep) {
   for (int k = 0; k < LEAD_AFTER; k++, n--) {
     if (n < 0) return NULL;
     const char *res = match(ms, s + n, ep + 1);
@@ -764,8 +768,19 @@ static const char *match_items(MatchState *ms, const char *s, const char *p) {
         p = ep + 1;
         continue;
       }
-      case '*': return max_expand(ms, s, p, ep);
-      case '+': return m ? max_expand(ms, s + 1, p, ep) : NULL;
+      case '+':
+        if (!m) return NULL;
+        s++;
+        /* fall through */
+      case '*': {
+        long n = m ? (long)(class_run(ms, s, p, ep) - s) : 0;
+        if (n > 0) return max_expand(ms, s, n, ep);
+        /* an empty run: the rest from s, at the depth the call of
+           max_expand would give it */
+        depth_enter(ms);
+        p = ep + 1;
+        continue;
+      }
       case '-': return min_expand(ms, s, p, ep);
       default:
         if (!m) return NULL;
@@ -776,10 +791,14 @@ static const char *match_items(MatchState *ms, const char *s, const char *p) {
   }
 }
 
+/* The depth counts calls of match, and the items that go on in their
+   caller's frame where they would have made one (an empty run); it is
+   back where it was when match returns. */
 static const char *match(MatchState *ms, const char *s, const char *p) {
-  if (++ms->depth > MAXMATCHDEPTH) lua_error(ms->L, "pattern too complex");
+  int depth = ms->depth;
+  depth_enter(ms);
   const char *res = match_items(ms, s, p);
-  ms->depth--;
+  ms->depth = depth;
   return res;
 }
 

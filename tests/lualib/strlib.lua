@@ -352,6 +352,23 @@ raises(strfind, {"xyxxx", "[xy]*y)z"}, "invalid pattern capture", "a close with 
 raises(strfind, {"xyxxx", "[xy]*y" .. strrep("(", 33) .. "z"}, "too many captures", "too many captures after the lead's item")
 raises(strfind, {"xyxxx", "[xy]*y%b("}, "unbalanced pattern", "an unbalanced balance after the lead's item")
 raises(strfind, {"aab", "[a]*[b]+[c"}, "malformed pattern (missing `]')", "a malformed set reached after sets in use")
+-- an x* or x+ whose run ends where it starts goes on in the same call,
+-- one level deeper as before
+local empty_runs = {
+  {"c", strrep("a*", 999), "", pack(1, 0)},
+  {"x", strrep("%s*", 999) .. "x", "", pack(1, 1)},
+  {"ax", "a+" .. strrep("[%s]*", 996) .. "(x)", "", pack(1, 2, "x")},
+  {"c", strrep("a*", 1000), "pattern too complex"},
+  {"x", strrep("%s*", 1000) .. "x", "pattern too complex"},
+  {"ax", "a+" .. strrep("[%s]*", 997) .. "(x)", "pattern too complex"},
+}
+for i = 1, getn(empty_runs) do
+  local c = empty_runs[i]
+  if c[3] == "" then same(pack(strfind(c[1], c[2])), c[4], "empty runs " .. i)
+  else raises(strfind, {c[1], c[2]}, c[3], "empty runs " .. i) end
+end
+same(pack(gsub("xx", strrep("a*", 999), "-")), pack("-x-x-", 3), "gsub: empty runs")
+raises(gsub, {"xx", strrep("a*", 1000), "-"}, "pattern too complex", "gsub: empty runs at the bound")
 
 -- format --------------------------------------------------------------------
 local long = strrep("x", 150)
