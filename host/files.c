@@ -258,6 +258,21 @@ static int files_samefile(lua_State *L) {
 /* The name of a section's file in its directory, as mkstemp takes it. */
 #define SECTION_NAME "/gribo.XXXXXX"
 
+/* A section's stream writes blocks of SECTION_BUFFER bytes, not of the file
+   system's block size: its buffer is the one kept for its descriptor's
+   number. A descriptor is free again only once the stream that had it is
+   closed, so no two open streams share a buffer. Buffers stay for the
+   process; a descriptor past the table keeps the default buffer. */
+#define SECTION_BUFFER 65536
+#define SECTION_BUFFERED_FDS 64
+static char *section_buffers[SECTION_BUFFERED_FDS];
+
+static void buffer_section(FILE *f, int fd) {
+  if (fd < 0 || fd >= SECTION_BUFFERED_FDS) return;
+  if (!section_buffers[fd]) section_buffers[fd] = (char *)malloc(SECTION_BUFFER);
+  if (section_buffers[fd]) setvbuf(f, section_buffers[fd], _IOFBF, SECTION_BUFFER);
+}
+
 /* _section(): a new section, an I/O library handle open for reading and
    writing (the handle tag is that of _STDOUT); nil and the reason when no
    file can be made. */
@@ -289,6 +304,7 @@ static int files_section(lua_State *L) {
     f = fdopen(fd, "w+");
     err = errno;
     if (!f) close(fd);
+    else buffer_section(f, fd);
   }
   if (!f) {
     /* the name tried, as the template shows it */

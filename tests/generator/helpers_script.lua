@@ -60,6 +60,46 @@ do
  expect("no position", call(_parsescan, {"ab"}, "x", quiet), nil)
 end
 
+-- sections: each open one keeps its own text, also when it takes the
+-- descriptor (and so the buffer) of one closed before it
+do
+ local piece = function (c, n)
+  local s = c
+  while strlen(s) < n do
+   s = s .. s
+  end
+  return strsub(s, 1, n)
+ end
+ local fill = function (h, c)
+  local i = 1
+  while i <= 40 do
+   write(h, %piece(c, 997 * i))
+   i = i + 1
+  end
+  return %piece(c, 997 * 820)
+ end
+ local read_back = function (h)
+  local whole = _section()
+  expect("copy of a section", _copysection(h, whole), 1)
+  seek(whole, "set")
+  local text = read(whole, "*a")
+  closefile(whole)
+  return text
+ end
+ local a, b = _section(), _section()
+ local ta = fill(a, "a")
+ local tb = fill(b, "b")
+ closefile(a)
+ local c = _section()
+ local tc = fill(c, "c")
+ write(b, "tail")
+ expect("a section beside one made after a close", read_back(b) == tb .. "tail", 1)
+ expect("a section on the descriptor of a closed one", read_back(c) == tc, 1)
+ expect("the text of the closed one", strlen(ta), 997 * 820)
+ closefile(b)
+ closefile(c)
+end
+
 write("gribo helpers: ok\n")
 -- the run ends as the generator's does, so the tool exits with status 0
 _runsucceeded()
