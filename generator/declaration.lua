@@ -310,20 +310,32 @@ end
 -- What the walks remember of the texts they make, for one container's
 -- resolved type names (a new typedef or another current container starts
 -- anew): tags, by type then modifiers, each declaration's tag and basic
--- kind; params, by key, the texts of a parameter (function.lua), or 0
--- until the second parameter (one typedef per function would end each one
--- unused), with count, how many it holds.
+-- kind; results, the texts of a function's result; params, by key, the
+-- texts of a parameter (function.lua), with count, how many it holds.
+-- None is made for the first uses in a span: a package with one typedef
+-- per function would end each one unused.
 _walkmemo_cache = nil
+_walkmemo_uses = 0
 _walkmemo = nil
+_WALK_MEMO_START = 8
 
+-- The walk memo, or nil.
 function walkmemo ()
  local c = classContainer.curr
  local cache = c and (_typecache[c] or _typecacheof(c))
  if cache ~= _walkmemo_cache then
   _walkmemo_cache = cache
-  _walkmemo = cache and {tags = {}, params = nil, count = 0}
+  _walkmemo_uses = 0
+  _walkmemo = nil
+  return nil
  end
- return _walkmemo
+ local memo = _walkmemo
+ if memo or not cache then return memo end
+ _walkmemo_uses = _walkmemo_uses + 1
+ if _walkmemo_uses < _WALK_MEMO_START then return nil end
+ memo = {tags = {}, results = {}, params = {}, count = 0}
+ _walkmemo = memo
+ return memo
 end
 
 -- The tag of the type, and its basic kind (isbasic, 0 for a user
@@ -448,9 +460,37 @@ function classDeclaration:defvalue ()
  return self.def
 end
 
+-- Whether a default is given, as the text of a flag.
 function classDeclaration:defflag ()
- if self.def == "" then return 0 end
- return 1
+ if self.def == "" then return "0" end
+ return "1"
+end
+
+-- The decimal text of a stack position, made once for each.
+_numtexts = {}
+
+function numtext (n)
+ local text = _numtexts[n]
+ if not text then
+  text = n .. ""
+  _numtexts[n] = text
+ end
+ return text
+end
+
+-- What outindented puts before a line that begins as the text start does
+-- (its first word), remembered for each text: so a line of known end is
+-- built by one concatenation.
+classDeclaration.leads = {}
+
+function classDeclaration.lead (start)
+ local lead = classDeclaration.leads[start]
+ if not lead then
+  lead = " "
+  if start ~= "" and _output_word[strbyte(start)] then lead = _output_twoblanks end
+  classDeclaration.leads[start] = lead
+ end
+ return lead
 end
 
 -- True for a user type held by value or by reference: a nil there would
@@ -521,18 +561,20 @@ classDeclaration.ranges = {}
 -- The test of the argument at narg: a table for an array; for an integer
 -- type, a number that fits it, so that the cast that converts it is
 -- defined; an object for a user type that needs one; else the tag of its
--- type (a basic type's from _kinds in core.lua).
-function classDeclaration:outchecktype (narg)
+-- type (a basic type's from _kinds in core.lua); between the texts pre
+-- and post.
+function classDeclaration:outchecktype (narg, pre, post)
  if self.dim ~= "" then
-  return "gribo_istype(gribo_S," .. narg .. ",LUA_TTABLE,0)"
+  return pre .. "gribo_istype(gribo_S," .. numtext(narg) .. ",LUA_TTABLE,0)" .. post
  end
  local inttype = classDeclaration.inttype(self)
  if inttype then
-  return "gribo_isinteger(gribo_S," .. narg .. "," .. inttype .. "," .. classDeclaration.defflag(self) .. ")"
+  return pre .. "gribo_isinteger(gribo_S," .. numtext(narg) .. "," .. inttype .. "," .. classDeclaration.defflag(self) ..
+   ")" .. post
  end
- local test = "gribo_istype"
- if classDeclaration.needsobject(self) then test = "gribo_isobject" end
- return test .. "(gribo_S," .. narg .. "," .. self.tag .. "," .. classDeclaration.defflag(self) .. ")"
+ local test = "gribo_istype(gribo_S,"
+ if classDeclaration.needsobject(self) then test = "gribo_isobject(gribo_S," end
+ return pre .. test .. numtext(narg) .. "," .. self.tag .. "," .. classDeclaration.defflag(self) .. ")" .. post
 end
 
 -- The text of the local that receives the argument at narg (the lines of
@@ -564,15 +606,17 @@ function classDeclaration:declare (narg)
   if self.mod ~= "" and not strfind(type, "*", 1, 1) then
    cast = classDeclaration.unconstmod(self.mod)
   end
-  local text = outindented(mod .. type .. " " .. self.name .. " = ((" .. cast .. type .. ") " .. " gribo_get" .. t ..
-   "(gribo_S," .. narg .. "," .. def .. "));")
+  -- (each line ends in ";": a line break follows)
+  local lead = classDeclaration.lead(mod ~= "" and mod or type)
+  local text = lead .. mod .. type .. " " .. self.name .. " = ((" .. cast .. type .. ") " .. " gribo_get" .. t ..
+   "(gribo_S," .. numtext(narg) .. "," .. def .. "));\n"
   if self.ret ~= "" and rawget(self, "refptr") then
-   text = text .. outindented(mod .. type .. "* " .. classDeclaration.refname(self) .. " = &" .. self.name .. ";")
+   text = text .. lead .. mod .. type .. "* " .. classDeclaration.refname(self) .. " = &" .. self.name .. ";\n"
   end
   return text
  end
- return outindented(mod .. type .. "* " .. self.name .. " = ((" .. mod .. type .. "*) " .. " gribo_getusertype(gribo_S," ..
-  narg .. "," .. def .. "));")
+ return classDeclaration.lead(mod ~= "" and mod or type) .. mod .. type .. "* " .. self.name .. " = ((" .. mod .. type ..
+  "*) " .. " gribo_getusertype(gribo_S," .. numtext(narg) .. "," .. def .. "));\n"
 end
 
 -- The text of the dimension and element tests of the table at narg; a

@@ -113,22 +113,69 @@ end
 
 -- The text of the call with its result line, args the text of its
 -- arguments (a wrapper's lines are built as text, each as output writes it
--- at the start of a line, and written by one output call).
+-- at the start of a line, and written by one output call), and for a
+-- result its texts (resulttexts).
 function classFunction:outcall (callee, args)
- local call = callee .. "(" .. args .. ");"
+ -- the line ends in ";" (a line break follows); after the cast's blank,
+ -- another comes before a callee that begins like a word
+ local word = _output_word[strbyte(callee) or 0]
  if classFunction.hasresult(self) then
-  local rtype = classDeclaration.modtext(self.mod) .. self.type .. self.ptr
-  local cast = rtype
-  if rawget(self, "ret") == "*" then
-   rtype = rtype .. "*"
-   cast = rtype
-  elseif self.mod ~= "" and self.basic ~= 0 and strfind(" " .. self.mod .. " ", "%sconst%s") then
-   -- a qualifier on a cast to a scalar type means nothing (and warns)
-   cast = classDeclaration.unconstmod(self.mod) .. self.type
-  end
-  return outindented(outjoined(rtype .. " griboI_ret = (" .. cast .. ") ", call))
+  local texts = classFunction.resulttexts(self)
+  local head = texts[1]
+  if word then head = head .. " " end
+  return head .. callee .. "(" .. args .. ");\n", texts
  end
- return outindented(call)
+ local lead = " "
+ if word then lead = _output_twoblanks end
+ return lead .. callee .. "(" .. args .. ");\n"
+end
+
+-- The texts of a function's result: the start of the call's line up to
+-- the cast (the local that keeps the result), and the push of the result.
+-- Return types repeat, so they are remembered (walkmemo), by type,
+-- modifiers, pointer and returned-value mark (the tag and kind follow).
+function classFunction:resulttexts ()
+ local memo = walkmemo()
+ if not memo then return classFunction.makeresulttexts(self) end
+ local type, mod, ptr, ret = self.type, self.mod, self.ptr, self.ret
+ local level = memo.results[type]
+ if not level then
+  level = {}
+  memo.results[type] = level
+ end
+ local next = level[mod]
+ if not next then
+  next = {}
+  level[mod] = next
+ end
+ level = next
+ next = level[ptr]
+ if not next then
+  next = {}
+  level[ptr] = next
+ end
+ local texts = next[ret]
+ if not texts then
+  texts = classFunction.makeresulttexts(self)
+  next[ret] = texts
+ end
+ return texts
+end
+
+function classFunction:makeresulttexts ()
+ local rtype = classDeclaration.modtext(self.mod) .. self.type .. self.ptr
+ local cast = rtype
+ if rawget(self, "ret") == "*" then
+  rtype = rtype .. "*"
+  cast = rtype
+ elseif self.mod ~= "" and self.basic ~= 0 and strfind(" " .. self.mod .. " ", "%sconst%s") then
+  -- a qualifier on a cast to a scalar type means nothing (and warns)
+  cast = classDeclaration.unconstmod(self.mod) .. self.type
+ end
+ local head = rtype .. " griboI_ret = (" .. cast .. ") "
+ local lead = " "
+ if _output_word[strbyte(head)] then lead = _output_twoblanks end
+ return {lead .. head, classFunction.outresult(self)}
 end
 
 -- The arguments of a call: the first n parameters as the call takes them,
@@ -260,10 +307,7 @@ function classFunction.paramtexts (p, narg)
  local memo = p.dim == "" and walkmemo()
  if not memo then return _paramtexts(p, narg) end
  local params = memo.params
- if not params then
-  memo.params = 0
-  return _paramtexts(p, narg)
- elseif params == 0 or memo.count >= _PARAM_MEMO_SIZE then
+ if memo.count >= _PARAM_MEMO_SIZE then
   params = {}
   memo.params = params
   memo.count = 0
@@ -282,7 +326,7 @@ end
 
 function _paramtexts (p, narg)
  local test = ""
- if p.basic ~= "value" then test = " !" .. classDeclaration.outchecktype(p, narg) .. " ||\n" end
+ if p.basic ~= "value" then test = classDeclaration.outchecktype(p, narg, " !", " ||\n") end
  local push, n = classDeclaration.retvalue(p)
  return test, classDeclaration.declare(p, narg), outcalltext(classDeclaration.passtext(p)), push, n
 end
@@ -339,9 +383,10 @@ function classFunction:outinvoke (w, args, pushes, nret)
   call = classFunction.outobjectresult(self, callee, args)
   nret = nret + 1
  else
-  call = classFunction.outcall(self, callee, args)
-  if classFunction.hasresult(self) then
-   pushes = classFunction.outresult(self) .. pushes
+  local result
+  call, result = classFunction.outcall(self, callee, args)
+  if result then
+   pushes = result[2] .. pushes
    nret = nret + 1
   end
  end

@@ -76,8 +76,8 @@ function classVariable:supcode ()
  elseif not classFeature.inmodule(self) and classVariable.isplain(self) then narg = 3 end
  self.csetname = classFeature.cfuncname(self, "griboI_set")
  output(getter .. classVariable.outcomment(self, "set function", class) ..
-  "static int " .. self.csetname .. "(lua_State* gribo_S)\n{\n" .. selftext .. " if (!" .. classDeclaration.outchecktype(self, narg) ..
-  ")\n return gribo_seterror(gribo_S,\"#vinvalid type in variable assignment.\");\n" ..
+  "static int " .. self.csetname .. "(lua_State* gribo_S)\n{\n" .. selftext .. classDeclaration.outchecktype(self, narg, " if (!", ")\n") ..
+  " return gribo_seterror(gribo_S,\"#vinvalid type in variable assignment.\");\n" ..
   classDeclaration.outassign(self, access, narg) .. " return 0;\n}\n\n")
 end
 
