@@ -6,6 +6,11 @@ function _Enumerate (t)
  return _member(t, classEnumerate)
 end
 
+-- One trimmed piece of an entry, up to the character that ends it; the
+-- first pattern takes the usual piece, one word, in fewer steps.
+_ENUM_WORD = "^%s*([^%s,=@}]*)%s*([,=@}])"
+_ENUM_ITEM = "^%s*([^,=@}]-)%s*([,=@}])"
+
 -- b: the body with its braces. Explicit values are dropped; an empty entry
 -- (a trailing comma, an empty body) is skipped. A scoped enumeration has
 -- its C name in scope and its Lua name in lscope. An entry is read as
@@ -22,9 +27,9 @@ function Enumerate (b, scope, lscope)
  local pos = 2
  local name -- the entry's name once an "@" follows it
  while 1 do
-  local _, e, piece, d = strfind(b, _ENUM_WORD, pos)
+  local _, e, piece, d = %strfind(b, %_ENUM_WORD, pos)
   if not e then
-   _, e, piece, d = strfind(b, _ENUM_ITEM, pos)
+   _, e, piece, d = %strfind(b, %_ENUM_ITEM, pos)
   end
   if d == "}" and e < len then
    return _Enumerate(_enumentries(b, scope, lscope))
@@ -41,7 +46,7 @@ function Enumerate (b, scope, lscope)
     lnames[n] = piece
    end
    if d == "=" or d == "@" then
-    e = strfind(b, ",", e + 1, 1)
+    e = %strfind(b, ",", e + 1, 1)
     if not e then
      break
     end
@@ -55,11 +60,6 @@ function Enumerate (b, scope, lscope)
  t.n = n
  return _Enumerate(t)
 end
-
--- One trimmed piece of an entry, up to the character that ends it; the
--- first pattern takes the usual piece, one word, in fewer steps.
-_ENUM_WORD = "^%s*([^%s,=@}]*)%s*([,=@}])"
-_ENUM_ITEM = "^%s*([^,=@}]-)%s*([,=@}])"
 
 -- The entries of a body with braces inside, by split: the pieces of split
 -- are trimmed, so one without a value or a Lua name is the name itself.
