@@ -549,6 +549,43 @@ do
   check("enumerate " .. show(cases[i][1]), s, cases[i][2])
   i = i + 1
  end
+ -- the one-pass parse cuts every body as split does (_enumentries): all
+ -- bodies of up to four characters between the braces
+ local chars = {" ", "\t", "A", "b", ",", "=", "@", "{", "}"}
+ local listed = function (t)
+  local s = t.n .. ":"
+  local j = 1
+  while j <= t.n do
+   s = s .. t[j] .. "/" .. t.lnames[j] .. " "
+   j = j + 1
+  end
+  return s
+ end
+ local bodies, differ = {""}, 0
+ local len = 1
+ while len <= 4 do
+  local longer = {}
+  local j = 1
+  while bodies[j] do
+   local k = 1
+   while chars[k] do
+    local b = bodies[j] .. chars[k]
+    tinsert(longer, b)
+    if listed(Enumerate("{" .. b .. "}")) ~= listed(_enumentries("{" .. b .. "}")) then
+     if differ == 0 then
+      check("enumerate cuts as split " .. show(b), listed(Enumerate("{" .. b .. "}")),
+       listed(_enumentries("{" .. b .. "}")))
+     end
+     differ = differ + 1
+    end
+    k = k + 1
+   end
+   j = j + 1
+  end
+  bodies = longer
+  len = len + 1
+ end
+ check("short bodies that enumerate cuts otherwise than split", differ, 0)
  -- the lines of an enumeration are written in groups, each joined two at a
  -- time after its first: none is lost or doubled at a group's or a pair's
  -- edge
