@@ -125,6 +125,16 @@ struct ByteSet {
 static inline int bs_has(const ByteSet *b, int c) { return (b->w[c >> 5] >> (c & 31)) & 1; }
 static inline void bs_add(ByteSet *b, int c) { b->w[c >> 5] |= 1u << (c & 31); }
 
+/* Adds the bytes lo..hi (none when lo > hi). */
+static void bs_addrange(ByteSet *b, int lo, int hi) {
+  for (int c = lo; c <= hi;) {
+    int last = c | 31; /* the last byte of c's word */
+    if (last > hi) last = hi;
+    b->w[c >> 5] |= (~0u >> (31 - (last & 31))) & (~0u << (c & 31));
+    c = last + 1;
+  }
+}
+
 /* Adds the bytes of a, or of its complement. */
 static inline void bs_addall(ByteSet *b, const ByteSet *a, int complement) {
   unsigned int flip = complement ? ~0u : 0u;
@@ -324,13 +334,15 @@ static ClassSets *class_sets(MatchState *ms) {
   if (ms->classes && (ms->classes == &ms->own || ms->classes_gen == class_cache.gen)) return ms->classes;
   if (uselocale((locale_t)0) == LC_GLOBAL_LOCALE) {
     const char *name = setlocale(LC_CTYPE, NULL);
-    size_t l = name ? strlen(name) : 0;
-    if (l > 0 && l < LOCALE_NAME_MAX) {
-      if (strcmp(class_cache.name, name) != 0) {
-        memcpy(class_cache.name, name, l + 1);
-        class_cache.sets.built = 0;
-        class_cache.gen++;
-      }
+    int known = name && name[0] && strcmp(class_cache.name, name) == 0;
+    size_t l;
+    if (!known && name && name[0] && (l = strlen(name)) < LOCALE_NAME_MAX) {
+      memcpy(class_cache.name, name, l + 1);
+      class_cache.sets.built = 0;
+      class_cache.gen++;
+      known = 1;
+    }
+    if (known) {
       ms->classes_gen = class_cache.gen;
       return ms->classes = &class_cache.sets;
     }
@@ -339,21 +351,26 @@ static ClassSets *class_sets(MatchState *ms) {
   return ms->classes = &ms->own;
 }
 
-/* The index of class letter cl (either case) in ClassSets. */
-static int class_index(int cl) {
+/* The index in ClassSets of each lower-case class letter, from 'a'. */
+struct ClassIndex {
+  signed char of[26];
+};
+
+static constexpr ClassIndex class_index_table() {
+  ClassIndex t = {};
   int i = 0;
-#define INDEX_CASE(letter, test)       \
-  if ((cl | 0x20) == letter) return i; \
-  i++;
-  CLASS_LETTERS(INDEX_CASE)
-#undef INDEX_CASE
-  return -1;
+#define INDEX_ENTRY(letter, test) t.of[letter - 'a'] = (signed char)i++;
+  CLASS_LETTERS(INDEX_ENTRY)
+#undef INDEX_ENTRY
+  return t;
 }
+
+static constexpr ClassIndex class_indices = class_index_table();
 
 /* Adds the bytes of class letter cl (upper case: outside it). */
 static void add_class(MatchState *ms, ByteSet *b, int cl) {
   ClassSets *cs = class_sets(ms);
-  int i = class_index(cl);
+  int i = class_indices.of[(cl | 0x20) - 'a'];
   ByteSet *of = &cs->of[i];
   if (!(cs->built & (1u << i))) {
     memset(of, 0, sizeof *of);
@@ -386,7 +403,7 @@ static void set_fill(MatchState *ms, SetMemo *m) {
     } else {
       p++;
     }
-    for (int c = lo; c <= hi; c++) bs_add(&in, c);
+    bs_addrange(&in, lo, hi);
   }
   memset(&m->in, 0, sizeof m->in);
   bs_addall(&m->in, &in, negated);
