@@ -4,6 +4,7 @@
 #include <ctype.h>
 #include <limits.h>
 #include <locale.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -170,6 +171,7 @@ struct MatchState {
   int nsets;
   ClassSets *classes;       /* of the locale, once a search needs them */
   unsigned int classes_gen; /* the shared sets' generation then */
+  unsigned int class_uses;  /* class letters' bytes added so far */
   ClassSets own;            /* for a thread with its own locale */
   struct {
     const char *init;
@@ -370,6 +372,7 @@ static constexpr ClassIndex class_indices = class_index_table();
 /* Adds the bytes of class letter cl (upper case: outside it). */
 static void add_class(MatchState *ms, ByteSet *b, int cl) {
   ClassSets *cs = class_sets(ms);
+  ms->class_uses++;
   int i = class_indices.of[(cl | 0x20) - 'a'];
   ByteSet *of = &cs->of[i];
   if (!(cs->built & (1u << i))) {
@@ -409,13 +412,82 @@ static void set_fill(MatchState *ms, SetMemo *m) {
   bs_addall(&m->in, &in, negated);
 }
 
+/*
+ * Facts about pattern texts kept across searches, per thread: the bytes
+ * of a set and the lead of a pattern's rest. A fact is keyed by the bytes
+ * of its text, so that a pattern made where a freed one was is never
+ * taken for it. A fact that holds bytes of class letters is kept only
+ * when they came from the shared class sets, and holds while their
+ * generation is the same.
+ */
+#define FACT_SLOTS 64
+#define FACT_TEXTMAX 64
+
+struct FactKey {
+  size_t len;       /* 0: no fact */
+  unsigned int gen; /* the class sets' generation, 0: no class bytes */
+  char text[FACT_TEXTMAX];
+};
+
+static inline unsigned int fact_slot(const char *p) {
+  uintptr_t a = (uintptr_t)p;
+  return (unsigned int)((a >> 3) ^ (a >> 11)) & (FACT_SLOTS - 1);
+}
+
+/* Does key k hold the text p..p+len for the classes of the locale now? */
+static int fact_holds(MatchState *ms, const FactKey *k, const char *p, size_t len) {
+  if (k->len != len || memcmp(k->text, p, len) != 0) return 0;
+  return k->gen == 0 || (class_sets(ms) == &class_cache.sets && class_cache.gen == k->gen);
+}
+
+/* Makes k the key of the fact just built from p..p+len, whose building
+   began when ms->class_uses was uses; 0 when it cannot be kept. */
+static int fact_keep(MatchState *ms, FactKey *k, const char *p, size_t len, unsigned int uses) {
+  unsigned int gen = 0;
+  if (ms->class_uses != uses) {
+    if (ms->classes != &class_cache.sets) {
+      k->len = 0;
+      return 0;
+    }
+    gen = ms->classes_gen;
+  }
+  k->len = len;
+  k->gen = gen;
+  memcpy(k->text, p, len);
+  return 1;
+}
+
+struct SetFact {
+  FactKey key;
+  ByteSet in;
+};
+
+static thread_local SetFact set_facts[FACT_SLOTS];
+
+/* set_fill, through the kept facts. */
+static void set_fill_kept(MatchState *ms, SetMemo *m) {
+  size_t len = (size_t)(m->ec - m->p) + 1;
+  if (len > FACT_TEXTMAX) {
+    set_fill(ms, m);
+    return;
+  }
+  SetFact *f = &set_facts[fact_slot(m->p)];
+  if (fact_holds(ms, &f->key, m->p, len)) {
+    m->in = f->in;
+    return;
+  }
+  unsigned int uses = ms->class_uses;
+  set_fill(ms, m);
+  if (fact_keep(ms, &f->key, m->p, len, uses)) f->in = m->in;
+}
+
 static SetMemo *set_memo_add(MatchState *ms, const char *p, const char *ec) {
   if (ms->nsets == SET_MEMOS) return NULL;
   if (!ec && !(ec = set_close(p + 1))) return NULL;
   SetMemo *m = &ms->sets[ms->nsets++];
   m->p = p;
   m->ec = ec;
-  set_fill(ms, m);
+  set_fill_kept(ms, m);
   return m;
 }
 
@@ -642,11 +714,12 @@ static int lead_safe(const MatchState *ms, const LeadScan *sc) {
   return ms->depth + 2 * sc->steps + 2 < MAXMATCHDEPTH;
 }
 
-static void lead_init(MatchState *ms, const char *p, Lead *lead) {
+static void lead_build(MatchState *ms, const char *p, Lead *lead) {
   LeadScan sc = {ms->level, 0, 0, 0, 0, 0};
   int n = 0, balance = 0;
   lead->n = lead->n2 = lead->end_ok = 0;
   memset(&lead->first, 0, sizeof lead->first);
+  memset(&lead->second, 0, sizeof lead->second);
   const char *e = lead_scan(ms, p, &lead->first, &n, &sc, &balance);
   if (!e && sc.at_end && lead_safe(ms, &sc)) {
     /* only items that may match nothing, then the end */
@@ -657,8 +730,39 @@ static void lead_init(MatchState *ms, const char *p, Lead *lead) {
   if (!e || !lead_safe(ms, &sc)) return;
   lead->n = n;
   if (n != 1 || balance || *e == '+') return;
-  memset(&lead->second, 0, sizeof lead->second);
   if (lead_scan(ms, e, &lead->second, &n, &sc, &balance) && lead_safe(ms, &sc)) lead->n2 = n - 1;
+}
+
+/* A lead depends on the rest's text, the captures and the depth. */
+struct LeadFact {
+  FactKey key;
+  int level, open, depth;
+  Lead lead;
+};
+
+static thread_local LeadFact lead_facts[FACT_SLOTS];
+
+/* The lead of the pattern's rest p (see Lead). */
+static void lead_init(MatchState *ms, const char *p, Lead *lead) {
+  size_t len = strlen(p);
+  if (len > FACT_TEXTMAX) {
+    lead_build(ms, p, lead);
+    return;
+  }
+  LeadFact *f = &lead_facts[fact_slot(p)];
+  int open = open_captures(ms);
+  if (f->level == ms->level && f->open == open && f->depth == ms->depth && fact_holds(ms, &f->key, p, len)) {
+    *lead = f->lead;
+    return;
+  }
+  unsigned int uses = ms->class_uses;
+  lead_build(ms, p, lead);
+  if (fact_keep(ms, &f->key, p, len, uses)) {
+    f->level = ms->level;
+    f->open = open;
+    f->depth = ms->depth;
+    f->lead = *lead;
+  }
 }
 
 static inline int lead_active(const Lead *lead) { return lead->n > 0 || lead->end_ok; }
@@ -827,6 +931,7 @@ static void match_init(MatchState *ms, lua_State *L, const char *s, size_t l) {
   ms->depth = 0;
   ms->nsets = 0;
   ms->classes = NULL;
+  ms->class_uses = 0;
 }
 
 static void push_capture(MatchState *ms, int i) {

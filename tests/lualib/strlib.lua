@@ -336,6 +336,34 @@ for i = 1, getn(expansions) do
   same(pack(strfind(c[1], c[2])), c[3], "expansion " .. c[2])
 end
 
+-- what a search learns about a pattern's sets and rests is kept for the
+-- next searches by the pattern's text: patterns made and freed in turn,
+-- which may come where another was, and texts alike up to their last byte
+local k = 0
+for i = 1, 120 do
+  k = k == 6 and 0 or k + 1
+  local stop = strchar(33 + k)
+  local subject = "ab c" .. stop .. "d!e\"f#g$h%i&j'"
+  local at = strfind(subject, stop, 1, 1)
+  same(pack(strfind(subject, "^([%w ]-)%s*%" .. stop)), pack(1, at, strsub(subject, 1, at - 1)), "made pattern " .. i)
+  same(pack(strfind(subject, "[%" .. stop .. "]")), pack(at, at), "made set " .. i)
+  if k == 0 then collectgarbage() end
+end
+local alike = {
+  {"k = v;", "^(.-)%s*;", pack(1, 6, "k = v")},
+  {"k = v;", "^(.-)%s*=", pack(1, 3, "k")},
+  {"a1b2", "[%a]+[%d]", pack(1, 2)},
+  {"a1b2", "[%a]+[%a]", pack(nil)},
+  {"x  y", "^(%S+)%s+(%S+)$", pack(1, 4, "x", "y")},
+  {"x  y", "^(%S+)%s+(%S+)%s", pack(nil)},
+}
+for round = 1, 2 do
+  for i = 1, getn(alike) do
+    local c = alike[i]
+    same(pack(strfind(c[1], c[2])), c[3], "alike " .. c[2] .. " " .. round)
+  end
+end
+
 -- the shortcuts keep the errors: too many captures before the first item,
 -- a stray `)', and the depth bound reached at an expansion
 raises(strfind, {"abc", strrep("(", 33) .. "x"}, "too many captures", "33 captures before the first item")
