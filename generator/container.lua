@@ -82,11 +82,30 @@ function istypedef (t)
  return nil
 end
 
+-- Whether class is classContainer or derives from it (1, else 0), kept by
+-- class: a container is known by its class, read without a call.
+_containerclasses = {}
+
+function _iscontainerclass (class)
+ local c = class
+ while c and c ~= classContainer do
+  c = rawget(c, "_base")
+ end
+ local v = 0
+ if c then
+  v = 1
+ end
+ _containerclasses[class] = v
+ return v
+end
+
 function classContainer:append (t)
- self.n = self.n + 1
- self[self.n] = t
+ local n = self.n + 1
+ self.n = n
+ self[n] = t
  t.parent = self
- if rawget(t, "typedefs") then
+ local class = t._base
+ if class and (%_containerclasses[class] or _iscontainerclass(class)) == 1 then
   _typecache = {}
  end
 end

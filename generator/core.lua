@@ -577,19 +577,15 @@ function _cfuncprefix (c, n)
  return n .. "_" .. (rawget(c, "lname") or c.name)
 end
 
--- Gives a new feature its class and tag.
-function _feature (t, class)
+-- Gives a new feature its class and tag, and adds it to the current
+-- container.
+function _member (t, class)
  if not _classes.flat then
   _flattenclasses()
  end
  t._base = class
  settag(t, gribo_tag)
- return t
-end
-
--- Gives a new feature its class and adds it to the current container.
-function _member (t, class)
- classContainer.append(classContainer.curr, _feature(t, class))
+ classContainer.append(classContainer.curr, t)
  return t
 end
 

@@ -203,7 +203,7 @@ function _Declaration (kind, type, mod, name, ptr, ret, marks, untyped)
    if strfind(t.lname, "[", 1, 1) then t.lname = gsub(t.lname, "%[.-%]", "") end
   end
  end
- -- (_feature, with the class already set; the first feature made may be
+ -- (as _member gives, with the class already set; the first feature made may be
  -- a declaration)
  if not _classes.flat then _flattenclasses() end
  settag(t, gribo_tag)

@@ -568,11 +568,24 @@ static int files_countbyte(lua_State *L) {
   return 1;
 }
 
-/* A byte of a declaration's word ([_%w]), and of the run of words, white
-   space and the marks "@*&~" that a declaration starts with. */
-static int scan_wordbyte(int c) { return c == '_' || isalnum(c); }
-static int scan_runbyte(int c) {
-  return scan_wordbyte(c) || isspace(c) || (c != 0 && strchr("@*&~", c) != NULL);
+/* The bytes of a declaration's words ([_%w]), of white space, and of the
+   run of words, white space and the marks "@*&~" that a declaration
+   starts with, by code: classes of the locale the tool runs in (it sets
+   none), found when the helpers are registered. */
+#define SCAN_WORD 1
+#define SCAN_SPACE 2
+#define SCAN_RUN 4
+static unsigned char scan_class[256];
+
+static void scan_classes(void) {
+  int c;
+  for (c = 0; c < 256; c++) {
+    int word = c == '_' || isalnum(c);
+    int space = isspace(c) != 0;
+    int mark = c == '@' || c == '*' || c == '&' || c == '~';
+    scan_class[c] = (unsigned char)((word ? SCAN_WORD : 0) | (space ? SCAN_SPACE : 0) |
+                                    (word || space || mark ? SCAN_RUN : 0));
+  }
 }
 
 /* _parsescan(s, pos): what the parse loop's step at pos of s starts with,
@@ -590,15 +603,15 @@ static int files_parsescan(lua_State *L) {
   double pos = luaL_check_number(L, 2);
   if (!(pos >= 1 && pos <= (double)n + 1)) lua_error(L, "_parsescan: position out of the text");
   at = (size_t)pos - 1;
-  while (at < n && isspace(s[at])) at++;
+  while (at < n && (scan_class[s[at]] & SCAN_SPACE)) at++;
   wend = at;
-  while (wend < n && scan_wordbyte(s[wend])) wend++;
-  if (wend > at && wend < n && isspace(s[wend])) {
+  while (wend < n && (scan_class[s[wend]] & SCAN_WORD)) wend++;
+  if (wend > at && wend < n && (scan_class[s[wend]] & SCAN_SPACE)) {
     at2 = wend;
-    while (at2 < n && isspace(s[at2])) at2++;
+    while (at2 < n && (scan_class[s[at2]] & SCAN_SPACE)) at2++;
   }
   run = (size_t)pos - 1;
-  while (run < n && scan_runbyte(s[run])) run++;
+  while (run < n && (scan_class[s[run]] & SCAN_RUN)) run++;
   lua_pushnumber(L, (double)at + 1);
   lua_pushnumber(L, at < n ? s[at] : -1);
   lua_pushnumber(L, (double)wend);
@@ -612,6 +625,7 @@ static int files_parsescan(lua_State *L) {
 /* Registers the digest sets' functions, _countbyte and _parsescan. */
 static void digests_open(lua_State *L) {
   lua_register(L, "_countbyte", files_countbyte);
+  scan_classes();
   lua_register(L, "_parsescan", files_parsescan);
   digest_tag = -1;
   lua_register(L, "_digestset", files_digestset);
