@@ -248,7 +248,7 @@ _parse_forms = {
  {{"^%s*namespace%s%s*([_%w][_%w:]*)%s*(%b{})%s*;?%s*",
    function (n, b) Namespace(n, b) end};
   ctor = "Namespace", name = "namespace"},
- {{"^%s*#define%s%s*([^%s]*)[^\n]*\n%s*",
+ {{"^%s*#define%s%s*(%S*)[^\n]*\n%s*",
    function (n) Define(n) end};
   ctor = "Define", name = "define"},
  -- an enumeration: a scoped one (enum class, enum struct) keeps its
@@ -293,7 +293,11 @@ _parse_forms = {
   {"^%s*typedef%s%s*struct%s%s*[_%w]*%s*(%b{})%s*([_%w][_%w]*)%s*;%s*",
    function (b, n) Class(n, "", b) end};
   ctor = "Class", name = "class"},
- {{"^%s*typedef%s%s*(.-)%s*;%s*",
+ -- the text up to the first ";" without the white space around it (a
+ -- greedy run that ends at a character that is none, or no text at all)
+ {{"^%s*typedef%s%s*([^;]*[^;%s])%s*;%s*",
+   function (s) Typedef(s) end},
+  {"^%s*typedef%s%s*(%s*);%s*",
    function (s) Typedef(s) end};
   ctor = "Typedef", name = "typedef"},
  {{"^%s*([_%w][_@%s%w%d%*&]*[_%w%d])%s*;%s*",
@@ -305,7 +309,7 @@ _parse_forms = {
  {{"^%s*(%b\001\002)",
    function (s) Code(strsub(s, 2, -2)) end};
   ctor = "Code", name = "code block", nocode = 1},
- {{"^%s*%$(.-\n)",
+ {{"^%s*%$([^\n]*\n)",
    function (s) Verbatim(s) end};
   ctor = "Verbatim", name = "verbatim line", nocode = 1},
 }

@@ -499,6 +499,52 @@ do
  end
  check("dispatch skips", getn(_parse_tried(alts, "$x\n", 1)), 1)
 
+ -- forms whose patterns replaced slower ones match where those matched,
+ -- with the same ends and captures, and nowhere else
+ local replaced = {
+  {"typedef", "^%s*typedef%s%s*(.-)%s*;%s*"},
+  {"define", "^%s*#define%s%s*([^%s]*)[^\n]*\n%s*"},
+  {"verbatim line", "^%s*%$(.-\n)"},
+ }
+ local forms = {}
+ i = 1
+ while _parse_forms[i] do
+  forms[_parse_forms[i].name] = _parse_forms[i]
+  i = i + 1
+ end
+ local pieces = {"typedef", "#define", "$", "int", "x", "a@b", " ", "  ", "\t", "\n", "\r", "\v", ";", ";;",
+  "*", "{", "}", "(", "\001", "\233"}
+ local newmatch = function (form, text)
+  local j = 1
+  while form[j] do
+   local b, e, c = strfind(text, form[j][1])
+   if b then
+    return b, e, c
+   end
+   j = j + 1
+  end
+ end
+ i = 1
+ while i <= 4000 do
+  local text = ""
+  local n = random(10)
+  while n > 0 do
+   text = text .. pieces[random(getn(pieces))]
+   n = n - 1
+  end
+  local k = 1
+  while replaced[k] do
+   local b, e, c = strfind(text, replaced[k][2])
+   local nb, ne, nc = newmatch(forms[replaced[k][1]], text)
+   if nb ~= b or ne ~= e or nc ~= c then
+    check(replaced[k][1] .. " form on " .. show(text), show(nb) .. " " .. show(ne) .. " " .. show(nc),
+     show(b) .. " " .. show(e) .. " " .. show(c))
+   end
+   k = k + 1
+  end
+  i = i + 1
+ end
+
  -- the word's place is kept from step to step of one text: before the
  -- run that holds it, in it, after it, and in a text without it
  local text = "int a; int operator+ (A a); A operator- (); int b;"
