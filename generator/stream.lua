@@ -286,7 +286,7 @@ function _streampace (s)
 end
 
 -- Typedefs of one type and modifiers, shared by the package's typedefs
--- of that meaning.
+-- of that meaning: by type, then by modifiers.
 _typedefmeanings = {}
 
 -- The package keeps its typedefs for the whole run: once a construct is
@@ -301,11 +301,16 @@ function _streamtypedefs (p)
  while i <= d.n do
   local t = d[i]
   if names[t.utype] == t and not rawget(t, "cname") and not rawget(t, "scoped") then
-   local key = t.type .. "\001" .. t.mod
-   local shared = _typedefmeanings[key]
+   local type, mod = t.type, t.mod
+   local bytype = _typedefmeanings[type]
+   if not bytype then
+    bytype = {}
+    _typedefmeanings[type] = bytype
+   end
+   local shared = bytype[mod]
    if not shared then
-    shared = {type = t.type, mod = t.mod}
-    _typedefmeanings[key] = shared
+    shared = {type = type, mod = mod}
+    bytype[mod] = shared
    end
    names[t.utype] = shared
   end
