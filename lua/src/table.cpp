@@ -301,36 +301,40 @@ static void grow_array(lua_State *L, Table *t) {
 
 static Value *hash_grow_set(lua_State *L, Table *t, const Value *key);
 
-static Value *hash_set(lua_State *L, Table *t, const Value *key) {
-  if (t->hsize > 0) {
-    uint32_t mask = t->hsize - 1;
-    uint32_t i = hash_key(key) & mask;
-    Node *tomb = nullptr;
-    for (;;) {
-      Node *n = &t->node[i];
-      if (n->key.tt == T_NIL) break;
-      if (n->key.tt == T_DEADKEY) {
-        if (!tomb) tomb = n;
-      } else if (key_matches(&n->key, key)) {
-        return &n->val;
-      }
-      i = (i + 1) & mask;
-    }
-    if (tomb) {
-      tomb->key = *key;
-      set_nil(&tomb->val);
-      return &tomb->val;
-    }
-    if (t->hused + 1 <= max_fill(t->hsize)) {
-      Node *n = &t->node[i];
-      n->key = *key;
-      set_nil(&n->val);
-      t->hused++;
-      eng_assert(t->hused < t->hsize);
-      return &n->val;
-    }
+// The end of a probe that did not find key: it takes the first tombstone
+// the probe met, else the empty node where the probe ended if the part
+// may hold one more key, else the table grows.
+static inline Value *hash_insert(lua_State *L, Table *t, const Value *key, Node *tomb, Node *empty) {
+  if (tomb) {
+    tomb->key = *key;
+    set_nil(&tomb->val);
+    return &tomb->val;
+  }
+  if (t->hused + 1 <= max_fill(t->hsize)) {
+    empty->key = *key;
+    set_nil(&empty->val);
+    t->hused++;
+    eng_assert(t->hused < t->hsize);
+    return &empty->val;
   }
   return hash_grow_set(L, t, key);
+}
+
+static Value *hash_set(lua_State *L, Table *t, const Value *key) {
+  if (t->hsize == 0) return hash_grow_set(L, t, key);
+  uint32_t mask = t->hsize - 1;
+  uint32_t i = hash_key(key) & mask;
+  Node *tomb = nullptr;
+  for (;;) {
+    Node *n = &t->node[i];
+    if (n->key.tt == T_NIL) return hash_insert(L, t, key, tomb, n);
+    if (n->key.tt == T_DEADKEY) {
+      if (!tomb) tomb = n;
+    } else if (key_matches(&n->key, key)) {
+      return &n->val;
+    }
+    i = (i + 1) & mask;
+  }
 }
 
 // The rare path of hash_set, kept out of line so that the common one
@@ -357,15 +361,31 @@ Value *tab_setnum(lua_State *L, Table *t, double n) {
   return hash_set(L, t, &k);
 }
 
+// hash_set for a string key: a node matches by its key's string alone.
 Value *tab_setstr(lua_State *L, Table *t, TString *s) {
   Value k;
   set_str(&k, s);
-  return hash_set(L, t, &k);
+  if (t->hsize == 0) return hash_grow_set(L, t, &k);
+  uint32_t mask = t->hsize - 1;
+  uint32_t i = s->hash & mask;
+  Node *tomb = nullptr;
+  for (;;) {
+    Node *n = &t->node[i];
+    if (n->key.tt == T_STRING) {
+      if (n->key.v.s == s) return &n->val;
+    } else if (n->key.tt == T_NIL) {
+      return hash_insert(L, t, &k, tomb, n);
+    } else if (n->key.tt == T_DEADKEY && !tomb) {
+      tomb = n;
+    }
+    i = (i + 1) & mask;
+  }
 }
 
 Value *tab_set(lua_State *L, Table *t, const Value *key) {
   switch (key->tt) {
     case T_NUMBER: return tab_setnum(L, t, key->v.n);
+    case T_STRING: return tab_setstr(L, t, key->v.s);
     case T_NIL: call_runerror(L, "table index is nil");
     default: return hash_set(L, t, key);
   }

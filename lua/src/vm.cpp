@@ -99,12 +99,13 @@ void vm_gettable(lua_State *L, const Value *t, const Value *key, Value *res) {
 }
 
 // The slot of key in table t, made if absent (tab_set): a string key the
-// table holds is found by the inline read, a number goes to the number
-// write at once.
+// table holds is found by the inline read, a number in the array part is
+// read inline; others go to the string or number write.
 VM_INLINE Value *table_slot(lua_State *L, Table *t, const Value *key) {
   if (key->tt == T_STRING) {
     const Value *v = tab_getstr(t, key->v.s);
     if (v != &nil_value) return const_cast<Value *>(v);
+    return tab_setstr(L, t, key->v.s);
   } else if (key->tt == T_NUMBER) {
     if (Value *v = tab_arrayslot(t, key->v.n)) return v;
     return tab_setnum(L, t, key->v.n);
@@ -544,7 +545,7 @@ newframe:
   }
   VM_CASE(OP_SETTABLE) {
     PROTECT;
-    if (ra->tt == T_TABLE && ra->v.h->tag == T_TABLE) {
+    if (ra->tt == T_TABLE && (ra->v.h->tag == T_TABLE || !tm_get(L, ra->v.h->tag, EV_SETTABLE))) {
       *table_slot(L, ra->v.h, RKB(i)) = *RKC(i);
     } else {
       vm_settable(L, ra, RKB(i), RKC(i));
@@ -553,7 +554,9 @@ newframe:
   }
   VM_CASE(OP_RAWSET) {
     PROTECT;
-    *tab_set(L, ra->v.h, RKB(i)) = *RKC(i);
+    const Value *key = RKB(i);
+    Value *slot = key->tt == T_STRING ? tab_setstr(L, ra->v.h, key->v.s) : table_slot(L, ra->v.h, key);
+    *slot = *RKC(i);
     VM_NEXT;
   }
   VM_CASE(OP_NEWTABLE) {
