@@ -10,7 +10,7 @@ namespace eng {
 // Small blocks come from per-size free lists carved out of large slabs;
 // a block must be freed or resized with the size it was allocated with.
 constexpr size_t POOL_STEP = 16;
-constexpr size_t POOL_MAX = 256;  // larger blocks go to malloc
+constexpr size_t POOL_MAX = 1024;  // larger blocks go to malloc
 // Freed mapped blocks kept for the next large request (mem.cpp).
 constexpr int MAP_KEPT = 4;
 struct MapKept {
