@@ -159,16 +159,19 @@ void call_cfunction(lua_State *L, Value *func, Closure *cl, int nresults) {
   lua_Hook hook = L->allowhooks ? L->callhook : nullptr;
   ci->callhook = hook;
   if (hook) call_hook(L, hook, ci, "call");
+  // After the call everything is read again from the frame, so that
+  // little has to be kept in registers across it.
   int n = cl->f(L);
+  ci = L->ci;
   int avail = int(L->top - ci->base);
   if (n < 0) n = 0;
   if (n > avail) n = avail;
-  if (hook) {
+  if (ci->callhook) {
     call_postcall(L, L->top - n);
     return;
   }
   L->ci = ci - 1;
-  call_moveresults(L, func, L->top - n, n, nresults);
+  call_moveresults(L, ci->func, L->top - n, n, ci->nresults);
   gc_check(L);
 }
 

@@ -94,6 +94,8 @@ inline void call_moveresults(lua_State *L, Value *res, const Value *firstres, in
     if (n > 0) *res = *firstres;
     else set_nil(res);
     L->top = res + 1;
+  } else if (wanted == 0) {  // a call made as a statement
+    L->top = res;
   } else if (wanted == LUA_MULTRET) {
     for (int i = 0; i < n; i++) res[i] = firstres[i];
     L->top = res + n;
