@@ -434,9 +434,13 @@ static inline unsigned int fact_slot(const char *p) {
   return (unsigned int)((a >> 3) ^ (a >> 11)) & (FACT_SLOTS - 1);
 }
 
-/* Does key k hold the text p..p+len for the classes of the locale now? */
-static int fact_holds(MatchState *ms, const FactKey *k, const char *p, size_t len) {
-  if (k->len != len || memcmp(k->text, p, len) != 0) return 0;
+/* Does the text from p on begin with key k's (strncmp stops at p's end)? */
+static inline int fact_begins(const FactKey *k, const char *p) {
+  return k->len > 0 && strncmp(k->text, p, k->len) == 0;
+}
+
+/* Does key k's fact hold for the classes of the locale now? */
+static inline int fact_current(MatchState *ms, const FactKey *k) {
   return k->gen == 0 || (class_sets(ms) == &class_cache.sets && class_cache.gen == k->gen);
 }
 
@@ -464,30 +468,25 @@ struct SetFact {
 
 static thread_local SetFact set_facts[FACT_SLOTS];
 
-/* set_fill, through the kept facts. */
-static void set_fill_kept(MatchState *ms, SetMemo *m) {
-  size_t len = (size_t)(m->ec - m->p) + 1;
-  if (len > FACT_TEXTMAX) {
-    set_fill(ms, m);
-    return;
-  }
-  SetFact *f = &set_facts[fact_slot(m->p)];
-  if (fact_holds(ms, &f->key, m->p, len)) {
-    m->in = f->in;
-    return;
-  }
-  unsigned int uses = ms->class_uses;
-  set_fill(ms, m);
-  if (fact_keep(ms, &f->key, m->p, len, uses)) f->in = m->in;
-}
-
 static SetMemo *set_memo_add(MatchState *ms, const char *p, const char *ec) {
   if (ms->nsets == SET_MEMOS) return NULL;
-  if (!ec && !(ec = set_close(p + 1))) return NULL;
+  SetFact *f = &set_facts[fact_slot(p)];
+  /* a kept set's text that p begins with is p's whole set: set_close
+     reads no byte after the `]' */
+  int kept = fact_begins(&f->key, p) && fact_current(ms, &f->key);
+  if (kept) ec = p + f->key.len - 1;
+  else if (!ec && !(ec = set_close(p + 1))) return NULL;
   SetMemo *m = &ms->sets[ms->nsets++];
   m->p = p;
   m->ec = ec;
-  set_fill_kept(ms, m);
+  if (kept) {
+    m->in = f->in;
+    return m;
+  }
+  unsigned int uses = ms->class_uses;
+  set_fill(ms, m);
+  size_t len = (size_t)(ec - p) + 1;
+  if (len <= FACT_TEXTMAX && fact_keep(ms, &f->key, p, len, uses)) f->in = m->in;
   return m;
 }
 
@@ -744,20 +743,17 @@ static thread_local LeadFact lead_facts[FACT_SLOTS];
 
 /* The lead of the pattern's rest p (see Lead). */
 static void lead_init(MatchState *ms, const char *p, Lead *lead) {
-  size_t len = strlen(p);
-  if (len > FACT_TEXTMAX) {
-    lead_build(ms, p, lead);
-    return;
-  }
   LeadFact *f = &lead_facts[fact_slot(p)];
   int open = open_captures(ms);
-  if (f->level == ms->level && f->open == open && f->depth == ms->depth && fact_holds(ms, &f->key, p, len)) {
+  if (f->level == ms->level && f->open == open && f->depth == ms->depth && fact_begins(&f->key, p) &&
+      p[f->key.len] == '\0' && fact_current(ms, &f->key)) {
     *lead = f->lead;
     return;
   }
   unsigned int uses = ms->class_uses;
   lead_build(ms, p, lead);
-  if (fact_keep(ms, &f->key, p, len, uses)) {
+  size_t len = strlen(p);
+  if (len <= FACT_TEXTMAX && fact_keep(ms, &f->key, p, len, uses)) {
     f->level = ms->level;
     f->open = open;
     f->depth = ms->depth;
