@@ -166,7 +166,8 @@ struct MatchState {
   const char *src_init;
   const char *src_end;
   lua_State *L;
-  int level; /* captures opened so far */
+  int level;         /* captures opened so far */
+  unsigned int open; /* bit i: capture i is not closed yet */
   int depth;
   int nsets;
   ClassSets *classes;       /* of the locale, once a search needs them */
@@ -640,12 +641,7 @@ struct LeadScan {
 };
 
 /* Captures of ms still open. */
-static int open_captures(const MatchState *ms) {
-  int open = 0;
-  for (int i = 0; i < ms->level; i++)
-    if (ms->capture[i].len == CAP_UNFINISHED) open++;
-  return open;
-}
+static int open_captures(const MatchState *ms) { return __builtin_popcount(ms->open); }
 
 /* Adds the bytes of the single-class item p..ep to b. */
 static void item_bytes(MatchState *ms, const char *p, const char *ep, ByteSet *b) {
@@ -815,32 +811,45 @@ static const char *min_expand(MatchState *ms, const char *s, const char *p, cons
   }
 }
 
-static const char *start_capture(MatchState *ms, const char *s, const char *p) {
+/* Opens a capture at s. */
+static inline void start_capture(MatchState *ms, const char *s) {
   if (ms->level >= MAXCAPTURES) lua_error(ms->L, "too many captures");
   ms->capture[ms->level].init = s;
   ms->capture[ms->level].len = CAP_UNFINISHED;
+  ms->open |= 1u << ms->level;
   ms->level++;
-  const char *res = match(ms, s, p);
-  if (!res) ms->level--;
-  return res;
 }
 
-static const char *end_capture(MatchState *ms, const char *s, const char *p) {
-  int l = ms->level - 1;
-  while (l >= 0 && ms->capture[l].len != CAP_UNFINISHED) l--;
-  if (l < 0) lua_error(ms->L, "invalid pattern capture");
+/* Closes the last capture still open at s. */
+static inline void end_capture(MatchState *ms, const char *s) {
+  if (!ms->open) lua_error(ms->L, "invalid pattern capture");
+  int l = 31 - __builtin_clz(ms->open);
   ms->capture[l].len = s - ms->capture[l].init;
-  const char *res = match(ms, s, p);
-  if (!res) ms->capture[l].len = CAP_UNFINISHED;
-  return res;
+  ms->open &= ~(1u << l);
+}
+
+/* After a failed match: the captures as they were when it began, with
+   `level' opened and those of `open' not closed. */
+static void capture_undo(MatchState *ms, int level, unsigned int open) {
+  for (unsigned int closed = open & ~ms->open; closed; closed &= closed - 1)
+    ms->capture[__builtin_ctz(closed)].len = CAP_UNFINISHED;
+  ms->level = level;
+  ms->open = open;
 }
 
 static const char *match_items(MatchState *ms, const char *s, const char *p) {
   for (;;) {
     switch (*p) {
       case '\0': return s;
-      case '(': return start_capture(ms, s, p + 1);
-      case ')': return end_capture(ms, s, p + 1);
+      case '(':
+      case ')':
+        /* in this frame, at the depth the call of match for the rest
+           would give; a failed match undoes it */
+        if (*p == '(') start_capture(ms, s);
+        else end_capture(ms, s);
+        depth_enter(ms);
+        p++;
+        continue;
       case '$':
         if (p[1] == '\0') return s == ms->src_end ? s : NULL;
         break;
@@ -909,13 +918,16 @@ static const char *match_items(MatchState *ms, const char *s, const char *p) {
 }
 
 /* The depth counts calls of match, and the items that go on in their
-   caller's frame where they would have made one (an empty run); it is
-   back where it was when match returns. */
+   caller's frame where they would have made one (a capture, an empty
+   run); it is back where it was when match returns, and so are the
+   captures when it fails. */
 static const char *match(MatchState *ms, const char *s, const char *p) {
-  int depth = ms->depth;
+  int depth = ms->depth, level = ms->level;
+  unsigned int open = ms->open;
   depth_enter(ms);
   const char *res = match_items(ms, s, p);
   ms->depth = depth;
+  if (!res && (ms->level != level || ms->open != open)) capture_undo(ms, level, open);
   return res;
 }
 
@@ -924,6 +936,7 @@ static void match_init(MatchState *ms, lua_State *L, const char *s, size_t l) {
   ms->src_init = s;
   ms->src_end = s + l;
   ms->level = 0;
+  ms->open = 0;
   ms->depth = 0;
   ms->nsets = 0;
   ms->classes = NULL;
@@ -1166,6 +1179,7 @@ static int str_find(lua_State *L) {
   do {
     if (!(s1 = start_next(&ms, &sf, s1))) break;
     ms.level = 0;
+    ms.open = 0;
     ms.depth = 0;
     const char *e = match(&ms, s1, p);
     if (e) {
@@ -1262,6 +1276,7 @@ static int str_gsub(lua_State *L) {
     src = upto;
     if (!stop) break;
     ms.level = 0;
+    ms.open = 0;
     ms.depth = 0;
     const char *e = match(&ms, src, p);
     if (e) {

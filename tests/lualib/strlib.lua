@@ -364,6 +364,25 @@ for round = 1, 2 do
   end
 end
 
+-- captures are opened and closed in the frame that meets them: a place
+-- that fails gives back the captures as they were before it
+local undone = {
+  {"abcabd", "(ab)(c?)d", pack(4, 6, "ab", "")},
+  {"aab", "(a*)%1b", pack(1, 3, "a")},
+  {"a-b-c", "^(.-)%-(.-)$", pack(1, 5, "a", "b-c")},
+  {"xyzxyw", "((x)(y))w", pack(4, 6, "xy", "x", "y")},
+  {"aabaac", "((a+)(b?))c", pack(4, 6, "aa", "aa", "")},
+  {"abab", "(a(b))%1", pack(1, 4, "ab", "b")},
+  {"ab", "(a)(x?)(y?)b", pack(1, 2, "a", "", "")},
+}
+for i = 1, getn(undone) do
+  local c = undone[i]
+  same(pack(strfind(c[1], c[2])), c[3], "undone " .. c[2])
+end
+same(pack(gsub("ab ab", "(a)(b?)", "%2%1")), pack("ba ba", 2), "gsub: undone captures")
+raises(strfind, {"abab", "(a(b)%1)"}, "invalid capture index", "a back reference to a capture still open")
+raises(strfind, {"ab", "(a"}, "unfinished capture", "a capture never closed")
+
 -- the shortcuts keep the errors: too many captures before the first item,
 -- a stray `)', and the depth bound reached at an expansion
 raises(strfind, {"abc", strrep("(", 33) .. "x"}, "too many captures", "33 captures before the first item")
