@@ -137,6 +137,9 @@ end
 _ENTRY_LINES = 16
 
 function _outentries (n, a, x, b, y, c)
+ if n == 1 then
+  return outline(a, x[1], b, y and y[1] or "", c)
+ end
  local i = 1
  while i <= n do
   local last = i + %_ENTRY_LINES - 1
