@@ -7,9 +7,10 @@ classTypedef = {
  mod = "",
 }
 
+-- t holds utype, type and mod, so it needs no tag: a field it lacks
+-- (scoped, cname) reads nil without a lookup through its class.
 function _Typedef (t)
  t._base = classTypedef
- settag(t, gribo_tag)
  appendtypedef(t)
  return t
 end
@@ -57,10 +58,7 @@ function Typedef (s)
  if not pointer then
   _typedefwords(w)
  end
- local t = {utype = w[w.n], type = nil, mod = concat(w, 1, w.n - 2), _base = nil}
- if w.n > 1 then
-  t.type = w[w.n - 1]
- end
+ local t = {utype = w[w.n], type = w[w.n - 1] or "", mod = concat(w, 1, w.n - 2), _base = nil}
  if head then
   if _typedef_heads == _TYPEDEF_HEADS then
    _typedef_types = {}
