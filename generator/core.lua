@@ -558,23 +558,20 @@ end
 
 -- C name of a generated function: the prefix, each enclosing container's
 -- name, then the feature's Lua name (or its name). No class overrides it;
--- a Lua name is read without the inherited lookup, and so is a container's
--- parent (the package has none); a feature's parent is read as inparent
--- reads it.
-function classFeature:cfuncname (n)
- local p = self.parent
+-- a Lua name is read without the inherited lookup, and so is the parent of
+-- an enclosing container (incontainer set: the package has none); a
+-- feature's own parent is read as inparent reads it.
+function classFeature:cfuncname (n, incontainer)
+ local p
+ if incontainer then
+  p = rawget(self, "parent")
+ else
+  p = self.parent
+ end
  if p then
-  n = _cfuncprefix(p, n)
+  n = classFeature.cfuncname(p, n, 1)
  end
  return n .. "_" .. (rawget(self, "lname") or self.name)
-end
-
-function _cfuncprefix (c, n)
- local p = rawget(c, "parent")
- if p then
-  n = _cfuncprefix(p, n)
- end
- return n .. "_" .. (rawget(c, "lname") or c.name)
 end
 
 -- Gives a new feature its class and tag, and adds it to the current
