@@ -35,15 +35,15 @@ function Define (s)
  return _Define({name = name, lname = lname, _base = nil, parent = nil})
 end
 
--- The start of a global constant's line.
-_DEFINE_GLOBAL = ' gribo_constant(gribo_S,NULL,"'
+-- The start of a global constant's line: a define's, an enumerator's.
+_CONSTANT_GLOBAL = ' gribo_constant(gribo_S,NULL,"'
 
 function classDefine:register ()
  local m = classFeature.inparent(self, "module")
  if m then
   outline(' gribo_constant(gribo_S,"', m, '","', self.lname, '",', self.name, ');')
  else
-  outline(%_DEFINE_GLOBAL, self.lname, '",', self.name, ');')
+  outline(%_CONSTANT_GLOBAL, self.lname, '",', self.name, ');')
  end
 end
 

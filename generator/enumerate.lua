@@ -102,13 +102,11 @@ end
 
 -- scope is never a class default, so it is read raw: an unscoped
 -- enumeration would otherwise climb its class chain to find nothing. The
--- lines of a global enumeration start with a text made once.
-_ENUM_GLOBAL = ' gribo_constant(gribo_S,NULL,"'
-
+-- lines of a global enumeration start with a text made once (define.lua).
 function classEnumerate:register ()
  local h = classFeature.inholder(self)
  if not h and not rawget(self, "scope") then
-  return _outentries(self.n, %_ENUM_GLOBAL, self.lnames, '",', self, ");")
+  return _outentries(self.n, %_CONSTANT_GLOBAL, self.lnames, '",', self, ");")
  end
  local c = h and classFeature.inclass(self)
  if rawget(self, "scope") then
