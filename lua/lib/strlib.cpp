@@ -331,13 +331,19 @@ struct ClassCache {
 
 static thread_local ClassCache class_cache;
 
+/* strcmp(a, b) == 0 for the short names of locales. */
+static inline int same_name(const char *a, const char *b) {
+  while (*a == *b && *a) a++, b++;
+  return *a == *b;
+}
+
 /* The class sets for the locale now: the kept ones when the thread uses
    the global locale and its name is known, else the search's own. */
 static ClassSets *class_sets(MatchState *ms) {
   if (ms->classes && (ms->classes == &ms->own || ms->classes_gen == class_cache.gen)) return ms->classes;
   if (uselocale((locale_t)0) == LC_GLOBAL_LOCALE) {
     const char *name = setlocale(LC_CTYPE, NULL);
-    int known = name && name[0] && strcmp(class_cache.name, name) == 0;
+    int known = name && name[0] && same_name(class_cache.name, name);
     size_t l;
     if (!known && name && name[0] && (l = strlen(name)) < LOCALE_NAME_MAX) {
       memcpy(class_cache.name, name, l + 1);
@@ -641,7 +647,11 @@ struct LeadScan {
 };
 
 /* Captures of ms still open. */
-static int open_captures(const MatchState *ms) { return __builtin_popcount(ms->open); }
+static int open_captures(const MatchState *ms) {
+  int n = 0;
+  for (unsigned int open = ms->open; open; open &= open - 1) n++;
+  return n;
+}
 
 /* Adds the bytes of the single-class item p..ep to b. */
 static void item_bytes(MatchState *ms, const char *p, const char *ep, ByteSet *b) {
