@@ -293,14 +293,15 @@ _typedefmeanings = {}
 -- parsed (and so no longer changes its typedefs), each new one that only
 -- names a type with modifiers gives its place in the index of names to
 -- the record shared by all of that meaning; the list of typedefs keeps
--- only their count.
+-- only their count. A typedef record has no tag: a field it lacks reads
+-- nil at once.
 function _streamtypedefs (p)
  local d = p.typedefs
  local names = p.typedefnames
  local i = _stream.typedefs
  while i <= d.n do
   local t = d[i]
-  if names[t.utype] == t and not rawget(t, "cname") and not rawget(t, "scoped") then
+  if names[t.utype] == t and not t.cname and not t.scoped then
    local type, mod = t.type, t.mod
    local bytype = _typedefmeanings[type]
    if not bytype then
