@@ -251,13 +251,8 @@ function classFunction:supcode ()
  if class then w.first = 2 end
  local tests, locals, args, pushes, nret = classFunction.joinparams(w)
 
- local comment
- if class then
-  comment = outcalltext(outjoined("/* method: " .. self.name .. " of class ", class .. " */"))
- else
-  comment = "/* function: " .. self.name .. " */\n"
- end
- tests = classFunction.teststext(self, w, tests)
+ local c1, c2, c3 = classFunction.commenttext(self, class)
+ local f1, f2, f3 = classFunction.fallbacktext(self)
  -- compiled as C++, an exception that escapes the body is raised as a Lua
  -- error once its handler has ended (nothing in C); a destructor is left
  -- to the language's own rule
@@ -268,8 +263,10 @@ function classFunction:supcode ()
  locals = classFunction.outlocals(self, w, locals)
  local body
  body, nret = classFunction.outinvoke(self, w, args, pushes, nret)
- output(comment .. "static int " .. self.cname .. "(lua_State* gribo_S)\n{\n" .. tests .. open .. locals .. body ..
-  close .. nret .. ";\n" .. classFunction.fallbacktext(self) .. "\n}\n\n")
+ output(c1 .. c2 .. c3 .. "static int " .. self.cname .. "(lua_State* gribo_S)\n{\n if (\n" ..
+  classFunction.selftest(self, w) .. tests .. " !gribo_isnoobj(gribo_S," .. numtext(w.first + w.params.n) ..
+  ")\n )\n goto gribo_lerror;" .. open .. locals .. body .. close .. numtext(nret) .. ";\n" .. f1 .. f2 .. f3 ..
+  "\n}\n\n")
 end
 
 -- The texts of w's parameters, each kind joined: their tests, their
@@ -284,9 +281,11 @@ function classFunction.joinparams (w)
   local p = params[i]
   if p.dim ~= "" then w.arrays = 1 end
   local test, declare, pass, push, n = classFunction.paramtexts(p, first + i - 1)
-  tests = tests .. test
-  locals = locals .. declare
-  if i == 1 then args = pass else args = args .. "," .. pass end
+  if i == 1 then
+   tests, locals, args = test, declare, pass
+  else
+   tests, locals, args = tests .. test, locals .. declare, args .. "," .. pass
+  end
   if n > 0 then
    pushes = pushes .. push
    nret = nret + n
@@ -332,16 +331,13 @@ function _paramtexts (p, narg)
 end
 
 -- The condition that sends a call whose arguments do not fit to the
--- fall-back: self, each parameter, and no argument past the last (its
--- lines, as one text).
-function classFunction:teststext (w, tests)
- local text = " if (\n"
- if w.withself then
-  local tag = self.parent.tag
-  if self.const == "const" then tag = self.parent.ctag end
-  text = text .. " !gribo_istype(gribo_S,1," .. tag .. ",0) ||\n"
- end
- return text .. tests .. " !gribo_isnoobj(gribo_S," .. (w.first + w.params.n) .. ")\n )\n goto gribo_lerror;"
+-- fall-back tests self first (its line, or none), each parameter, and no
+-- argument past the last.
+function classFunction:selftest (w)
+ if not w.withself then return "" end
+ local tag = self.parent.tag
+ if self.const == "const" then tag = self.parent.ctag end
+ return " !gribo_istype(gribo_S,1," .. tag .. ",0) ||\n"
 end
 
 -- The text of self (tested first) and of the parameters read into locals,
@@ -398,14 +394,22 @@ function classFunction:outinvoke (w, args, pushes, nret)
 end
 
 -- The fall-back lines: arguments that do not fit go to the previous
--- overload, or, past the first, to the error.
+-- overload, or, past the first, to the error. Like the comment line, in
+-- three pieces, for the wrapper's one concatenation.
 function classFunction:fallbacktext ()
  local n = self.ovnumber
  if n >= 1 then
   local stem = strsub(self.cname, 1, -strlen(self.ovtext) - 1)
-  return "gribo_lerror:\n return " .. stem .. format("%02d", n - 1) .. "(gribo_S);"
+  return "gribo_lerror:\n return " .. stem .. format("%02d", n - 1) .. "(gribo_S);", "", ""
  end
- return "gribo_lerror:\n gribo_error(gribo_S,\"#ferror in function '" .. self.lname .. "'.\");\n return 0;"
+ return "gribo_lerror:\n gribo_error(gribo_S,\"#ferror in function '", self.lname, "'.\");\n return 0;"
+end
+
+function classFunction:commenttext (class)
+ if class then
+  return outcalltext(outjoined("/* method: " .. self.name .. " of class ", class .. " */")), "", ""
+ end
+ return "/* function: ", self.name, " */\n"
 end
 
 function classFunction:register ()
