@@ -18,7 +18,7 @@ end
 
 -- d: head text; a: parameter list with its parentheses; c: const mark.
 function Function (d, a, c)
- local args = arguments(a)
+ local args = sharedarguments(a)
  local f = Declaration(d, "func")
  f.args = args
  f.const = c
@@ -52,6 +52,48 @@ function arguments (a)
  while i <= n do
   args[i] = Declaration(l[i], "var")
   i = i + 1
+ end
+ return args
+end
+
+-- The parameters of a function's list as arguments gives them, shared:
+-- outside a class, a list met again with the same type names in scope
+-- (the current container's type cache), none of whose names has become a
+-- user type since and none of whose parameters got an invented name, is
+-- the same list of declarations, whose walks then give the same texts
+-- (joinparams keeps them with the list). The last lists are remembered,
+-- from the cache's second list on (one typedef per function would end
+-- each memo unused).
+_sharedlists = nil
+_sharedlists_cache = nil
+_sharedlists_count = 0
+
+function sharedarguments (a)
+ local c = classContainer.curr
+ local cache = c and c.type ~= "class" and (_typecache[c] or _typecacheof(c))
+ if not cache then return arguments(a) end
+ if cache ~= _sharedlists_cache then
+  _sharedlists_cache = cache
+  _sharedlists = nil
+  return arguments(a)
+ elseif not _sharedlists or _sharedlists_count >= _ARGLISTS_SIZE then
+  _sharedlists = {}
+  _sharedlists_count = 0
+ end
+ local args = _sharedlists[a]
+ if args then
+  local i = 1
+  while i <= args.n and not _usertype[args[i].name] do
+   i = i + 1
+  end
+  if i > args.n then return args end
+ end
+ local number = _varnumber
+ args = arguments(a)
+ if number == _varnumber then
+  _sharedlists[a] = args
+  _sharedlists_count = _sharedlists_count + 1
+  args.shared = 1
  end
  return args
 end
@@ -275,6 +317,18 @@ end
 function classFunction.joinparams (w)
  local params = w.params
  local first = w.first
+ -- a shared list's texts, kept for the type names in scope where the walk
+ -- runs (a class typedef may make a walk change a parameter's type)
+ local cache
+ if params.shared and _classtypedefs == 0 then
+  local c = classContainer.curr
+  cache = c and (_typecache[c] or _typecacheof(c))
+  local joined = params.joined
+  if joined and joined.cache == cache and joined.first == first then
+   w.arrays = joined.arrays
+   return joined[1], joined[2], joined[3], joined[4], joined[5]
+  end
+ end
  local tests, locals, args, pushes, nret = "", "", "", "", 0
  local i = 1
  while i <= params.n do
@@ -291,6 +345,9 @@ function classFunction.joinparams (w)
    nret = nret + n
   end
   i = i + 1
+ end
+ if cache then
+  params.joined = {tests, locals, args, pushes, nret; cache = cache, first = first, arrays = w.arrays}
  end
  return tests, locals, args, pushes, nret
 end

@@ -144,6 +144,18 @@ TEST(Wrappers, RepeatedDeclarationsFollowTheirTypesAndPlaces) {
   }
 }
 
+// Each unnamed parameter gets a name of its own, in the order met, also in
+// a list that repeats.
+TEST(Wrappers, UnnamedParametersOfARepeatedListGetNewNames) {
+  std::string out = binding("typedef struct A A;\nint f (A, int);\nint g (A, int);\nint h (A, int);\n");
+  size_t p = 0;
+  for (const char *text : {"griboI_geom_f00(", "gribo_var_1", "gribo_var_2", "griboI_geom_g00(",
+                           "gribo_var_3", "gribo_var_4", "griboI_geom_h00(", "gribo_var_5", "gribo_var_6"}) {
+    p = out.find(text, p);
+    ASSERT_NE(p, std::string::npos) << "missing, in order: " << text << "\n" << out;
+  }
+}
+
 // A parameter's text may be any name, also one that the bookkeeping of
 // remembered texts could take for its own ("n").
 TEST(Wrappers, ATypeNameAloneRepeatsAsAParameter) {
