@@ -16,6 +16,26 @@ static inline uint64_t hash_word(uint64_t h, const char *s) {
   return h ^ (h >> 32);
 }
 
+// The last len - i (0..7) bytes as a word zero-filled above them. Past
+// eight bytes, they are the top of the string's last word, shifted down.
+static inline uint64_t hash_tailword(uint64_t h, const char *s, size_t len, size_t i) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  if (len >= 8) {
+    size_t rest = len - i;
+    if (rest == 0) return hash_word(h, "\0\0\0\0\0\0\0");
+    uint64_t last;
+    memcpy(&last, s + len - 8, 8);
+    last >>= 8 * (8 - rest);
+    char tail[8];
+    memcpy(tail, &last, 8);
+    return hash_word(h, tail);
+  }
+#endif
+  char tail[8] = {0};
+  memcpy(tail, s + i, len - i);
+  return hash_word(h, tail);
+}
+
 // Strings up to 256 bytes hash every byte: generated names and lines often
 // differ in a single character anywhere. Longer ones hash both ends and 16
 // words between, so that building a long string stays linear.
@@ -29,9 +49,7 @@ static uint32_t hash_bytes(const char *s, size_t len) {
   } else {
     size_t i = 0;
     for (; i + 8 <= len; i += 8) h = hash_word(h, s + i);
-    char tail[8] = {0};
-    memcpy(tail, s + i, len - i);
-    h = hash_word(h, tail);
+    h = hash_tailword(h, s, len, i);
   }
   h ^= h >> 29;
   h *= 0xBF58476D1CE4E5B9ull;
