@@ -99,6 +99,8 @@ function _iscontainerclass (class)
  return v
 end
 
+-- Adds t (a feature, or a bare record) to the container; a container
+-- getting its parent can change any answer of the type cache.
 function classContainer:append (t)
  local n = self.n + 1
  self.n = n
@@ -108,6 +110,26 @@ function classContainer:append (t)
  if class and (%_containerclasses[class] or _iscontainerclass(class)) == 1 then
   _typecache = {}
  end
+end
+
+-- Gives a new feature its class and tag, and adds it to the current
+-- container as append does (the same steps, with no call: this is every
+-- feature's way in).
+function _member (t, class)
+ if not _classes.flat then
+  _flattenclasses()
+ end
+ t._base = class
+ settag(t, gribo_tag)
+ local c = classContainer.curr
+ local n = c.n + 1
+ c.n = n
+ c[n] = t
+ t.parent = c
+ if (%_containerclasses[class] or _iscontainerclass(class)) == 1 then
+  _typecache = {}
+ end
+ return t
 end
 
 -- Basic type names that a typedef has taken, in any container, and how
@@ -389,8 +411,9 @@ _parse_depth = 0
 --     the package text, and where the construct being parsed starts in it,
 --     for the locations of messages;
 --   ctl: the position of its next character that has no place in a
---     declaration (_CONTROL), or nil: constructs ending before it need no
---     check;
+--     declaration (a control character, NUL included, other than white
+--     space, or DEL: the host's _findcontrol), or nil: constructs ending
+--     before it need no check;
 --   within, stars, amps: the next places of _PARSE_WITHIN, "*" and "&"
 --     (_parse_place).
 _parse_states = {}
@@ -429,7 +452,7 @@ function classContainer:parse (s)
  _parse_state.text = s
  _parse_state.base = base
  _parse_state.pos = 1
- _parse_state.ctl = strfind(s, _CONTROL)
+ _parse_state.ctl = _findcontrol(s)
  _parse_state.within = nil
  _parse_state.stars = nil
  _parse_state.amps = nil
@@ -645,51 +668,44 @@ function _parse_words (alts)
  return words
 end
 
--- The part of a key of the candidates that the words of the text give
--- (a bit above the eight bits of the character code for each pattern
--- word the text begins with): the text's word runs from at to wend; at2
--- and b2: where its next word starts after white space and the code of
--- that word's first character (at2 is 0 when no white space follows). A
--- second word counts only after its first word written whole.
-function _parse_wordkey (words, s, at, wend, at2, b2)
- local key = 0
- local n = wend - at + 1
- local i = 1
- while i <= words.n do
-  local kw = words[i]
-  if n >= kw[2] and strsub(s, at, at + kw[2] - 1) == kw[1] then
-   key = key + kw[3]
-   local seconds = kw[5]
-   if seconds and n == kw[2] and at2 > 0 then
-    local j = 1
-    while j <= seconds.n do
-     local k2 = seconds[j]
-     if b2 == k2[4] and strsub(s, at2, at2 + k2[2] - 1) == k2[1] then
-      key = key + k2[3]
-     end
-     j = j + 1
-    end
-   end
-  end
-  i = i + 1
- end
- return key
-end
-
 -- The patterns of alts to try at pos in s: those that can match where the
 -- text there starts, after its white space, with the character of code b
 -- at at (b is -1 at the end of the text: those whose start is not known)
 -- and with the words of the patterns there; then the end of the run at
 -- pos and the code of the character after it (_parsescan). The lists are
 -- cached under a key made of b and the pattern words that the text
--- begins with (_parse_wordkey); a word is made of letters, digits and _,
+-- begins with; a word is made of letters, digits and _,
 -- so the text begins with it exactly when the word of the text does.
 function _parse_tried (alts, s, pos)
  local at, b, wend, at2, b2, runend, after = _parsescan(s, pos)
  local key = b
  local words = alts.words[b]
  if words then
-  key = key + _parse_wordkey(words, s, at, wend, at2, b2)
+  -- a bit above the eight bits of b for each pattern word the text
+  -- begins with; the text's word runs from at to wend, at2 is where the
+  -- next word starts after white space (0 when none follows) and b2 the
+  -- code of its first character; a second word counts only after its
+  -- first word written whole
+  local n = wend - at + 1
+  local i = 1
+  while i <= words.n do
+   local kw = words[i]
+   if n >= kw[2] and strsub(s, at, at + kw[2] - 1) == kw[1] then
+    key = key + kw[3]
+    local seconds = kw[5]
+    if seconds and n == kw[2] and at2 > 0 then
+     local j = 1
+     while j <= seconds.n do
+      local k2 = seconds[j]
+      if b2 == k2[4] and strsub(s, at2, at2 + k2[2] - 1) == k2[1] then
+       key = key + k2[3]
+      end
+      j = j + 1
+     end
+    end
+   end
+   i = i + 1
+  end
  end
  return alts.bykey[key] or _parse_candidates(alts, key, b, s, at, wend, at2), runend, after
 end
@@ -727,15 +743,11 @@ function _parse_candidates (alts, key, b, s, at, wend, at2)
  return list
 end
 
--- Characters that have no place in a declaration: control characters
--- (NUL included) other than white space.
-_CONTROL = "[^ -~%s\128-\255]"
-
 -- Checks the text of a construct, and tells whether the same construct
 -- stands earlier in this container: a file included twice (by two others)
 -- binds its declarations once. The construct is the text of s from b to
 -- e, which starts at at in the package text; ctl: the place of its first
--- character that has no place in a declaration (_CONTROL), if any. Module
+-- character that has no place in a declaration (_findcontrol), if any. Module
 -- and class bodies are checked construct by construct as they are parsed.
 -- A construct is known by the digest of its trimmed text and where that
 -- starts (a digest set, kept outside the interpreter's heap), so that no
@@ -842,7 +854,7 @@ function classContainer:doparse (s, pos)
    -- any (a local of its own would count at every level of nesting)
    b = _parse_state.ctl
    if b and b <= e then
-    _parse_state.ctl = strfind(s, _CONTROL, e + 1)
+    _parse_state.ctl = _findcontrol(s, e + 1)
    else
     b = nil
    end

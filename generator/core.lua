@@ -574,18 +574,6 @@ function classFeature:cfuncname (n, incontainer)
  return n .. "_" .. (rawget(self, "lname") or self.name)
 end
 
--- Gives a new feature its class and tag, and adds it to the current
--- container.
-function _member (t, class)
- if not _classes.flat then
-  _flattenclasses()
- end
- t._base = class
- settag(t, gribo_tag)
- classContainer.append(classContainer.curr, t)
- return t
-end
-
 -- Class tables made by _class, in order.
 _classes = {n = 0}
 

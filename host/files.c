@@ -568,13 +568,14 @@ static int files_countbyte(lua_State *L) {
   return 1;
 }
 
-/* The bytes of a declaration's words ([_%w]), of white space, and of the
-   run of words, white space and the marks "@*&~" that a declaration
-   starts with, by code: classes of the locale the tool runs in (it sets
-   none), found when the helpers are registered. */
+/* The bytes of a declaration's words ([_%w]), of white space, of the run
+   of words, white space and the marks "@*&~" that a declaration starts
+   with, and those that have no place in a declaration, by code: classes of the locale the tool runs in (it
+   sets none), found when the helpers are registered. */
 #define SCAN_WORD 1
 #define SCAN_SPACE 2
 #define SCAN_RUN 4
+#define SCAN_CONTROL 8
 static unsigned char scan_class[256];
 
 static void scan_classes(void) {
@@ -583,8 +584,9 @@ static void scan_classes(void) {
     int word = c == '_' || isalnum(c);
     int space = isspace(c) != 0;
     int mark = c == '@' || c == '*' || c == '&' || c == '~';
+    int control = (c < 32 && !space) || c == 127;
     scan_class[c] = (unsigned char)((word ? SCAN_WORD : 0) | (space ? SCAN_SPACE : 0) |
-                                    (word || space || mark ? SCAN_RUN : 0));
+                                    (word || space || mark ? SCAN_RUN : 0) | (control ? SCAN_CONTROL : 0));
   }
 }
 
@@ -622,11 +624,44 @@ static int files_parsescan(lua_State *L) {
   return 7;
 }
 
-/* Registers the digest sets' functions, _countbyte and _parsescan. */
+/* _findcontrol(s, from): the place of the first byte at or after from in
+   s that has no place in a declaration: a control character (NUL
+   included) that is no white space, or DEL; nil when there is none. */
+static int files_findcontrol(lua_State *L) {
+  const unsigned long long ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+  size_t n, i;
+  const unsigned char *s = (const unsigned char *)luaL_check_lstr(L, 1, &n);
+  double from = luaL_opt_number(L, 2, 1);
+  if (!(from >= 1 && from <= (double)n + 1)) lua_error(L, "_findcontrol: position out of the text");
+  i = (size_t)from - 1;
+  while (i < n) {
+    size_t end = i + 8 < n ? i + 8 : n;
+    /* eight bytes none of which is below 32 or DEL are passed at once */
+    if (end - i == 8) {
+      unsigned long long w, del;
+      memcpy(&w, s + i, 8);
+      del = w ^ (127 * ones);
+      if (!(((w - 32 * ones) & ~w & highs) | ((del - ones) & ~del & highs))) {
+        i = end;
+        continue;
+      }
+    }
+    for (; i < end; i++)
+      if (scan_class[s[i]] & SCAN_CONTROL) {
+        lua_pushnumber(L, (double)i + 1);
+        return 1;
+      }
+  }
+  return 0;
+}
+
+/* Registers the digest sets' functions, _countbyte, _parsescan and
+   _findcontrol. */
 static void digests_open(lua_State *L) {
   lua_register(L, "_countbyte", files_countbyte);
   scan_classes();
   lua_register(L, "_parsescan", files_parsescan);
+  lua_register(L, "_findcontrol", files_findcontrol);
   digest_tag = -1;
   lua_register(L, "_digestset", files_digestset);
   lua_register(L, "_digestmark", files_digestmark);

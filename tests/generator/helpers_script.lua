@@ -15,7 +15,9 @@ do
  local alphabet = {" ", "\t", "\n", "\r", "\v", "\f", "a", "Z", "_", "9", "@", "*", "&", "~",
   "(", ";", "{", "#", "$", "-", ".", "\128", "\233", "\255", "\1", "\0", "\127"}
  local texts = {"", " ", "int", "  enum  class E {A};", "typedef\tstruct {} S;", "a@b c", "\0 x",
-  "unsigned long* f (int a);", "~A ();", "x ", "x", " \n"}
+  "unsigned long* f (int a);", "~A ();", "x ", "x", " \n", "namespaces  abcdefghijklm_9 x",
+  "abcdefghijklmnop\031q", "abcdefgh\255\128ijklmnopq\127", "        \n\t\v\f\r\0",
+  "0123456789abcdef\030", "\200\201\202\203\204\205\206\207\031"}
  -- (the tool's interpreter has no math library: a multiplicative
  -- congruential generator, whose products stay exact in a double)
  local seed = {15}
@@ -49,8 +51,10 @@ do
     expect("_parsescan result " .. k .. " at " .. pos .. " of text " .. i, got[k], want[k])
     k = k + 1
    end
+   expect("_findcontrol at " .. pos .. " of text " .. i, _findcontrol(s, pos), findcontrol_model(s, pos))
    pos = pos + 1
   end
+  expect("_findcontrol from the start of text " .. i, _findcontrol(s), findcontrol_model(s))
   i = i + 1
  end
  -- a position outside the text is refused
@@ -58,6 +62,7 @@ do
  expect("position 0", call(_parsescan, {"ab", 0}, "x", quiet), nil)
  expect("position past the end", call(_parsescan, {"ab", 4}, "x", quiet), nil)
  expect("no position", call(_parsescan, {"ab"}, "x", quiet), nil)
+ expect("a control search past the end", call(_findcontrol, {"ab", 4}, "x", quiet), nil)
 end
 
 -- sections: each open one keeps its own text, also when it takes the

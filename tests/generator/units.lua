@@ -51,10 +51,11 @@ do
  end
 end
 
--- The host's scan of a step's start, by its model (the host's helper is
--- checked against the model in the tool's interpreter).
-dofile(scanmodel)
+-- The host's helpers for the parse, by their models (the host's helpers
+-- are checked against the models in the tool's interpreter).
+dofile(helpersmodel)
 _parsescan = parsescan_model
+_findcontrol = findcontrol_model
 
 -- split and concat
 function listtext (t)

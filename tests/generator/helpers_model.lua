@@ -1,5 +1,6 @@
--- What the host's _parsescan gives, by patterns: the model that the unit
--- checks parse with and that the host's helper is checked against.
+-- What the host's helpers for the parse give, by patterns: the models that
+-- the unit checks parse with and that the host's helpers are checked
+-- against.
 function parsescan_model (s, pos)
  local n = strlen(s)
  local _, e = strfind(s, "^%s*", pos)
@@ -25,4 +26,8 @@ function parsescan_model (s, pos)
   bn = strbyte(s, runend + 1)
  end
  return at, b, wend, at2, b2, runend, bn
+end
+
+function findcontrol_model (s, from)
+ return strfind(s, "[^ -~%s\128-\255]", from or 1)
 end
