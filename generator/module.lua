@@ -17,6 +17,10 @@ classQuietModule = _class(classModule, {
  supcode = classFeature.supcode,
 })
 
+-- By class: 1 when its features take no part in the tag, preamble and
+-- support walks, else 0 (_quietclass).
+_quietclasses = {}
+
 -- n: the module name; b: the body with its braces. The module holds its
 -- kind itself from the start, as the parse would give it; once its body
 -- is parsed, its members tell whether it is quiet. Its table is made with
@@ -28,17 +32,33 @@ function Module (n, b)
  push(t)
  classContainer.parse(t, strsub(b, 2, -2))
  pop()
- local empty = _emptyops
  local i = 1
  while i <= t.n do
-  local class = t[i]._base or t[i]
-  if class.decltag ~= empty.decltag or class.preamble ~= empty.preamble or class.supcode ~= empty.supcode then
+  local f = t[i]
+  local quiet = %_quietclasses[f._base or f] or _quietclass(f)
+  if quiet == 0 then
    return t
   end
   i = i + 1
  end
  t._base = classQuietModule
  return t
+end
+
+-- Whether the class of f takes part in none of the tag, preamble and
+-- support walks: 1 or 0, kept by class (not for a bare record without a
+-- class, which is its own).
+function _quietclass (f)
+ local class = f._base or f
+ local empty = _emptyops
+ local quiet = 0
+ if class.decltag == empty.decltag and class.preamble == empty.preamble and class.supcode == empty.supcode then
+  quiet = 1
+ end
+ if f._base then
+  _quietclasses[class] = quiet
+ end
+ return quiet
 end
 
 -- A module names no nested class, so its preamble is its members' own.
