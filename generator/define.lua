@@ -13,22 +13,28 @@ function _Define (t)
 end
 
 -- s: the first word after #define, "name" or "name@lname"; each trimmed,
--- as split would cut them (a second "@" ends lname). The usual
--- "name@lname", without white space, is taken by the first pattern. The
--- table is made with room for the fields that _member sets.
+-- as split would cut them (a second "@" ends lname). A function-like
+-- macro is refused. The usual "name@lname", without white space or "(",
+-- is taken by the first pattern. The table is made with room for the
+-- fields that _member sets.
 function Define (s)
+ local _, _, name, lname
+ local at = strfind(s, "@", 1, 1)
+ if at then
+  _, _, name, lname = strfind(s, "^([^%s@(]*)@([^%s@(]*)$")
+  if name then
+   return _Define({name = name, lname = lname, _base = nil, parent = nil})
+  end
+ end
  if strfind(s, "(", 1, 1) then
   gribo_warning("#invalid define: function-like macros are not supported")
   return nil
  end
- if not strfind(s, "@", 1, 1) then
-  local name = trim(s)
+ if not at then
+  name = trim(s)
   return _Define({name = name, lname = name, _base = nil, parent = nil})
  end
- local _, _, name, lname = strfind(s, "^([^%s@]*)@([^%s@]*)$")
- if not name then
-  _, _, name, lname = strfind(s, "^%s*([^@]-)%s*@%s*([^@]-)%s*$")
- end
+ _, _, name, lname = strfind(s, "^%s*([^@]-)%s*@%s*([^@]-)%s*$")
  if not name then
   _, _, name, lname = strfind(s, "^%s*([^@]-)%s*@%s*([^@]-)%s*@")
  end

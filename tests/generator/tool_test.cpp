@@ -337,6 +337,10 @@ TEST(Errors, FeatureErrorsAndWarnings) {
        warning("invalid define: function-like macros are not supported") +
            "Code being processed:\n#define SQ(x) ((x)*(x))\n\na.pkg:1\n",
        true},
+      {"#define SQ(x) @ sq\n#define K\n",
+       warning("invalid define: function-like macros are not supported") +
+           "Code being processed:\n#define SQ(x)@sq\n\na.pkg:1\n",
+       true},
       // a last line without its line break is no define and no verbatim line
       {"#define A", user_error("parse error") + "Code being processed:\n#define A\na.pkg:1\n", false},
       {"#define A\n$x", user_error("parse error") + "Code being processed:\n$x\na.pkg:2\n", false},
