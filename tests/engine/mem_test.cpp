@@ -9,7 +9,8 @@
 using MemTest = EngineTest;
 
 TEST_F(MemTest, ResizesKeepTheBytesAndTheCount) {
-  const size_t sizes[] = {24, 30, 200, 300, 5000, 200000, 600000, 131072, 131071, 100000, 40, 700000, 16};
+  const size_t sizes[] = {24,     30,     200,    300,    1024,   1025, 1000,   5000,
+                          200000, 600000, 131072, 131071, 100000, 40,   700000, 16};
   size_t before = L->nblocks;
   size_t size = 0;
   unsigned char *block = nullptr;

@@ -234,3 +234,37 @@ TEST_F(TablesTest, NumberKeysAroundTheArrayPart) {
                  "return s"),
             "m z 10 h 44 50 nil nil ");
 }
+
+// entries(t): the number of t's entries and the sum of their values.
+static int count_and_sum(lua_State *L) {
+  double n = 0, sum = 0;
+  lua_pushnil(L);
+  while (lua_next(L, 1)) {
+    n++;
+    sum += lua_tonumber(L, -1);
+    lua_pop(L, 1);
+  }
+  lua_pushnumber(L, n);
+  lua_pushnumber(L, sum);
+  return 2;
+}
+
+// String keys whose nodes became tombstones (their entries cleared and
+// the key strings collected) are replaced by new keys, and keys written
+// again are found once, whatever node they take.
+TEST_F(TablesTest, StringKeysReuseTombstones) {
+  lua_register(L, "collect", [](lua_State *S) -> int {
+    lua_setgcthreshold(S, 0);
+    return 0;
+  });
+  lua_register(L, "entries", count_and_sum);
+  EXPECT_EQ(eval("t = {}\n"
+                 "for i = 1, 48 do t['a' .. i] = i end\n"
+                 "for i = 1, 48, 2 do t['a' .. i] = nil end\n"
+                 "collect()\n"
+                 "for i = 1, 24 do t['b' .. i] = -i end\n"
+                 "for i = 1, 48 do t['a' .. i] = 2 * i end\n"
+                 "local n, sum = entries(t)\n"
+                 "return n .. ' ' .. sum .. ' ' .. t.a7 .. ' ' .. t.b24"),
+            "72 2052 14 -24");
+}
