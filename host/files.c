@@ -263,7 +263,7 @@ static int files_samefile(lua_State *L) {
    number. A descriptor is free again only once the stream that had it is
    closed, so no two open streams share a buffer. Buffers stay for the
    process; a descriptor past the table keeps the default buffer. */
-#define SECTION_BUFFER 32768
+#define SECTION_BUFFER 16384
 #define SECTION_BUFFERED_FDS 64
 static char *section_buffers[SECTION_BUFFERED_FDS];
 
