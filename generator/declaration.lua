@@ -479,18 +479,12 @@ function numtext (n)
 end
 
 -- What outindented puts before a line that begins as the text start does
--- (its first word), remembered for each text: so a line of known end is
--- built by one concatenation.
-classDeclaration.leads = {}
-
+-- (its first word): so a line of known end is built by one concatenation.
+-- (Not remembered by text: a package may hold as many type names as
+-- declarations.)
 function classDeclaration.lead (start)
- local lead = classDeclaration.leads[start]
- if not lead then
-  lead = " "
-  if start ~= "" and _output_word[strbyte(start)] then lead = _output_twoblanks end
-  classDeclaration.leads[start] = lead
- end
- return lead
+ if _output_word[strbyte(start) or 0] then return _output_twoblanks end
+ return " "
 end
 
 -- True for a user type held by value or by reference: a nil there would
