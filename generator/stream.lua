@@ -302,15 +302,15 @@ function _streamtypedefs (p)
  while i <= d.n do
   local t = d[i]
   if names[t.utype] == t and not t.cname and not t.scoped then
-   local type, mod = t.type, t.mod
-   local bytype = _typedefmeanings[type]
+   local named, mod = t.type, t.mod
+   local bytype = _typedefmeanings[named]
    if not bytype then
     bytype = {}
-    _typedefmeanings[type] = bytype
+    _typedefmeanings[named] = bytype
    end
    local shared = bytype[mod]
    if not shared then
-    shared = {type = type, mod = mod}
+    shared = {type = named, mod = mod}
     bytype[mod] = shared
    end
    names[t.utype] = shared
