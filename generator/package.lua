@@ -307,58 +307,6 @@ function _linebreaks (s)
  return n
 end
 
--- Codes of the characters of [%w_].
-_wordcode = {}
-do
- local b = 0
- while b <= 255 do
-  if strfind(strchar(b), "^[%w_]") then
-   _wordcode[b] = 1
-  end
-  b = b + 1
- end
-end
-
--- gsub(s, "([^%w_])" .. word .. "%s*%*", "%1" .. r), whose searches would
--- try every character: the places where word, white space and "*" stand
--- are found by a search that starts only at word, and each is a match
--- when the character before word is none of [%w_] and not the end of the
--- match before. When every place is a match, one gsub with r replaces
--- them; otherwise a gsub over those places replaces the matches only.
-function _retype (s, word, r)
- local p = word .. "%s*%*"
- local matches = {n = 0}
- local ended, every = 0, 1
- local b, e = strfind(s, p)
- while b do
-  matches.n = matches.n + 1
-  if b - 1 > ended and not %_wordcode[strbyte(s, b - 1)] then
-   ended = e
-   matches[matches.n] = 1
-  else
-   every = nil
-   matches[matches.n] = 0
-  end
-  b, e = strfind(s, p, e + 1)
- end
- if ended == 0 then
-  return s
- end
- if every then
-  s = gsub(s, p, r)
-  return s
- end
- local place = {0}
- local t = gsub(s, "(" .. p .. ")", function (m)
-  %place[1] = %place[1] + 1
-  if %matches[%place[1]] == 1 then
-   return %r
-  end
-  return m
- end)
- return t
-end
-
 -- A dropped keyword leaves the white space after it; a line break before
 -- it goes as well, leaving a line mark.
 function _dropword (before, after)
@@ -465,7 +413,8 @@ function classPackage:preprocess ()
  s = _gsubmarked(s, "virtual", "(%s?)virtual(%s)", _dropword)
  s = _gsubmarked(s, "public:", "public:", "")
  -- void twice: a match takes the character before it, so the second
- -- of "(void*void*)" is left to the second pass
+ -- of "(void*void*)" is left to the second pass (_retype: the host's
+ -- gsub(s, "([^%w_])void%s*%*", "%1_userdata "))
  s = _retype(s, "void", "_userdata ")
  s = _retype(s, "void", "_userdata ")
  s = _retype(s, "char", "_cstring ")

@@ -655,13 +655,60 @@ static int files_findcontrol(lua_State *L) {
   return 0;
 }
 
-/* Registers the digest sets' functions, _countbyte, _parsescan and
-   _findcontrol. */
+/* _retype(s, word, r): s with each word followed by white space and "*"
+   replaced by r, where the character before the word is none of [_%w] and
+   stands after the text replaced before, as
+   gsub(s, "([^%w_])" .. word .. "%s*%*", "%1" .. r) gives it (for a word
+   of letters, digits and _, and an r without "%"); s itself when nothing
+   is replaced. */
+static int files_retype(lua_State *L) {
+  size_t n, wn, rn, p = 0, from = 0;
+  const char *s = luaL_check_lstr(L, 1, &n);
+  const char *word = luaL_check_lstr(L, 2, &wn);
+  const char *r = luaL_check_lstr(L, 3, &rn);
+  luaL_Buffer b;
+  int replaced = 0;
+  if (wn == 0) lua_error(L, "_retype: the word is empty");
+  /* p: the character before a place of the word */
+  while (p + 1 + wn < n + 1) {
+    const char *q = (const char *)memchr(s + p + 1, word[0], n - p - 1);
+    size_t k;
+    if (!q) break;
+    p = (size_t)(q - s) - 1;
+    if (n - p - 1 < wn) break;
+    if ((scan_class[(unsigned char)s[p]] & SCAN_WORD) || memcmp(s + p + 1, word, wn) != 0) {
+      p++;
+      continue;
+    }
+    k = p + 1 + wn;
+    while (k < n && (scan_class[(unsigned char)s[k]] & SCAN_SPACE)) k++;
+    if (k == n || s[k] != '*') {
+      p++;
+      continue;
+    }
+    if (!replaced) luaL_buffinit(L, &b);
+    replaced = 1;
+    luaL_addlstring(&b, s + from, p + 1 - from);
+    luaL_addlstring(&b, r, rn);
+    from = p = k + 1;
+  }
+  if (!replaced) {
+    lua_pushvalue(L, 1);
+    return 1;
+  }
+  luaL_addlstring(&b, s + from, n - from);
+  luaL_pushresult(&b);
+  return 1;
+}
+
+/* Registers the digest sets' functions, _countbyte, _parsescan,
+   _findcontrol and _retype. */
 static void digests_open(lua_State *L) {
   lua_register(L, "_countbyte", files_countbyte);
   scan_classes();
   lua_register(L, "_parsescan", files_parsescan);
   lua_register(L, "_findcontrol", files_findcontrol);
+  lua_register(L, "_retype", files_retype);
   digest_tag = -1;
   lua_register(L, "_digestset", files_digestset);
   lua_register(L, "_digestmark", files_digestmark);

@@ -31,3 +31,8 @@ end
 function findcontrol_model (s, from)
  return strfind(s, "[^ -~%s\128-\255]", from or 1)
 end
+
+function retype_model (s, word, r)
+ local t = gsub(s, "([^%w_])" .. word .. "%s*%*", "%1" .. r)
+ return t
+end

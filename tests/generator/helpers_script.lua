@@ -8,6 +8,18 @@ function expect (what, got, want)
  end
 end
 
+-- A number from 1 to n, from a fixed sequence (the tool's interpreter has
+-- no math library: a multiplicative congruential generator, whose
+-- products stay exact in a double).
+_seed = 15
+function pick (n)
+ local whole = function (x) return tonumber(format("%d", x)) end
+ local x = _seed * 16807
+ x = x - whole(x / 2147483647) * 2147483647
+ _seed = x
+ return x - whole(x / n) * n + 1
+end
+
 -- Every step position of texts made of the bytes that the scan tells
 -- apart: white space, word characters, the run's marks, others, bytes
 -- past 127, control characters and NUL.
@@ -18,19 +30,9 @@ do
   "unsigned long* f (int a);", "~A ();", "x ", "x", " \n", "namespaces  abcdefghijklm_9 x",
   "abcdefghijklmnop\031q", "abcdefgh\255\128ijklmnopq\127", "        \n\t\v\f\r\0",
   "0123456789abcdef\030", "\200\201\202\203\204\205\206\207\031"}
- -- (the tool's interpreter has no math library: a multiplicative
- -- congruential generator, whose products stay exact in a double)
- local seed = {15}
- local pick = function (n)
-  local whole = function (x) return tonumber(format("%d", x)) end
-  local x = %seed[1] * 16807
-  x = x - whole(x / 2147483647) * 2147483647
-  %seed[1] = x
-  return x - whole(x / n) * n + 1
- end
  local i = 1
  while i <= 3000 do
-  local len = pick(12)
+  local len = pick(40)
   local s = ""
   while strlen(s) < len do
    s = s .. alphabet[pick(getn(alphabet))]
@@ -103,6 +105,36 @@ do
  expect("the text of the closed one", strlen(ta), 997 * 820)
  closefile(b)
  closefile(c)
+end
+
+-- the pointer types of the preprocessing: texts of their words, white
+-- space, stars and the characters around them
+do
+ local texts = {
+  "\nvoid* a", "void* a", "(void*void*)", "(void*void*void*)", "x void \t\n *p", "_void*", "9void*",
+  "\nvoid", "\nvoid  ", "\nvoid x*", "*void**", "voidvoid*", " void* void *", "\000void*",
+  "(char*char*)", "\nchar", "unsigned char\011*", "", "v", " void", " voi", " void*",
+ }
+ local pieces = {"void", "char", "vo", "id", " ", "\n", "*", "**", "x", "_", "(", "9", "\233", "\0"}
+ local i = 1
+ while i <= 3000 do
+  local s = ""
+  local n = pick(10)
+  while n > 0 do
+   s = s .. pieces[pick(getn(pieces))]
+   n = n - 1
+  end
+  tinsert(texts, s)
+  i = i + 1
+ end
+ i = 1
+ while texts[i] do
+  local s = texts[i]
+  expect("_retype void in text " .. i, _retype(s, "void", "_userdata "), retype_model(s, "void", "_userdata "))
+  expect("_retype char in text " .. i, _retype(s, "char", "_cstring "), retype_model(s, "char", "_cstring "))
+  i = i + 1
+ end
+ expect("an empty word", call(_retype, {"a", "", "b"}, "x", function () end), nil)
 end
 
 write("gribo helpers: ok\n")

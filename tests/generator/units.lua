@@ -56,6 +56,7 @@ end
 dofile(helpersmodel)
 _parsescan = parsescan_model
 _findcontrol = findcontrol_model
+_retype = retype_model
 
 -- split and concat
 function listtext (t)
@@ -708,22 +709,6 @@ do
   local p = _Package(_Container({name = "t", code = c[2]}))
   p:preprocess()
   check("preprocess: " .. c[1], show(p.code), show(c[3]))
-  i = i + 1
- end
- -- the pointer types are found by plain searches: the texts that the
- -- whole-text pattern gives
- local texts = {
-  "\nvoid* a", "void* a", "(void*void*)", "(void*void*void*)", "x void \t\n *p", "_void*", "9void*",
-  "\nvoid", "\nvoid  ", "\nvoid x*", "*void**", "voidvoid*", " void* void *", "\000void*",
-  "(char*char*)", "\nchar", "unsigned char\011*",
- }
- i = 1
- while texts[i] do
-  local t = texts[i]
-  check("retype " .. show(t), show(_retype(t, "void", "_userdata ")),
-   show(gsub(t, "([^%w_])void%s*%*", "%1_userdata ")))
-  check("retype " .. show(t), show(_retype(t, "char", "_cstring ")),
-   show(gsub(t, "([^%w_])char%s*%*", "%1_cstring ")))
   i = i + 1
  end
 end
