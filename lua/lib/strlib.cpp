@@ -427,7 +427,7 @@ static void set_fill(MatchState *ms, SetMemo *m) {
  * when they came from the shared class sets, and holds while their
  * generation is the same.
  */
-#define FACT_SLOTS 64
+#define FACT_SLOTS 128
 #define FACT_TEXTMAX 64
 
 struct FactKey {
@@ -438,7 +438,7 @@ struct FactKey {
 
 static inline unsigned int fact_slot(const char *p) {
   uintptr_t a = (uintptr_t)p;
-  return (unsigned int)((a >> 3) ^ (a >> 11)) & (FACT_SLOTS - 1);
+  return (unsigned int)(a ^ (a >> 6) ^ (a >> 12)) & (FACT_SLOTS - 1);
 }
 
 /* Does the text from p on begin with key k's (strncmp stops at p's end)? */
