@@ -625,25 +625,25 @@ function _parse_chars ()
  return _parse_charlist
 end
 
--- The entry of the word w in list (a list of words each with its length,
--- the part it adds to a key, and the code of its first character), made
--- when it is missing; list.bit is the part the next entry takes.
+-- The entry of the word w in list (a list of words each with the part it
+-- adds to a key), made when it is missing; bits.bit is the part the next
+-- entry takes.
 function _parse_wordentry (list, w, bits)
  local j = 1
  while j <= list.n and list[j][1] ~= w do
   j = j + 1
  end
  if j > list.n then
-  tinsert(list, {w, strlen(w), bits.bit, strbyte(w)})
+  tinsert(list, {w, bits.bit})
   bits.bit = bits.bit * 2
  end
  return list[j]
 end
 
 -- The words that begin patterns, by the code of their first character,
--- each with its length and the part it adds to a key of the candidates;
--- a word with second words (_parse_start) holds them in its field 5, a
--- list of the same kind whose parts come from the same counter.
+-- each with the part it adds to a key of the candidates (_parsescan); a
+-- word with second words (_parse_start) holds them in its field 3, a list
+-- of the same kind whose parts come from the same counter.
 function _parse_words (alts)
  local words = {}
  local i = 1
@@ -657,10 +657,10 @@ function _parse_words (alts)
    local entry = _parse_wordentry(words[b], w, words[b])
    local w2 = alts[i].word2
    if w2 then
-    if not entry[5] then
-     entry[5] = {n = 0}
+    if not entry[3] then
+     entry[3] = {n = 0}
     end
-    _parse_wordentry(entry[5], w2, words[b])
+    _parse_wordentry(entry[3], w2, words[b])
    end
   end
   i = i + 1
@@ -672,41 +672,14 @@ end
 -- text there starts, after its white space, with the character of code b
 -- at at (b is -1 at the end of the text: those whose start is not known)
 -- and with the words of the patterns there; then the end of the run at
--- pos and the code of the character after it (_parsescan). The lists are
--- cached under a key made of b and the pattern words that the text
--- begins with; a word is made of letters, digits and _,
--- so the text begins with it exactly when the word of the text does.
+-- pos and the code of the character after it. The host's scan
+-- (_parsescan) reads them, and the key under which the lists are cached:
+-- b, and a bit above its eight bits for each pattern word the text
+-- begins with (a word is made of letters, digits and _, so the text
+-- begins with it exactly when the word of the text does), and for each
+-- second word that follows its first word written whole.
 function _parse_tried (alts, s, pos)
- local at, b, wend, at2, b2, runend, after = _parsescan(s, pos)
- local key = b
- local words = alts.words[b]
- if words then
-  -- a bit above the eight bits of b for each pattern word the text
-  -- begins with; the text's word runs from at to wend, at2 is where the
-  -- next word starts after white space (0 when none follows) and b2 the
-  -- code of its first character; a second word counts only after its
-  -- first word written whole
-  local n = wend - at + 1
-  local i = 1
-  while i <= words.n do
-   local kw = words[i]
-   if n >= kw[2] and strsub(s, at, at + kw[2] - 1) == kw[1] then
-    key = key + kw[3]
-    local seconds = kw[5]
-    if seconds and n == kw[2] and at2 > 0 then
-     local j = 1
-     while j <= seconds.n do
-      local k2 = seconds[j]
-      if b2 == k2[4] and strsub(s, at2, at2 + k2[2] - 1) == k2[1] then
-       key = key + k2[3]
-      end
-      j = j + 1
-     end
-    end
-   end
-   i = i + 1
-  end
- end
+ local at, b, wend, at2, runend, after, key = _parsescan(s, pos, alts.words)
  return alts.bykey[key] or _parse_candidates(alts, key, b, s, at, wend, at2), runend, after
 end
 

@@ -590,20 +590,72 @@ static void scan_classes(void) {
   }
 }
 
-/* _parsescan(s, pos): what the parse loop's step at pos of s starts with,
-   read in one pass; a missing byte is -1. Returns
+/* The key of the parse loop's candidates at at in s (n bytes), whose
+   character there has code b: b, plus the part (field 2) of each entry
+   of the list words[b] (a table at index words of the stack) whose word
+   (field 1) the text begins with; when the text's word, which ends
+   before wend, is that word whole and white space follows it, plus the
+   part of each entry of its second words (field 3, a list of the same
+   kind) whose word the text at at2 begins with. */
+static double scan_key(lua_State *L, int words, const unsigned char *s, size_t n, size_t at, size_t wend,
+                       size_t at2, int b) {
+  /* the stack above top: the list, an entry, its word, part and second
+     words, one of those, its word and part */
+  int top = lua_gettop(L), list = top + 1, entry = top + 2, seconds = top + 5, second = top + 6;
+  double key = b;
+  int i, j;
+  if (b < 0) return key;
+  lua_rawgeti(L, words, b);
+  for (i = 1; lua_istable(L, list); i++) {
+    size_t len;
+    lua_settop(L, list);
+    lua_rawgeti(L, list, i);
+    if (!lua_istable(L, entry)) break;
+    lua_rawgeti(L, entry, 1);
+    if (lua_type(L, entry + 1) != LUA_TSTRING) continue;
+    len = lua_strlen(L, entry + 1);
+    if (wend - at < len || memcmp(s + at, lua_tostring(L, entry + 1), len) != 0) continue;
+    lua_rawgeti(L, entry, 2);
+    key += lua_tonumber(L, entry + 2);
+    if (at2 == 0 || wend - at != len) continue;
+    lua_rawgeti(L, entry, 3);
+    for (j = 1; lua_istable(L, seconds); j++) {
+      size_t len2;
+      lua_settop(L, seconds);
+      lua_rawgeti(L, seconds, j);
+      if (!lua_istable(L, second)) break;
+      lua_rawgeti(L, second, 1);
+      if (lua_type(L, second + 1) != LUA_TSTRING) continue;
+      len2 = lua_strlen(L, second + 1);
+      if (n - at2 >= len2 && memcmp(s + at2, lua_tostring(L, second + 1), len2) == 0) {
+        lua_rawgeti(L, second, 2);
+        key += lua_tonumber(L, second + 2);
+      }
+    }
+  }
+  lua_settop(L, top);
+  return key;
+}
+
+/* _parsescan(s, pos [, words]): what the parse loop's step at pos of s
+   starts with, read in one pass; a missing byte is -1. Returns
      at, b:       the first byte at or after pos that is no white space
                   (at is #s + 1 when there is none);
      wend:        the end of the word ([_%w]*) at at (at - 1 for none);
-     at2, b2:     when that word is followed by white space, the first
-                  byte after it that is none (else at2 is 0);
+     at2:         when that word is followed by white space, the first
+                  byte after it that is none (else 0);
      runend, bn:  the end of the run from pos of white space, [_%w] and
-                  "@*&~" (pos - 1 for none), and the byte after it. */
+                  "@*&~" (pos - 1 for none), and the byte after it;
+     key:         with the table of the patterns' words (words), the key of
+                  the candidates there (scan_key); else b. */
 static int files_parsescan(lua_State *L) {
   size_t n, at, wend, at2 = 0, run;
   const unsigned char *s = (const unsigned char *)luaL_check_lstr(L, 1, &n);
   double pos = luaL_check_number(L, 2);
+  int b;
+  double key;
   if (!(pos >= 1 && pos <= (double)n + 1)) lua_error(L, "_parsescan: position out of the text");
+  if (!lua_isnull(L, 3)) luaL_checktype(L, 3, LUA_TTABLE);
   at = (size_t)pos - 1;
   while (at < n && (scan_class[s[at]] & SCAN_SPACE)) at++;
   wend = at;
@@ -614,13 +666,15 @@ static int files_parsescan(lua_State *L) {
   }
   run = (size_t)pos - 1;
   while (run < n && (scan_class[s[run]] & SCAN_RUN)) run++;
+  b = at < n ? s[at] : -1;
+  key = lua_isnull(L, 3) ? b : scan_key(L, 3, s, n, at, wend, at2, b);
   lua_pushnumber(L, (double)at + 1);
-  lua_pushnumber(L, at < n ? s[at] : -1);
+  lua_pushnumber(L, b);
   lua_pushnumber(L, (double)wend);
   lua_pushnumber(L, at2 ? (double)at2 + 1 : 0);
-  lua_pushnumber(L, at2 && at2 < n ? s[at2] : -1);
   lua_pushnumber(L, (double)run);
   lua_pushnumber(L, run < n ? s[run] : -1);
+  lua_pushnumber(L, key);
   return 7;
 }
 

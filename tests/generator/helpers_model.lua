@@ -1,7 +1,7 @@
 -- What the host's helpers for the parse give, by patterns: the models that
 -- the unit checks parse with and that the host's helpers are checked
 -- against.
-function parsescan_model (s, pos)
+function parsescan_model (s, pos, words)
  local n = strlen(s)
  local _, e = strfind(s, "^%s*", pos)
  local at = e + 1
@@ -11,13 +11,10 @@ function parsescan_model (s, pos)
  end
  local wend
  _, wend = strfind(s, "^[_%w]*", at)
- local at2, b2 = 0, -1
+ local at2 = 0
  if wend >= at and strfind(s, "^%s", wend + 1) then
   _, e = strfind(s, "^%s*", wend + 1)
   at2 = e + 1
-  if at2 <= n then
-   b2 = strbyte(s, at2)
-  end
  end
  local runend
  _, runend = strfind(s, "^[%s_@%w%*&~]*", pos)
@@ -25,7 +22,26 @@ function parsescan_model (s, pos)
  if runend < n then
   bn = strbyte(s, runend + 1)
  end
- return at, b, wend, at2, b2, runend, bn
+ local key = b
+ local list = words and words[b]
+ local i = 1
+ while list and list[i] do
+  local w = list[i][1]
+  if strsub(s, at, at + strlen(w) - 1) == w then
+   key = key + list[i][2]
+   local seconds = list[i][3]
+   local j = 1
+   while seconds and at2 > 0 and wend - at + 1 == strlen(w) and seconds[j] do
+    local w2 = seconds[j][1]
+    if strsub(s, at2, at2 + strlen(w2) - 1) == w2 then
+     key = key + seconds[j][2]
+    end
+    j = j + 1
+   end
+  end
+  i = i + 1
+ end
+ return at, b, wend, at2, runend, bn, key
 end
 
 function findcontrol_model (s, from)

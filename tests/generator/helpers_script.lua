@@ -21,15 +21,25 @@ function pick (n)
 end
 
 -- Every step position of texts made of the bytes that the scan tells
--- apart: white space, word characters, the run's marks, others, bytes
--- past 127, control characters and NUL.
+-- apart (white space, word characters, the run's marks, others, bytes
+-- past 127, control characters and NUL) and of words of a table like the
+-- parse's: first words with their parts of a key, one a prefix of
+-- another, and second words.
 do
+ local words = {
+  [101] = {{"enum", 256, {{"class", 512}, {"struct", 1024}; n = 2}}; n = 1},
+  [116] = {{"typedef", 256, {{"enum", 512}; n = 1}}; n = 1},
+  [97] = {{"ab", 256, {{"c", 1024}; n = 1}}, {"abc", 512}; n = 2},
+  [99] = {{"class", 256}; n = 1},
+ }
  local alphabet = {" ", "\t", "\n", "\r", "\v", "\f", "a", "Z", "_", "9", "@", "*", "&", "~",
-  "(", ";", "{", "#", "$", "-", ".", "\128", "\233", "\255", "\1", "\0", "\127"}
+  "(", ";", "{", "#", "$", "-", ".", "\128", "\233", "\255", "\1", "\0", "\127",
+  "enum", "class", "struct", "typedef", "ab", "c", "  "}
  local texts = {"", " ", "int", "  enum  class E {A};", "typedef\tstruct {} S;", "a@b c", "\0 x",
   "unsigned long* f (int a);", "~A ();", "x ", "x", " \n", "namespaces  abcdefghijklm_9 x",
   "abcdefghijklmnop\031q", "abcdefgh\255\128ijklmnopq\127", "        \n\t\v\f\r\0",
-  "0123456789abcdef\030", "\200\201\202\203\204\205\206\207\031"}
+  "0123456789abcdef\030", "\200\201\202\203\204\205\206\207\031", "ab c", "abc c", "ab\tcx",
+  "enum classy", "enumclass", "typedef  enum{", "enum"}
  local i = 1
  while i <= 3000 do
   local len = pick(40)
@@ -46,24 +56,27 @@ do
   local pos = 1
   while pos <= strlen(s) + 1 do
    local got, want = {n = 8}, {n = 7}
-   got[1], got[2], got[3], got[4], got[5], got[6], got[7], got[8] = _parsescan(s, pos)
-   want[1], want[2], want[3], want[4], want[5], want[6], want[7] = parsescan_model(s, pos)
+   got[1], got[2], got[3], got[4], got[5], got[6], got[7], got[8] = _parsescan(s, pos, words)
+   want[1], want[2], want[3], want[4], want[5], want[6], want[7] = parsescan_model(s, pos, words)
    local k = 1
    while k <= 8 do
     expect("_parsescan result " .. k .. " at " .. pos .. " of text " .. i, got[k], want[k])
     k = k + 1
    end
+   local _, _, _, _, _, _, key = _parsescan(s, pos)
+   expect("_parsescan's key without words at " .. pos .. " of text " .. i, key, want[2])
    expect("_findcontrol at " .. pos .. " of text " .. i, _findcontrol(s, pos), findcontrol_model(s, pos))
    pos = pos + 1
   end
   expect("_findcontrol from the start of text " .. i, _findcontrol(s), findcontrol_model(s))
   i = i + 1
  end
- -- a position outside the text is refused
+ -- a position outside the text, or words that are no table, are refused
  local quiet = function () end
  expect("position 0", call(_parsescan, {"ab", 0}, "x", quiet), nil)
  expect("position past the end", call(_parsescan, {"ab", 4}, "x", quiet), nil)
  expect("no position", call(_parsescan, {"ab"}, "x", quiet), nil)
+ expect("words that are no table", call(_parsescan, {"ab", 1, "ab"}, "x", quiet), nil)
  expect("a control search past the end", call(_findcontrol, {"ab", 4}, "x", quiet), nil)
 end
 

@@ -557,7 +557,7 @@ do
   if i == 1 or steps[i][1] ~= steps[i - 1][1] then
    _parse_state = {}
   end
-  local _, _, _, _, _, runend = _parsescan(steps[i][1], steps[i][2])
+  local _, runend = _parse_tried(alts, steps[i][1], steps[i][2])
   check("within at " .. steps[i][2] .. " of " .. show(steps[i][1]), _parse_within(steps[i][1], steps[i][2], runend),
    steps[i][3])
   i = i + 1
