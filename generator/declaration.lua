@@ -108,6 +108,13 @@ function Declaration (s, kind)
   local d = classDeclaration.pointer(s, kind, star, amp, marks)
   if d then return d end
  end
+ -- two words, the common case, are read without a list
+ local _, _, a, b = strfind(s, "^%s*(%S+)%s+(%S+)%s*$")
+ if a then
+  if kind ~= "var" then return _Declaration(kind, a, "", b, "", "", marks) end
+  if istype(b) then return _Declaration(kind, b, a, "", "", "", marks) end
+  return _Declaration(kind, a, "", b, "", "", marks, 1)
+ end
  local w = classDeclaration.words(s)
  local n = w.n
  local mod = ""
