@@ -129,13 +129,23 @@ function classFunction:overload ()
  return text
 end
 
+-- A shared list (sharedarguments) is tagged once for the type names in
+-- scope where the walk runs.
 function classFunction:decltag ()
  classDeclaration.decltag(self)
+ local args = self.args
+ local cache
+ if args.shared and _classtypedefs == 0 then
+  local c = classContainer.curr
+  cache = c and (_typecache[c] or _typecacheof(c))
+  if cache and args.tagged == cache then return end
+ end
  local i = 1
- while i <= self.args.n do
-  classDeclaration.decltag(self.args[i])
+ while i <= args.n do
+  classDeclaration.decltag(args[i])
   i = i + 1
  end
+ args.tagged = cache
 end
 
 -- True for an empty parameter list or (void).
