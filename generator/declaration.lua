@@ -351,9 +351,13 @@ end
 -- is remembered (walkmemo); the user type that tagvar enters was entered
 -- when the answer was first made.
 function classDeclaration:decltag ()
+ classDeclaration.tagin(self, walkmemo())
+end
+
+-- decltag, with the walk memo (or nil) of where it runs.
+function classDeclaration:tagin (memo)
  if _classtypedefs ~= 0 then classDeclaration.unscope(self) end
  local type, mod = self.type, self.mod
- local memo = walkmemo()
  local bymod
  if memo then
   bymod = memo.tags[type]

@@ -132,7 +132,8 @@ end
 -- A shared list (sharedarguments) is tagged once for the type names in
 -- scope where the walk runs.
 function classFunction:decltag ()
- classDeclaration.decltag(self)
+ local memo = walkmemo()
+ classDeclaration.tagin(self, memo)
  local args = self.args
  local cache
  if args.shared and _classtypedefs == 0 then
@@ -142,7 +143,7 @@ function classFunction:decltag ()
  end
  local i = 1
  while i <= args.n do
-  classDeclaration.decltag(args[i])
+  classDeclaration.tagin(args[i], memo)
   i = i + 1
  end
  args.tagged = cache
@@ -340,11 +341,12 @@ function classFunction.joinparams (w)
   end
  end
  local tests, locals, args, pushes, nret = "", "", "", "", 0
+ local memo = params.n > 0 and walkmemo()
  local i = 1
  while i <= params.n do
   local p = params[i]
   if p.dim ~= "" then w.arrays = 1 end
-  local test, declare, pass, push, n = classFunction.paramtexts(p, first + i - 1)
+  local test, declare, pass, push, n = classFunction.paramtexts(p, first + i - 1, memo)
   if i == 1 then
    tests, locals, args = test, declare, pass
   else
@@ -369,9 +371,8 @@ end
 -- made each time.
 _PARAM_MEMO_SIZE = 512
 
-function classFunction.paramtexts (p, narg)
- local memo = p.dim == "" and walkmemo()
- if not memo then return _paramtexts(p, narg) end
+function classFunction.paramtexts (p, narg, memo)
+ if not memo or p.dim ~= "" then return _paramtexts(p, narg) end
  local params = memo.params
  if memo.count >= _PARAM_MEMO_SIZE then
   params = {}
