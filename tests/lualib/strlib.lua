@@ -364,6 +364,35 @@ for round = 1, 2 do
   end
 end
 
+-- a set's bytes: ranges across the words of the byte set, high bytes,
+-- classes and their complements, %z, a set first in an unanchored search
+-- over a long subject, and sets that may match nothing at the end
+local long = strrep("a", 300)
+local bytesets = {
+  {"a\31 \33\64@A", "[\31-\33]+", pack(2, 4)},
+  {"a\31 \33\64@A", "[^\32-\64]+$", pack(7, 7)},
+  {"x\127\128\255y", "[\128-\255]+", pack(3, 4)},
+  {"x\0y\0", "[%z]", pack(2, 2)},
+  {"x\0y", "[^%z]+$", pack(3, 3)},
+  {"ab 12\t", "[^%s%d]+", pack(1, 2)},
+  {"ab 12\t", "[%s%d]+$", pack(3, 6)},
+  {"", "[%a]*$", pack(1, 0)},
+  {"", "^[%w_]-$", pack(1, 0)},
+  {"abc", "[%w]*()$", pack(1, 3, "")},
+  {"  x", "[%S]", pack(3, 3)},
+  {"a]b", "[]%a]+", pack(1, 3)},
+  {"a-b", "[%a-]+", pack(1, 3)},
+  {"(a(b)c)d", "[%w(]*(%b())", pack(1, 5, "(b)")},
+  {"xx;yy;", "([^;]-);$", pack(4, 6, "yy")},
+  {long .. ";b", "[;,](%a)", pack(301, 302, "b")},
+  {long .. ";b", "[^%a]", pack(301, 301)},
+  {strrep(" ", 300) .. "Q", "[%u]+$", pack(301, 301)},
+}
+for i = 1, getn(bytesets) do
+  local c = bytesets[i]
+  same(pack(strfind(c[1], c[2])), c[3], "byte set " .. i .. " " .. c[2])
+end
+
 -- captures are opened and closed in the frame that meets them: a place
 -- that fails gives back the captures as they were before it
 local undone = {
