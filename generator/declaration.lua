@@ -18,6 +18,11 @@ function classDeclaration.words (s)
  if a then
   return {a, b; n = 2}
  end
+ return classDeclaration.wordlist(s)
+end
+
+-- The words of a text, found one by one.
+function classDeclaration.wordlist (s)
  local w = {n = 0}
  local n = 0
  local _, e, x = strfind(s, "(%S+)")
@@ -115,7 +120,7 @@ function Declaration (s, kind)
   if istype(b) then return _Declaration(kind, b, a, "", "", "", marks) end
   return _Declaration(kind, a, "", b, "", "", marks, 1)
  end
- local w = classDeclaration.words(s)
+ local w = classDeclaration.wordlist(s)
  local n = w.n
  local mod = ""
  if kind == "var" and istype(w[n]) then
