@@ -25,10 +25,6 @@ function append (t)
  return classContainer.append(classContainer.curr, t)
 end
 
-function appendtypedef (t)
- return classContainer.appendtypedef(classContainer.curr, t)
-end
-
 -- Type names resolved so far, by container: the modifiers, final types,
 -- typedef tests and basic kinds (isbasic) of each name. A new typedef or a
 -- container getting its parent can change any answer, so both empty it.
@@ -138,18 +134,23 @@ end
 _basictaken = {}
 _classtypedefs = 0
 
--- typedefnames indexes the list by name, keeping the first of each name.
-function classContainer:appendtypedef (t)
- local d = self.typedefs
- d.n = d.n + 1
- d[d.n] = t
- if not self.typedefnames[t.utype] then
-  self.typedefnames[t.utype] = t
+-- Adds the typedef t to the current container; typedefnames indexes the
+-- list by name, keeping the first of each name.
+function appendtypedef (t)
+ local c = classContainer.curr
+ local d = c.typedefs
+ local n = d.n + 1
+ d.n = n
+ d[n] = t
+ local u = t.utype
+ local names = c.typedefnames
+ if not names[u] then
+  names[u] = t
  end
- if _basic[t.utype] then
-  _basictaken[t.utype] = 1
+ if %_basic[u] then
+  _basictaken[u] = 1
  end
- if self.type == "class" then
+ if c.type == "class" then
   _classtypedefs = _classtypedefs + 1
  end
  _typecache = {}
@@ -253,7 +254,8 @@ end
 
 -- The forms of the parse loop, tried in this order at the start of the
 -- remaining text. Each form lists its patterns (alternatives tried in turn),
--- each with the call that hands the captures to the constructor, and
+-- each with the call that hands the captures to the constructor (or the
+-- name of the constructor that takes them as they are), and
 -- ahead when the pattern's text up to some character is all white space,
 -- letters, digits and _@*&~: the character that must come after that run
 -- (_PARSE_RUN) for the pattern to match, so that it is tried only there;
@@ -264,14 +266,14 @@ end
 -- leave _curr_code alone (nocode).
 _parse_forms = {
  {{"^%s*module%s%s*([_%w][_%w]*)%s*(%b{})%s*",
-   function (n, b) Module(n, b) end};
+   "Module"};
   ctor = "Module", name = "module"},
  -- a C++ namespace
  {{"^%s*namespace%s%s*([_%w][_%w:]*)%s*(%b{})%s*;?%s*",
-   function (n, b) Namespace(n, b) end};
+   "Namespace"};
   ctor = "Namespace", name = "namespace"},
  {{"^%s*#define%s%s*(%S*)[^\n]*\n%s*",
-   function (n) Define(n) end};
+   "Define"};
   ctor = "Define", name = "define"},
  -- an enumeration: a scoped one (enum class, enum struct) keeps its
  -- constants under its name; the head never runs over a declaration, such
@@ -290,19 +292,19 @@ _parse_forms = {
  -- files; each joins the loop when the file defining its constructor is
  -- loaded.
  {{"^%s*([_%w][_%w%s%*&]*operator)%s*([^%s][^%s]*)%s*(%b())%s*(c?o?n?s?t?)%s*;%s*",
-   function (d, o, a, c) Operator(d, o, a, c) end; within = 1};
+   "Operator"; within = 1};
   ctor = "Operator", name = "operator"},
  -- a function declaration
  {{"^%s*([~_%w][_@%w%s%*&]*[_%w])%s*(%b())%s*(c?o?n?s?t?)%s*=?%s*0?%s*;%s*",
-   function (d, a, c) Function(d, a, c) end; ahead = "("},
+   "Function"; ahead = "("},
   {"^%s*([_%w])%s*(%b())%s*(c?o?n?s?t?)%s*;%s*",
-   function (d, a, c) Function(d, a, c) end; ahead = "("};
+   "Function"; ahead = "("};
   ctor = "Function", name = "function"},
  -- a function with a body (the body is dropped)
  {{"^%s*([~_%w][_@%w%s%*&]*[_%w])%s*(%b())%s*(c?o?n?s?t?)%s*%b{}%s*",
-   function (d, a, c) Function(d, a, c) end; ahead = "("},
+   "Function"; ahead = "("},
   {"^%s*([_%w])%s*(%b())%s*(c?o?n?s?t?)%s*%b{}%s*",
-   function (d, a, c) Function(d, a, c) end; ahead = "("};
+   "Function"; ahead = "("};
   ctor = "Function", name = "function with body"},
  -- a class or struct; a forward declaration binds nothing, and a base
  -- clause never runs over another construct
@@ -318,21 +320,21 @@ _parse_forms = {
  -- the text up to the first ";" without the white space around it (a
  -- greedy run that ends at a character that is none, or no text at all)
  {{"^%s*typedef%s%s*([^;]*[^;%s])%s*;%s*",
-   function (s) Typedef(s) end},
+   "Typedef"},
   {"^%s*typedef%s%s*(%s*);%s*",
-   function (s) Typedef(s) end};
+   "Typedef"};
   ctor = "Typedef", name = "typedef"},
  {{"^%s*([_%w][_@%s%w%d%*&]*[_%w%d])%s*;%s*",
-   function (s) Variable(s) end; ahead = ";"};
+   "Variable"; ahead = ";"};
   ctor = "Variable", name = "variable"},
  {{"^%s*([_%w][][_@%s%w%d%*&]*[]_%w%d])%s*;%s*",
-   function (s) Array(s) end};
+   "Array"};
   ctor = "Array", name = "array"},
  {{"^%s*(%b\001\002)",
    function (s) Code(strsub(s, 2, -2)) end};
   ctor = "Code", name = "code block", nocode = 1},
  {{"^%s*%$([^\n]*\n)",
-   function (s) Verbatim(s) end};
+   "Verbatim"};
   ctor = "Verbatim", name = "verbatim line", nocode = 1},
 }
 
@@ -492,12 +494,16 @@ function _parse_alternatives ()
    local j = 1
    while form[j] do
     local p = form[j][1]
+    local call = form[j][2]
+    if type(call) == "string" then
+     call = rawget(g, call)
+    end
     local first, word, word2 = _parse_start(p)
     local ahead = form[j].ahead
     if ahead then
      ahead = strbyte(ahead)
     end
-    tinsert(alts, {p, form[j][2]; nocode = form.nocode, ctor = form.ctor, first = first, word = word,
+    tinsert(alts, {p, call; nocode = form.nocode, ctor = form.ctor, first = first, word = word,
      word2 = word2, ahead = ahead, within = form[j].within})
     j = j + 1
    end
