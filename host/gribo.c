@@ -57,7 +57,9 @@ static void error(const char *o) {
 }
 
 int main(int argc, char *argv[]) {
-  lua_State *L = lua_open(0);
+  /* stack room for the deepest nesting of modules, classes and namespaces
+     that the parse takes, with their walks */
+  lua_State *L = lua_open(2048);
   gribo_state = L;
   lua_baselibopen(L);
   lua_iolibopen(L);

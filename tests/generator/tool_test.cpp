@@ -378,6 +378,36 @@ TEST(Errors, NestingDeeperThanTheLimit) {
   EXPECT_FALSE(s.exists("deep.c"));
 }
 
+// Classes and namespaces, whose parse and walks take more of the
+// interpreter's stack per level than modules, reach the limit too, and a
+// level past it is the same user error, not a stack overflow.
+TEST(Errors, NestedClassesAndNamespacesReachTheLimit) {
+  struct Kind {
+    const char *open, *close;
+  };
+  const Kind kinds[] = {{"class C", "};\n"}, {"namespace n", "}\n"}, {"module m", "}\n"}};
+  for (const Kind &k : kinds) {
+    for (int depth : {32, 33}) {
+      std::string pkg;
+      for (int i = 0; i < depth; i++) pkg += k.open + std::to_string(i) + " {\n";
+      pkg += " int f (int a, double b);\n int v;\n";
+      for (int i = 0; i < depth; i++) pkg += k.close;
+      Scratch s;
+      s.write("a.pkg", pkg);
+      Result r = s.run({"-o", "a.c", "a.pkg"});
+      if (depth == 32) {
+        EXPECT_EQ(r.err, "") << k.open << depth;
+        EXPECT_EQ(r.status, 0) << k.open << depth;
+      } else {
+        EXPECT_EQ(r.err.substr(0, r.err.find("Code being processed:")),
+                  user_error("modules and classes nested more than 32 deep"))
+            << k.open << depth;
+        EXPECT_EQ(r.status, 1) << k.open << depth;
+      }
+    }
+  }
+}
+
 TEST(Inclusion, WholeFilesNestedAndRepeated) {
   Scratch s;
   s.write("a.pkg", "$<b.pkg>\n#define A\n  $<c.pkg>  \n");
