@@ -461,18 +461,12 @@ function classContainer:parse (s)
  -- the container holds its kind itself: the parent tests of its members
  -- (inclass, inmodule) read it, and would otherwise look it up in the class
  self.type = self.type
- -- and so does a feature its step while the loop runs (a bare record has
- -- its own)
- if self._base then
-  self.doparse = self._base.doparse
- end
+ -- the step of the container's class (a bare record has its own)
+ local step = self._base and self._base.doparse or self.doparse
  local pos = 1
  local len = strlen(s)
  while pos <= len do
-  pos = self:doparse(s, pos)
- end
- if self._base then
-  self.doparse = nil
+  pos = step(self, s, pos)
  end
  _parse_alts = outer
  _parse_depth = _parse_depth - 1
