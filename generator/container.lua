@@ -414,12 +414,28 @@ _parse_depth = 0
 --     for the locations of messages;
 --   ctl: the position of its next character that has no place in a
 --     declaration (a control character, NUL included, other than white
---     space, or DEL: the host's _findcontrol), or nil: constructs ending
+--     space, or DEL: the host's _findcontrol), or 0: constructs ending
 --     before it need no check;
 --   within, stars, amps: the next places of _PARSE_WITHIN, "*" and "&"
---     (_parse_place).
+--     (_parse_place), -1 before the first search;
+--   seen: the container's digest set (classContainer:seen), 0 until the
+--     level meets a construct.
+-- No field is ever nil, so that none leaves the record's table.
 _parse_states = {}
 _parse_state = nil
+
+-- Makes st the record of the text s, whose first character follows the
+-- offset base in the package text.
+function _parse_enter (st, s, base)
+ st.text = s
+ st.base = base
+ st.pos = 1
+ st.ctl = _findcontrol(s) or 0
+ st.within = -1
+ st.stars = -1
+ st.amps = -1
+ st.seen = 0
+end
 
 -- The offset before a body s that the construct being parsed holds.
 function _bodybase (s)
@@ -451,13 +467,7 @@ function classContainer:parse (s)
   _parse_state = {}
   _parse_states[_parse_depth] = _parse_state
  end
- _parse_state.text = s
- _parse_state.base = base
- _parse_state.pos = 1
- _parse_state.ctl = _findcontrol(s)
- _parse_state.within = nil
- _parse_state.stars = nil
- _parse_state.amps = nil
+ _parse_enter(_parse_state, s, base)
  -- the container holds its kind itself: the parent tests of its members
  -- (inclass, inmodule) read it, and would otherwise look it up in the class
  self.type = self.type
@@ -744,11 +754,16 @@ function classContainer:seen (ctor, s, b, e, ctl, at)
    end
   end
  end
- -- (no class has these fields: an absent one reads nil)
- local set = self._seen
- if not set then
-  set = _digestset()
-  self._seen = set
+ -- the set the container holds, kept by the level too (a namespace's body
+ -- is read into the container around it, at a level of its own)
+ local set = _parse_state.seen
+ if set == 0 then
+  set = rawget(self, "_seen")
+  if not set then
+   set = _digestset()
+   self._seen = set
+  end
+  _parse_state.seen = set
  end
  local start, from, to = _digestmark(set, s, b, e, at)
  if not start then
@@ -758,6 +773,7 @@ function classContainer:seen (ctor, s, b, e, ctl, at)
  if strsub(_where_package.package.code, start, start + to - from) == key then
   return 1
  end
+ -- (no class has this field: an absent one reads nil)
  local others = self._seenothers
  if not others then
   others = {}
@@ -779,7 +795,7 @@ _PARSE_WITHIN = "operator"
 -- forward, so the searches go over each text once.
 function _parse_place (f, s, p, pos)
  local at = _parse_state[f]
- if not at or (at > 0 and at < pos) then
+ if at < 0 or (at > 0 and at < pos) then
   at = strfind(s, p, pos, 1) or 0
   _parse_state[f] = at
  end
@@ -826,8 +842,8 @@ function classContainer:doparse (s, pos)
    -- b becomes the place of the construct's first control character, if
    -- any (a local of its own would count at every level of nesting)
    b = _parse_state.ctl
-   if b and b <= e then
-    _parse_state.ctl = _findcontrol(s, e + 1)
+   if b ~= 0 and b <= e then
+    _parse_state.ctl = _findcontrol(s, e + 1) or 0
    else
     b = nil
    end

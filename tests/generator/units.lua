@@ -556,6 +556,7 @@ do
  while steps[i] do
   if i == 1 or steps[i][1] ~= steps[i - 1][1] then
    _parse_state = {}
+   _parse_enter(_parse_state, steps[i][1], 0)
   end
   local _, runend = _parse_tried(alts, steps[i][1], steps[i][2])
   check("within at " .. steps[i][2] .. " of " .. show(steps[i][1]), _parse_within(steps[i][1], steps[i][2], runend),
@@ -778,6 +779,7 @@ do
  local c = _Container({})
  local state = _parse_state
  _parse_state = {}
+ _parse_enter(_parse_state, code, 0)
  local cases = {
   {"first", "Variable", "\nint a;", nil},
   {"first of another text", "Variable", "\nint bb;", nil},
