@@ -52,3 +52,14 @@ function retype_model (s, word, r)
  local t = gsub(s, "([^%w_])" .. word .. "%s*%*", "%1" .. r)
  return t
 end
+
+-- A text of 1 to most of the pieces, drawn by draw (draw(n) gives 1 to n).
+function randomtext (pieces, most, draw)
+ local text = ""
+ local n = draw(most)
+ while n > 0 do
+  text = text .. pieces[draw(getn(pieces))]
+  n = n - 1
+ end
+ return text
+end

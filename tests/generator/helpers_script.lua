@@ -20,6 +20,14 @@ function pick (n)
  return x - whole(x / n) * n + 1
 end
 
+-- Adds to texts count texts of 1 to most pieces (randomtext).
+function randomtexts (texts, pieces, count, most)
+ while count > 0 do
+  tinsert(texts, randomtext(pieces, most, pick))
+  count = count - 1
+ end
+end
+
 -- Every step position of texts made of the bytes that the scan tells
 -- apart (white space, word characters, the run's marks, others, bytes
 -- past 127, control characters and NUL) and of words of a table like the
@@ -40,17 +48,8 @@ do
   "abcdefghijklmnop\031q", "abcdefgh\255\128ijklmnopq\127", "        \n\t\v\f\r\0",
   "0123456789abcdef\030", "\200\201\202\203\204\205\206\207\031", "ab c", "abc c", "ab\tcx",
   "enum classy", "enumclass", "typedef  enum{", "enum"}
+ randomtexts(texts, alphabet, 3000, 30)
  local i = 1
- while i <= 3000 do
-  local len = pick(40)
-  local s = ""
-  while strlen(s) < len do
-   s = s .. alphabet[pick(getn(alphabet))]
-  end
-  tinsert(texts, s)
-  i = i + 1
- end
- i = 1
  while texts[i] do
   local s = texts[i]
   local pos = 1
@@ -129,18 +128,8 @@ do
   "(char*char*)", "\nchar", "unsigned char\011*", "", "v", " void", " voi", " void*",
  }
  local pieces = {"void", "char", "vo", "id", " ", "\n", "*", "**", "x", "_", "(", "9", "\233", "\0"}
+ randomtexts(texts, pieces, 3000, 10)
  local i = 1
- while i <= 3000 do
-  local s = ""
-  local n = pick(10)
-  while n > 0 do
-   s = s .. pieces[pick(getn(pieces))]
-   n = n - 1
-  end
-  tinsert(texts, s)
-  i = i + 1
- end
- i = 1
  while texts[i] do
   local s = texts[i]
   expect("_retype void in text " .. i, _retype(s, "void", "_userdata "), retype_model(s, "void", "_userdata "))

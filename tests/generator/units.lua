@@ -490,13 +490,7 @@ do
  randomseed(5)
  i = 1
  while i <= 3000 do
-  local text = ""
-  local n = random(8)
-  while n > 0 do
-   text = text .. tokens[random(getn(tokens))]
-   n = n - 1
-  end
-  dispatched(text)
+  dispatched(randomtext(tokens, 8, random))
   i = i + 1
  end
  check("dispatch skips", getn(_parse_tried(alts, "$x\n", 1)), 1)
@@ -528,12 +522,7 @@ do
  end
  i = 1
  while i <= 4000 do
-  local text = ""
-  local n = random(10)
-  while n > 0 do
-   text = text .. pieces[random(getn(pieces))]
-   n = n - 1
-  end
+  local text = randomtext(pieces, 10, random)
   local k = 1
   while replaced[k] do
    local b, e, c = strfind(text, replaced[k][2])
