@@ -255,15 +255,15 @@ end
 -- The forms of the parse loop, tried in this order at the start of the
 -- remaining text. Each form lists its patterns (alternatives tried in turn),
 -- each with the call that hands the captures to the constructor (or the
--- name of the constructor that takes them as they are), and
--- ahead when the pattern's text up to some character is all white space,
--- letters, digits and _@*&~: the character that must come after that run
--- (_PARSE_RUN) for the pattern to match, so that it is tried only there;
--- within when the pattern's text up to the end of the word _PARSE_WITHIN
--- is all such characters, so that it is tried only where that word starts
--- in the run; a form takes part once its constructor (ctor) is defined. A form's name is how
--- comments refer to it; "code block" and "verbatim line"
--- leave _curr_code alone (nocode).
+-- name of the constructor that takes them as they are), and ahead when
+-- the pattern's text up to some character is all white space, letters,
+-- digits and _@*&~: the character that must come after that run (the run
+-- at the step's start, _parsescan) for the pattern to match, so that it
+-- is tried only there; within when the pattern's text up to the end of
+-- the word _PARSE_WITHIN is all such characters, so that it is tried only
+-- where that word starts in the run; a form takes part once its
+-- constructor (ctor) is defined. A form's name is how comments refer to
+-- it; "code block" and "verbatim line" leave _curr_code alone (nocode).
 _parse_forms = {
  {{"^%s*module%s%s*([_%w][_%w]*)%s*(%b{})%s*",
    "Module"};
