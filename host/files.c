@@ -570,8 +570,9 @@ static int files_countbyte(lua_State *L) {
 
 /* The bytes of a declaration's words ([_%w]), of white space, of the run
    of words, white space and the marks "@*&~" that a declaration starts
-   with, and those that have no place in a declaration, by code: classes of the locale the tool runs in (it
-   sets none), found when the helpers are registered. */
+   with, and those that have no place in a declaration, by code: classes
+   of the locale the tool runs in (it sets none), found when the helpers
+   are registered. */
 #define SCAN_WORD 1
 #define SCAN_SPACE 2
 #define SCAN_RUN 4
