@@ -265,32 +265,32 @@ void vm_concat(lua_State *L, Value *first, Value *last) {
   while (top - first > 1) {
     Value *a = top - 2, *b = top - 1;
     if (is_strnum(a) && is_strnum(b)) {
-      // the run of strings and numbers that ends at top, and its length
-      // (below the bound before each piece is added: the sum cannot wrap)
-      int n = 0;
+      // the run of strings and numbers [from, top), and its length (below
+      // the bound before each piece is added: the sum cannot wrap)
+      Value *from = top - 1;
       size_t total = 0;
-      do {
-        Value *v = top - ++n;
-        total += v->tt == T_STRING ? v->v.s->len : 32;
+      for (;;) {
+        total += from->tt == T_STRING ? from->v.s->len : 32;
         if (total >= size_t(1) << 40) call_runerror(L, "string size overflow");
-      } while (top - n > first && is_strnum(top - n - 1));
+        if (from == first || !is_strnum(from - 1)) break;
+        from--;
+      }
       if (total + 1 > L->buffsize) {
         size_t ns = total + 1 < 64 ? 64 : total + 1;
         L->buff = static_cast<char *>(mem_realloc(L, L->buff, L->buffsize, ns));
         L->buffsize = ns;
       }
-      size_t pos = 0;
-      for (int i = n; i > 0; i--) {
-        Value *v = top - i;
+      char *out = L->buff;
+      for (const Value *v = from; v < top; v++) {
         if (v->tt == T_STRING) {
-          copy_piece(L->buff + pos, str_data(v->v.s), v->v.s->len);
-          pos += v->v.s->len;
+          copy_piece(out, str_data(v->v.s), v->v.s->len);
+          out += v->v.s->len;
         } else {
-          pos += size_t(num_format(v->v.n, L->buff + pos));
+          out += num_format(v->v.n, out);
         }
       }
-      set_str(top - n, str_new(L, L->buff, pos));
-      top -= n - 1;
+      set_str(from, str_new(L, L->buff, size_t(out - L->buff)));
+      top = from + 1;
     } else {
       Value na = *a, nb = *b;
       if (to_string(L, &na)) to_string(L, &nb);
