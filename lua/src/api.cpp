@@ -411,7 +411,7 @@ LUA_API int lua_copytagmethods(lua_State *L, int tagto, int tagfrom) {
   tm_checktag(L, tagto);
   tm_checktag(L, tagfrom);
   for (int e = 0; e < EV_COUNT; e++)
-    if (tm_valid(tagto, e)) *tm_slot(L, tagto, e) = *tm_slot(L, tagfrom, e);
+    if (tm_valid(tagto, e)) tm_set(L, tagto, e, tm_slot(L, tagfrom, e));
   return tagto;
 }
 
@@ -433,7 +433,7 @@ LUA_API void lua_settagmethod(lua_State *L, int tag, const char *event) {
                   tag == T_TABLE || tag == T_USERDATA ? " with default tag" : "");
   Value *m = L->top - 1;
   if (m->tt != T_FUNCTION && m->tt != T_NIL) call_runerror(L, "tag method must be a function (or nil)");
-  *tm_slot(L, tag, e) = *m;
+  tm_set(L, tag, e, m);
   L->top--;
 }
 

@@ -47,7 +47,7 @@ void init_state(lua_State *L, void *) {
 void free_state(lua_State *L) {
   gc_closeall(L);
   mem_freevector(L, L->refs, size_t(L->sizerefs));
-  mem_freevector(L, L->tms, size_t(L->sizetms) * EV_COUNT);
+  mem_free(L, L->tms, tm_bytes(L->sizetms));
   str_freetable(L);
   mem_freevector(L, L->udt, L->udsize);
   mem_free(L, L->buff, L->buffsize);

@@ -104,7 +104,8 @@ struct lua_State {
   int nrefs, sizerefs, freeref;
   eng::Value nilslot;  // what an invalid index reads
 
-  eng::Value *tms;  // (last_tag + 1) * EV_COUNT methods
+  eng::Value *tms;   // (last_tag + 1) * EV_COUNT methods
+  uint16_t *tmmask;  // per tag, a bit for each event with a method (same block)
   int last_tag;
   int sizetms;
   eng::TString *evnames[eng::EV_COUNT];
@@ -122,10 +123,16 @@ struct lua_State {
 
 namespace eng {
 
-inline Value *tm_slot(lua_State *L, int tag, int ev) { return &L->tms[tag * EV_COUNT + ev]; }
+inline const Value *tm_slot(lua_State *L, int tag, int ev) { return &L->tms[tag * EV_COUNT + ev]; }
+// The method of tag for event ev, or null: the tag's mask answers first.
 inline const Value *tm_get(lua_State *L, int tag, int ev) {
-  const Value *m = &L->tms[tag * EV_COUNT + ev];
-  return m->tt == T_NIL ? nullptr : m;
+  return (L->tmmask[tag] >> ev) & 1 ? &L->tms[tag * EV_COUNT + ev] : nullptr;
+}
+// Sets (nil: removes) the method of tag for event ev.
+inline void tm_set(lua_State *L, int tag, int ev, const Value *m) {
+  L->tms[tag * EV_COUNT + ev] = *m;
+  if (m->tt == T_NIL) L->tmmask[tag] &= uint16_t(~(1u << ev));
+  else L->tmmask[tag] |= uint16_t(1u << ev);
 }
 
 }  // namespace eng

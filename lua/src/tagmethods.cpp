@@ -12,14 +12,24 @@ const char *const event_names[EV_COUNT] = {"gettable", "settable", "index",  "ge
 
 const char *const type_names[6] = {"userdata", "nil", "number", "string", "table", "function"};
 
+// The methods and, after them, the tags' masks share one block, so that
+// growing it cannot fail halfway.
+size_t tm_bytes(int ntags) { return size_t(ntags) * (EV_COUNT * sizeof(Value) + sizeof(uint16_t)); }
+
 static void grow(lua_State *L, int ntags) {
   if (ntags <= L->sizetms) return;
-  int ns = L->sizetms * 2;
+  int old = L->sizetms;
+  int ns = old * 2;
   if (ns < ntags) ns = ntags;
   if (ns > (1 << 24)) call_runerror(L, "too many tags");
-  L->tms = static_cast<Value *>(mem_realloc(L, L->tms, size_t(L->sizetms) * EV_COUNT * sizeof(Value),
-                                            size_t(ns) * EV_COUNT * sizeof(Value)));
-  for (int i = L->sizetms * EV_COUNT; i < ns * EV_COUNT; i++) set_nil(&L->tms[i]);
+  char *block = static_cast<char *>(mem_realloc(L, L->tms, tm_bytes(old), tm_bytes(ns)));
+  uint16_t *mask = reinterpret_cast<uint16_t *>(block + size_t(ns) * EV_COUNT * sizeof(Value));
+  // the masks move up past the new methods before those are cleared
+  memmove(mask, block + size_t(old) * EV_COUNT * sizeof(Value), size_t(old) * sizeof(uint16_t));
+  memset(mask + old, 0, size_t(ns - old) * sizeof(uint16_t));
+  L->tms = reinterpret_cast<Value *>(block);
+  L->tmmask = mask;
+  for (int i = old * EV_COUNT; i < ns * EV_COUNT; i++) set_nil(&L->tms[i]);
   L->sizetms = ns;
 }
 

@@ -9,6 +9,8 @@ extern const char *const event_names[EV_COUNT];
 extern const char *const type_names[6];
 
 void tm_init(lua_State *L);
+// Bytes of the block holding the methods and masks of ntags tags.
+size_t tm_bytes(int ntags);
 int tm_newtag(lua_State *L);
 // Events accepted by the basic tags 0..5 (bit per event); user tags take all.
 inline constexpr uint32_t tm_basic_valid[6] = {

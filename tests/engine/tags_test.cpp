@@ -219,3 +219,30 @@ TEST_F(TagsTest, GlobalEvents) {
   lua_getglobal(L, "fresh");
   EXPECT_STREQ(lua_tostring(L, -1), "undef fresh") << "the assignment was left to the method";
 }
+
+// copytagmethods(to, from) for the script below.
+static int l_copytagmethods(lua_State *L) {
+  lua_pushnumber(L, lua_copytagmethods(L, int(lua_tonumber(L, 1)), int(lua_tonumber(L, 2))));
+  return 1;
+}
+
+// Methods are found while the table of tags grows past its first sizes,
+// and no longer once removed; copied methods are found on the new tag.
+TEST_F(TagsTest, MethodsFollowSettingRemovingCopyingAndGrowth) {
+  lua_register(L, "copytagmethods", l_copytagmethods);
+  EXPECT_EQ(eval("local a, b = newtag(), newtag()\n"
+                 "settagmethod(a, 'index', function (t, k) return 'a.' .. k end)\n"
+                 "settagmethod(b, 'gettable', function (t, k) return 'b.' .. k end)\n"
+                 "local last\n"
+                 "for i = 1, 70 do last = newtag() end\n"
+                 "local s = settag({}, a).x .. ' ' .. settag({}, b).y\n"
+                 "settagmethod(last, 'index', function (t, k) return 'last' end)\n"
+                 "s = s .. ' ' .. settag({}, last).z\n"
+                 "settagmethod(a, 'index', nil)\n"
+                 "s = s .. ' ' .. tostr(settag({}, a).x)\n"
+                 "local c = copytagmethods(newtag(), b)\n"
+                 "s = s .. ' ' .. settag({}, c).w\n"
+                 "settagmethod(b, 'gettable', nil)\n"
+                 "return s .. ' ' .. tostr(settag({}, b).y) .. ' ' .. settag({}, c).v"),
+            "a.x b.y last nil b.w nil b.v");
+}
