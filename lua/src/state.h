@@ -124,6 +124,8 @@ struct lua_State {
 namespace eng {
 
 inline const Value *tm_slot(lua_State *L, int tag, int ev) { return &L->tms[tag * EV_COUNT + ev]; }
+static_assert(EV_COUNT <= 16, "a tag's event mask (tmmask) has 16 bits");
+
 // The method of tag for event ev, or null: the tag's mask answers first.
 inline const Value *tm_get(lua_State *L, int tag, int ev) {
   return (L->tmmask[tag] >> ev) & 1 ? &L->tms[tag * EV_COUNT + ev] : nullptr;
