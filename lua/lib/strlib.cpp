@@ -159,6 +159,7 @@ struct ClassSets {
 struct SetMemo {
   const char *p;  /* the set's `[' */
   const char *ec; /* its closing `]' */
+  int classes;    /* in holds bytes of class letters */
   ByteSet in;
 };
 
@@ -395,6 +396,7 @@ static void add_class(MatchState *ms, ByteSet *b, int cl) {
    does. */
 static void set_fill(MatchState *ms, SetMemo *m) {
   const char *p = m->p + 1, *ec = m->ec;
+  unsigned int uses = ms->class_uses;
   ByteSet in = {};
   int negated = *p == '^';
   if (negated) p++;
@@ -417,6 +419,7 @@ static void set_fill(MatchState *ms, SetMemo *m) {
   }
   memset(&m->in, 0, sizeof m->in);
   bs_addall(&m->in, &in, negated);
+  m->classes = ms->class_uses != uses;
 }
 
 /*
@@ -488,6 +491,7 @@ static SetMemo *set_memo_add(MatchState *ms, const char *p, const char *ec) {
   m->ec = ec;
   if (kept) {
     m->in = f->in;
+    m->classes = f->key.gen != 0;
     return m;
   }
   unsigned int uses = ms->class_uses;
@@ -668,6 +672,10 @@ static void item_bytes(MatchState *ms, const char *p, const char *ep, ByteSet *b
         m->p = p;
         m->ec = ep - 1;
         set_fill(ms, m);
+      }
+      if (m->classes) { /* counted as a use, like add_class */
+        class_sets(ms);
+        ms->class_uses++;
       }
       bs_addall(b, &m->in, 0);
       return;

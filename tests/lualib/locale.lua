@@ -49,3 +49,20 @@ local away = function(w)
 end
 same(pack(gsub("a\233;b\233;", "(.-)%a;", away)), pack("<a><b>", 2), "a search in between")
 setlocale("C", "ctype")
+
+-- A pattern's lead kept from a search in one locale holds the bytes of
+-- its sets' classes: a search of the same pattern in the other locale
+-- must not use it, whether the set's bytes were new or kept.
+local kept = {
+  {"C", "latin1", "\233", "[%a]+", 1},
+  {"latin1", "C", "\233-", "[%A]", 1},
+  {"C", "latin1", "-\233", "[_%a]", 2},
+}
+for i = 1, getn(kept) do
+  local c = kept[i]
+  setlocale(c[1], "ctype")
+  strfind(c[3], c[4])
+  setlocale(c[2], "ctype")
+  eq(strfind(c[3], c[4]), c[5], "kept lead " .. i)
+end
+setlocale("C", "ctype")
