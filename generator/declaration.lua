@@ -322,14 +322,16 @@ end
 -- What the walks remember of the texts they make, for one container's
 -- resolved type names (a new typedef or another current container starts
 -- anew): tags, by type then modifiers, each declaration's tag and basic
--- kind; results, the texts of a function's result; params, by key, the
--- texts of a parameter (function.lua), with count, how many it holds.
--- None is made for the first uses in a span: a package with one typedef
--- per function would end each one unused.
+-- kind; results, the texts of a function's result; types, how many types
+-- these two hold; params, by key, the texts of a parameter (function.lua),
+-- with count, how many it holds. None is made for the first uses in a
+-- span: a package with one typedef per function would end each one unused.
 _walkmemo_cache = nil
 _walkmemo_uses = 0
 _walkmemo = nil
 _WALK_MEMO_START = 8
+-- At most this many types are held in tags and results at once.
+_WALK_MEMO_TYPES = 512
 
 -- The walk memo, or nil.
 function walkmemo ()
@@ -345,9 +347,20 @@ function walkmemo ()
  if memo or not cache then return memo end
  _walkmemo_uses = _walkmemo_uses + 1
  if _walkmemo_uses < _WALK_MEMO_START then return nil end
- memo = {tags = {}, results = {}, params = {}, count = 0}
+ memo = {tags = {}, results = {}, types = 0, params = {}, count = 0}
  _walkmemo = memo
  return memo
+end
+
+-- Counts a type new to the memo's tags or results, first emptying both
+-- when they are full.
+function walkmemotype (memo)
+ if memo.types >= _WALK_MEMO_TYPES then
+  memo.tags = {}
+  memo.results = {}
+  memo.types = 0
+ end
+ memo.types = memo.types + 1
 end
 
 -- The tag of the type, and its basic kind (isbasic, 0 for a user
@@ -367,6 +380,7 @@ function classDeclaration:tagin (memo)
  if memo then
   bymod = memo.tags[type]
   if not bymod then
+   walkmemotype(memo)
    bymod = {}
    memo.tags[type] = bymod
   end

@@ -193,6 +193,7 @@ function classFunction:resulttexts ()
  local type, mod, ptr, ret = self.type, self.mod, self.ptr, self.ret
  local level = memo.results[type]
  if not level then
+  walkmemotype(memo)
   level = {}
   memo.results[type] = level
  end

@@ -370,6 +370,48 @@ do
  classContainer.curr = nil
 end
 
+-- the walk memo: functions of ever new result types keep at most its
+-- bound of types in tags and results, and answers after it was emptied
+-- are those of a first walk
+function memotypes (memo)
+ local n = 0
+ local name, level = next(memo.tags, nil)
+ while name do
+  n = n + 1
+  name, level = next(memo.tags, name)
+ end
+ name, level = next(memo.results, nil)
+ while name do
+  n = n + 1
+  name, level = next(memo.results, name)
+ end
+ return n
+end
+
+do
+ local p = _Package(_Container({name = "p"}))
+ push(p)
+ local most, i, memo = 0, 1, nil
+ while i <= 3 * _WALK_MEMO_TYPES do
+  local f = Function("S" .. i .. "* f" .. i, "(int a)", "")
+  classFunction.decltag(f)
+  local texts = classFunction.resulttexts(f)
+  if i == 1 or i == 3 * _WALK_MEMO_TYPES then
+   check("result texts of S" .. i, texts[1], "  S" .. i .. "* griboI_ret = (S" .. i .. "*) ")
+  end
+  memo = walkmemo()
+  if memo then most = max(most, memotypes(memo)) end
+  i = i + 1
+ end
+ check("walk memo made", memo ~= nil, 1)
+ check("types in the walk memo at most " .. _WALK_MEMO_TYPES, most <= _WALK_MEMO_TYPES, 1)
+ local f = Function("S1* g", "(S2 a)", "")
+ classFunction.decltag(f)
+ check("tag after the memo was emptied", f.tag .. " " .. f.args[1].tag,
+  'gribo_tag(gribo_S,"S1") gribo_tag(gribo_S,"S2")')
+ classContainer.curr = nil
+end
+
 -- trim: white space of every kind at either end
 do
  local cases = {
