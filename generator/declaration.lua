@@ -352,15 +352,19 @@ function walkmemo ()
  return memo
 end
 
--- Counts a type new to the memo's tags or results, first emptying both
--- when they are full.
-function walkmemotype (memo)
+-- The entry of type in the walk memo's table field ("tags" or "results"),
+-- made for a type the memo lacks: the types that both tables hold are
+-- counted, and both are emptied once _WALK_MEMO_TYPES are held.
+function walkmemonew (memo, field, type)
  if memo.types >= _WALK_MEMO_TYPES then
   memo.tags = {}
   memo.results = {}
   memo.types = 0
  end
  memo.types = memo.types + 1
+ local e = {}
+ memo[field][type] = e
+ return e
 end
 
 -- The tag of the type, and its basic kind (isbasic, 0 for a user
@@ -378,12 +382,7 @@ function classDeclaration:tagin (memo)
  local type, mod = self.type, self.mod
  local bymod
  if memo then
-  bymod = memo.tags[type]
-  if not bymod then
-   walkmemotype(memo)
-   bymod = {}
-   memo.tags[type] = bymod
-  end
+  bymod = memo.tags[type] or walkmemonew(memo, "tags", type)
   local known = bymod[mod]
   if known then
    self.tag = known.tag

@@ -191,12 +191,7 @@ function classFunction:resulttexts ()
  local memo = walkmemo()
  if not memo then return classFunction.makeresulttexts(self) end
  local type, mod, ptr, ret = self.type, self.mod, self.ptr, self.ret
- local level = memo.results[type]
- if not level then
-  walkmemotype(memo)
-  level = {}
-  memo.results[type] = level
- end
+ local level = memo.results[type] or walkmemonew(memo, "results", type)
  local next = level[mod]
  if not next then
   next = {}
