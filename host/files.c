@@ -591,6 +591,15 @@ static void scan_classes(void) {
   }
 }
 
+/* Whether the avail bytes at p begin with the word (field 1, pushed) of
+   the entry at index entry; its length in *len. */
+static int scan_word_at(lua_State *L, int entry, const unsigned char *p, size_t avail, size_t *len) {
+  lua_rawgeti(L, entry, 1);
+  if (lua_type(L, -1) != LUA_TSTRING) return 0;
+  *len = lua_strlen(L, -1);
+  return avail >= *len && memcmp(p, lua_tostring(L, -1), *len) == 0;
+}
+
 /* The key of the parse loop's candidates at at in s (n bytes), whose
    character there has code b: b, plus the part (field 2) of each entry
    of the list words[b] (a table at index words of the stack) whose word
@@ -612,10 +621,7 @@ static double scan_key(lua_State *L, int words, const unsigned char *s, size_t n
     lua_settop(L, list);
     lua_rawgeti(L, list, i);
     if (!lua_istable(L, entry)) break;
-    lua_rawgeti(L, entry, 1);
-    if (lua_type(L, entry + 1) != LUA_TSTRING) continue;
-    len = lua_strlen(L, entry + 1);
-    if (wend - at < len || memcmp(s + at, lua_tostring(L, entry + 1), len) != 0) continue;
+    if (!scan_word_at(L, entry, s + at, wend - at, &len)) continue;
     lua_rawgeti(L, entry, 2);
     key += lua_tonumber(L, entry + 2);
     if (at2 == 0 || wend - at != len) continue;
@@ -625,10 +631,7 @@ static double scan_key(lua_State *L, int words, const unsigned char *s, size_t n
       lua_settop(L, seconds);
       lua_rawgeti(L, seconds, j);
       if (!lua_istable(L, second)) break;
-      lua_rawgeti(L, second, 1);
-      if (lua_type(L, second + 1) != LUA_TSTRING) continue;
-      len2 = lua_strlen(L, second + 1);
-      if (n - at2 >= len2 && memcmp(s + at2, lua_tostring(L, second + 1), len2) == 0) {
+      if (scan_word_at(L, second, s + at2, n - at2, &len2)) {
         lua_rawgeti(L, second, 2);
         key += lua_tonumber(L, second + 2);
       }
